@@ -1,0 +1,44 @@
+#pragma once
+
+// Stepping through JSON arrays and objects: what may stand between elements and
+// members, and how a level tries to close itself after a failure inside it so
+// that a failure raised there gets the position the level stops at.
+
+#include <string_view>
+
+#include "vexa_game/file/json_reader.hpp"
+
+namespace vexa_game::file {
+
+enum class Next { item, end, failed };
+
+// Between array elements. At `item` the cursor stands at the element; at `end`
+// at the closing bracket (not consumed). Failures belong to the array's path.
+Next next_element(JsonReader& reader, bool& first);
+
+// Between object members. At `item` the key string has been read into `key`
+// (which may point into the reader's key scratch); at `end` the cursor stands at
+// the closing brace. Failures belong to the object's path followed by "?".
+Next next_key(JsonReader& reader, bool& first, std::string_view& key);
+
+// After all elements a fixed-size array or array-form record holds: consumes the
+// closing bracket, or fails with "trailing comma" / "trailing characters".
+bool finish_list(JsonReader& reader);
+
+// After a failure inside an array: steps past a closing bracket, or past a comma
+// and the blanks after it, then places an unplaced failure there. Leaves the
+// nesting level and returns false.
+bool close_list_after_failure(JsonReader& reader);
+
+// After a failure inside an object: steps past a closing brace, then places an
+// unplaced failure there. Leaves the nesting level and returns false.
+bool close_object_after_failure(JsonReader& reader);
+
+// Consumes the closing bracket or brace the caller has seen and leaves the level.
+inline bool close_level(JsonReader& reader) {
+    reader.advance();
+    reader.leave_nesting();
+    return true;
+}
+
+}  // namespace vexa_game::file
