@@ -1,0 +1,77 @@
+#pragma once
+// The kind of world a game server runs: the lobby with its slot arenas, or one
+// arena as a world of its own. Variant order is the wire order.
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vexa_game::validate {
+
+struct WorldKind {
+  struct Lobby {
+    friend constexpr bool operator==(const Lobby&, const Lobby&) = default;
+  };
+  struct Arena {
+    std::string name;
+    friend bool operator==(const Arena&, const Arena&) = default;
+  };
+
+  std::variant<Lobby, Arena> value;
+
+  static WorldKind lobby() { return WorldKind{Lobby{}}; }
+  static WorldKind arena(std::string name) { return WorldKind{Arena{std::move(name)}}; }
+
+  bool is_lobby() const { return std::holds_alternative<Lobby>(value); }
+  // The arena's name, or nothing for the lobby.
+  const std::string* arena_name() const {
+    const auto* arena = std::get_if<Arena>(&value);
+    return arena ? &arena->name : nullptr;
+  }
+
+  friend bool operator==(const WorldKind&, const WorldKind&) = default;
+};
+
+// The debug text used in log records: Lobby, or Arena("name") with the name
+// quoted and escaped so that a hostile name cannot break the log line.
+inline std::string to_debug_string(const WorldKind& world) {
+  const std::string* name = world.arena_name();
+  if (name == nullptr) return "Lobby";
+  std::string text = "Arena(\"";
+  for (const char character : *name) {
+    const auto byte = static_cast<unsigned char>(character);
+    switch (character) {
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\0':
+        text += "\\0";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char escaped[12];
+          std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
+          text += escaped;
+        } else {
+          text += character;
+        }
+    }
+  }
+  text += "\")";
+  return text;
+}
+
+}  // namespace vexa_game::validate
