@@ -2,12 +2,12 @@
 // the same work, the baseline a store has to stay close to. Figures are per
 // entity visited; compare them within one run.
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "vexa_core/ecs/store.hpp"
 #include "vexa_core/world/transform.hpp"
@@ -89,9 +89,7 @@ void BM_Store_QueryWithout(benchmark::State& state) {
 void BM_Store_QueryRare(benchmark::State& state) {
   Store store = make_store(state.range(0));
   for (auto _ : state) {
-    store.each<Transform, Rare>([](Entity, Transform& t, Rare& r) {
-      r.hits += t.translation.x > -1.0F ? 1 : 0;
-    });
+    store.each<Transform, Rare>([](Entity, Transform& t, Rare& r) { r.hits += t.translation.x > -1.0F ? 1 : 0; });
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));

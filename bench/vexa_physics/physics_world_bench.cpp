@@ -78,9 +78,10 @@ struct BenchWorld {
     }
     // Crates in the middle, where the characters walk.
     for (int i = 0; i < size.crates; ++i) {
-      world.add_dynamic_box(Transform{{random.between(-20, 20), random.between(0.5F, 6.0F), random.between(-20, 20)},
-                                      {},
-                                      {random.between(0.4F, 1.2F), random.between(0.4F, 1.2F), random.between(0.4F, 1.2F)}});
+      world.add_dynamic_box(
+          Transform{{random.between(-20, 20), random.between(0.5F, 6.0F), random.between(-20, 20)},
+                    {},
+                    {random.between(0.4F, 1.2F), random.between(0.4F, 1.2F), random.between(0.4F, 1.2F)}});
     }
     for (int i = 0; i < size.characters; ++i) {
       Walker walker;

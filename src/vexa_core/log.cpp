@@ -1,9 +1,9 @@
 #include "vexa_core/log.hpp"
 
+#include <spdlog/sinks/stdout_sinks.h>
+
 #include <cstdlib>
 #include <mutex>
-
-#include <spdlog/sinks/stdout_sinks.h>
 
 namespace vexa_core::log {
 namespace {
@@ -34,7 +34,7 @@ std::expected<Level, std::string> parse_level(std::string_view text) {
     Level level;
   };
   static constexpr Name names[] = {
-      {"error", Level::err}, {"warn", Level::warn},   {"info", Level::info},
+      {"error", Level::err},   {"warn", Level::warn},   {"info", Level::info},
       {"debug", Level::debug}, {"trace", Level::trace}, {"off", Level::off},
   };
   for (const auto& name : names) {
@@ -62,9 +62,7 @@ Level Filter::level_for(std::string_view target) const {
   return level;
 }
 
-Filter default_filter() {
-  return Filter{Level::info, {Directive{"vexa_render::gpu", Level::warn}}};
-}
+Filter default_filter() { return Filter{Level::info, {Directive{"vexa_render::gpu", Level::warn}}}; }
 
 std::expected<Filter, std::string> parse_filter(std::string_view text) {
   Filter filter;

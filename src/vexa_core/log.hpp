@@ -4,13 +4,13 @@
 // which levels pass. The filter text has the form "level[,target=level]...",
 // where the longest matching target prefix (on a "::" boundary) wins.
 
+#include <spdlog/spdlog.h>
+
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <spdlog/spdlog.h>
 
 namespace vexa_core::log {
 

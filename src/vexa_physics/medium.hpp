@@ -16,8 +16,8 @@ struct MediumLiquid {
 
 struct Medium {
   float surface = -std::numeric_limits<float>::infinity();  // top of the liquid
-  float fraction = 0.0F;  // submerged part of the body, 0..1
-  std::optional<MediumLiquid> liquid;  // present when the body is in a liquid volume
+  float fraction = 0.0F;                                    // submerged part of the body, 0..1
+  std::optional<MediumLiquid> liquid;                       // present when the body is in a liquid volume
 
   bool in_liquid() const { return liquid.has_value(); }
 };

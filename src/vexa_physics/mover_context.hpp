@@ -41,7 +41,7 @@ struct GroundSnap {
 // One obstacle the sweep ran into, in the order met.
 struct SweepCollision {
   Body body;
-  vexa_core::Vec3 normal;        // pointing from the obstacle towards the mover
+  vexa_core::Vec3 normal;               // pointing from the obstacle towards the mover
   vexa_core::Vec3 translation_applied;  // of the move before this contact
   vexa_core::Vec3 translation_remaining;
 };

@@ -129,13 +129,10 @@ BodySlot* PhysicsWorld::Impl::find(Body body) {
   return slot.rigid && slot.generation == body.generation ? &slot : nullptr;
 }
 
-const BodySlot* PhysicsWorld::Impl::find(Body body) const {
-  return const_cast<Impl*>(this)->find(body);
-}
+const BodySlot* PhysicsWorld::Impl::find(Body body) const { return const_cast<Impl*>(this)->find(body); }
 
-std::expected<Body, PhysicsError> PhysicsWorld::Impl::insert(BodyType type, const Shape& shape,
-                                                             const btTransform& pose, CollisionGroups groups,
-                                                             ColliderTag tag) {
+std::expected<Body, PhysicsError> PhysicsWorld::Impl::insert(BodyType type, const Shape& shape, const btTransform& pose,
+                                                             CollisionGroups groups, ColliderTag tag) {
   std::uint32_t index = 0;
   if (free_slots.empty()) {
     index = static_cast<std::uint32_t>(slots.size());
@@ -222,8 +219,8 @@ SweepFilter PhysicsWorld::Impl::mover_filter(Body body) const {
   return sweep_ignores(tag, tag.has(TAG_VEHICLE));
 }
 
-void PhysicsWorld::Impl::gather(btVector3 low, btVector3 high, std::optional<Body> excluded,
-                                const SweepFilter& filter, CollisionGroups query_groups) {
+void PhysicsWorld::Impl::gather(btVector3 low, btVector3 high, std::optional<Body> excluded, const SweepFilter& filter,
+                                CollisionGroups query_groups) {
   struct Collector final : btBroadphaseAabbCallback {
     Impl* impl = nullptr;
     std::optional<Body> excluded;
@@ -273,7 +270,8 @@ void PhysicsWorld::step() {
 }
 
 // The shape and pose of a box whose full size is the transform's scale.
-static std::expected<std::pair<Shape, btTransform>, PhysicsError> box_from(const vexa_core::world::Transform& transform) {
+static std::expected<std::pair<Shape, btTransform>, PhysicsError> box_from(
+    const vexa_core::world::Transform& transform) {
   if (!is_finite(transform.translation) || !is_finite(transform.rotation)) {
     return std::unexpected(PhysicsError::NonFinitePose);
   }

@@ -48,7 +48,7 @@ std::string_view describe(PhysicsError error);
 
 // Decides whether a candidate collider counts for a sweep.
 struct SweepFilter {
-  ColliderTag ignored;    // a collider with exactly this tag is passed through
+  ColliderTag ignored;      // a collider with exactly this tag is passed through
   bool is_vehicle = false;  // a vehicle passes through walking characters
   bool accepts(ColliderTag candidate) const;
 };
@@ -133,9 +133,8 @@ class PhysicsWorld {
   // Cleans the input, builds the shape at the traits' scale and runs the mover
   // of the body's kind. Returns the body stood on at the end of the tick.
   std::optional<Body> step_body(Body body, vexa_core::world::CharacterState& state,
-                                const vexa_core::world::PlayerInput& input,
-                                const vexa_core::body::BodyParams& params, const Traits& traits, const Medium& medium,
-                                bool carried);
+                                const vexa_core::world::PlayerInput& input, const vexa_core::body::BodyParams& params,
+                                const Traits& traits, const Medium& medium, bool carried);
 
   struct Impl;
 

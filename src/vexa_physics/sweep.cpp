@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 
 #include "vexa_physics/world_impl.hpp"
 
@@ -189,8 +188,12 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
   impl_->collisions.clear();
   if (!is_finite(start.translation) || !is_finite(start.rotation) || !is_finite(wanted)) return Movement{};
 
-  Caster caster{*impl_, body, geometry::PlacedShape{shape, to_d(start.translation), rotation_of(start.rotation)},
-                impl_->mover_query_groups(), impl_->mover_filter(body), double{controller.offset}};
+  Caster caster{*impl_,
+                body,
+                geometry::PlacedShape{shape, to_d(start.translation), rotation_of(start.rotation)},
+                impl_->mover_query_groups(),
+                impl_->mover_filter(body),
+                double{controller.offset}};
   const double cos_climb = std::cos(double{controller.max_slope_climb_angle});
   const glm::dvec3 origin = to_d(start.translation);
   const glm::dvec3 wanted_d = to_d(wanted);
@@ -245,8 +248,8 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     const glm::dvec3 advance = remaining * hit->fraction;
     position += advance;
     remaining -= advance;
-    impl_->collisions.push_back(SweepCollision{impl_->handle_of(hit->slot), to_f(hit->normal),
-                                               to_f(position - origin), to_f(remaining)});
+    impl_->collisions.push_back(
+        SweepCollision{impl_->handle_of(hit->slot), to_f(hit->normal), to_f(position - origin), to_f(remaining)});
     const bool walkable = hit->normal.y >= cos_climb - kSlopeTolerance;
     if (!walkable && hit->normal.y > -1e-6 && try_step(hit->slot)) continue;
     glm::dvec3 next = slide_along(remaining, hit->normal, cos_climb);
@@ -295,7 +298,8 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     const glm::dvec3 arm = contact_point - glm::dvec3{com.x(), com.y(), com.z()};
     const btVector3 arm_b(static_cast<float>(arm.x), static_cast<float>(arm.y), static_cast<float>(arm.z));
     const btVector3 body_velocity = rigid.getVelocityInLocalPoint(arm_b);
-    const double approach = glm::dot(velocity - glm::dvec3{body_velocity.x(), body_velocity.y(), body_velocity.z()}, into);
+    const double approach =
+        glm::dot(velocity - glm::dvec3{body_velocity.x(), body_velocity.y(), body_velocity.z()}, into);
     if (approach <= 0.0) continue;
     const btVector3 into_b(static_cast<float>(into.x), static_cast<float>(into.y), static_cast<float>(into.z));
     const btVector3 turning = rigid.getInvInertiaTensorWorld() * arm_b.cross(into_b);
@@ -317,8 +321,12 @@ std::span<const SweepCollision> PhysicsWorld::last_collisions() const { return i
 
 GroundSnap PhysicsWorld::ground_snap(Body body, const Shape& shape, vexa_core::Vec3 position) const {
   if (!is_finite(position)) return GroundSnap{};
-  Caster caster{*impl_, body, geometry::PlacedShape{shape, to_d(position), glm::dmat3{1.0}},
-                impl_->mover_query_groups(), impl_->mover_filter(body), 0.0};
+  Caster caster{*impl_,
+                body,
+                geometry::PlacedShape{shape, to_d(position), glm::dmat3{1.0}},
+                impl_->mover_query_groups(),
+                impl_->mover_filter(body),
+                0.0};
   const auto hit = caster.cast(to_d(position) + glm::dvec3{0.0, kSnapLift, 0.0}, {0.0, -kSnapReach, 0.0});
   if (!hit) return GroundSnap{};
   const double distance = hit->fraction * kSnapReach;

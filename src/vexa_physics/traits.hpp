@@ -7,9 +7,9 @@
 namespace vexa_physics {
 
 struct Traits {
-  float speed = 1.0F;  // running speed multiplier, 0..4
-  float jump = 1.0F;   // jump strength multiplier, 0..4; 0 forbids jumping
-  float scale = 1.0F;  // character scale, 0.5..3
+  float speed = 1.0F;        // running speed multiplier, 0..4
+  float jump = 1.0F;         // jump strength multiplier, 0..4; 0 forbids jumping
+  float scale = 1.0F;        // character scale, 0.5..3
   std::optional<bool> swim;  // overrides the liquid's swim permission
   std::optional<bool> dive;  // overrides the liquid's dive permission
   bool frozen = false;       // input has no effect; gravity still does

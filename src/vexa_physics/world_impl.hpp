@@ -3,12 +3,12 @@
 // body table behind the Body handles, and scratch buffers that per-tick queries
 // reuse so that they never allocate once warm.
 
+#include <btBulletDynamicsCommon.h>
+
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-#include <btBulletDynamicsCommon.h>
 
 #include "vexa_physics/geometry/shape_cast.hpp"
 #include "vexa_physics/physics_world.hpp"
@@ -23,8 +23,8 @@ struct BodySlot {
   BodyType type = BodyType::Fixed;
   ColliderTag tag;
   CollisionGroups groups;
-  bool owner_filter = false;                // set_owner enables the contact-pair filter
-  std::optional<btTransform> next_pose;     // kinematic: applied by the next step
+  bool owner_filter = false;             // set_owner enables the contact-pair filter
+  std::optional<btTransform> next_pose;  // kinematic: applied by the next step
 };
 
 // Bullet asks this before it makes any broad-phase pair: the groups as tabled,

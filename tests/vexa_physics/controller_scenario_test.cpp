@@ -1,13 +1,13 @@
 // Scenarios of the character controller (sweep, ground snap, commit) in small
 // worlds, checked against heights, slopes and distances worked out by hand.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "vexa_physics/physics_world.hpp"
 
@@ -256,8 +256,8 @@ TEST(Controller, WalkingIntoABoxPushesIt) {
   walker.grounded = true;
   for (int tick = 0; tick < 60; ++tick) walker.tick(world, 1, 0);
   const Vec3 crate_position = world.pose(crate)->translation;
-  EXPECT_GT(crate_position.x, 3.0F);          // moved well away
-  EXPECT_NEAR(crate_position.z, 0.0F, 0.2F);  // straight ahead
+  EXPECT_GT(crate_position.x, 3.0F);                                     // moved well away
+  EXPECT_NEAR(crate_position.z, 0.0F, 0.2F);                             // straight ahead
   EXPECT_LT(walker.position.x, crate_position.x - 0.5F - 0.4F + 0.05F);  // never inside it
 }
 
@@ -311,8 +311,7 @@ TEST(Controller, SweepsHonourGroupsRolesAndLaunchedObjects) {
   const Body stranger = *world.add_character({0, 1, 5}, PlayerId{2});
   const Body arrow = *world.add_dynamic_box(box_at({3, 1, 2.5F}, {0.5F, 4, 8}));
   world.set_owner(arrow, PlayerId{1});
-  EXPECT_NEAR(world.sweep(free_controller, owner, kCapsule, Pose{{0, 1, 0}, {}}, {6, 0, 0}).translation.x, 6.0F,
-              1e-4F);
+  EXPECT_NEAR(world.sweep(free_controller, owner, kCapsule, Pose{{0, 1, 0}, {}}, {6, 0, 0}).translation.x, 6.0F, 1e-4F);
   EXPECT_NEAR(world.sweep(free_controller, stranger, kCapsule, Pose{{0, 1, 5}, {}}, {6, 0, 0}).translation.x,
               3.0F - 0.25F - 0.42F, 1e-4F);
 }

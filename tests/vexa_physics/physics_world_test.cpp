@@ -1,15 +1,16 @@
 // PhysicsWorld: bodies, collision groups and roles, tags, removal, kinematic
 // poses, velocities, buoyancy and the solid ray cast.
 
+#include "vexa_physics/physics_world.hpp"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "vexa_core/world/world.hpp"
-#include "vexa_physics/physics_world.hpp"
 
 namespace vexa_physics {
 namespace {

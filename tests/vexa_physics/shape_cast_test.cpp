@@ -1,23 +1,21 @@
 // Exact shape casts against contacts worked out by hand.
 
-#include <cmath>
-#include <numbers>
-#include <string>
+#include "vexa_physics/geometry/shape_cast.hpp"
 
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "vexa_physics/geometry/shape_cast.hpp"
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <numbers>
+#include <string>
 
 namespace vexa_physics::geometry {
 namespace {
 
 constexpr double kSqrt2 = std::numbers::sqrt2;
 
-glm::dmat3 turn(double angle, glm::dvec3 axis) {
-  return glm::mat3_cast(glm::angleAxis(angle, glm::normalize(axis)));
-}
+glm::dmat3 turn(double angle, glm::dvec3 axis) { return glm::mat3_cast(glm::angleAxis(angle, glm::normalize(axis))); }
 
 PlacedShape capsule_at(glm::dvec3 centre, float half_height = 0.5F, float radius = 0.4F) {
   return {Shape::capsule(half_height, radius), centre, glm::dmat3{1.0}};
@@ -33,41 +31,85 @@ struct CastCase {
   glm::dvec3 motion;
   PlacedShape obstacle;
   double skin;
-  double travel;     // metres along the motion until the gap is the skin
+  double travel;  // metres along the motion until the gap is the skin
   glm::dvec3 normal;
 };
 
 TEST(ShapeCast, FirstContactMatchesHandComputedGaps) {
   const PlacedShape floor = box_at({0, -0.5, 0}, {10, 0.5, 10});
   const std::vector<CastCase> cases{
-      {"capsule falls onto a floor, 0.02 skin", capsule_at({0, 2, 0}), {0, -2, 0}, floor, 0.02,
-       2.0 - 0.92, {0, 1, 0}},
+      {"capsule falls onto a floor, 0.02 skin", capsule_at({0, 2, 0}), {0, -2, 0}, floor, 0.02, 2.0 - 0.92, {0, 1, 0}},
       {"capsule falls onto a floor, no skin", capsule_at({0, 2, 0}), {0, -2, 0}, floor, 0.0, 1.1, {0, 1, 0}},
-      {"capsule walks into a wall face", capsule_at({0, 1, 0}), {1, 0, 0}, box_at({2, 1, 0}, {1, 2, 2}), 0.02,
-       1.0 - 0.42, {-1, 0, 0}},
+      {"capsule walks into a wall face",
+       capsule_at({0, 1, 0}),
+       {1, 0, 0},
+       box_at({2, 1, 0}, {1, 2, 2}),
+       0.02,
+       1.0 - 0.42,
+       {-1, 0, 0}},
       {"capsule walks diagonally into a wall's vertical edge", capsule_at({0, 1, 0}), glm::dvec3{2, 0, 2},
        box_at({2, 1, 2}, {1, 2, 1}), 0.02, kSqrt2 - 0.42, glm::dvec3{-1, 0, -1} / kSqrt2},
-      {"sphere-like capsule (no half height) onto a box corner", capsule_at({0, 3, 0}, 0.0F, 0.5F), {0, -3, 0},
-       box_at({1, 0, 1}, {1, 1, 1}), 0.0, 3.0 - 1.0 - 0.5, {0, 1, 0}},
-      {"capsule top hits a ceiling", capsule_at({0, 1, 0}), {0, 2, 0}, box_at({0, 3, 0}, {5, 0.5, 5}), 0.02,
-       2.5 - 1.0 - 0.9 - 0.02, {0, -1, 0}},
-      {"two capsules side by side", capsule_at({0, 1, 0}), {3, 0, 0}, capsule_at({3, 1, 0}), 0.02, 3.0 - 0.82,
+      {"sphere-like capsule (no half height) onto a box corner",
+       capsule_at({0, 3, 0}, 0.0F, 0.5F),
+       {0, -3, 0},
+       box_at({1, 0, 1}, {1, 1, 1}),
+       0.0,
+       3.0 - 1.0 - 0.5,
+       {0, 1, 0}},
+      {"capsule top hits a ceiling",
+       capsule_at({0, 1, 0}),
+       {0, 2, 0},
+       box_at({0, 3, 0}, {5, 0.5, 5}),
+       0.02,
+       2.5 - 1.0 - 0.9 - 0.02,
+       {0, -1, 0}},
+      {"two capsules side by side",
+       capsule_at({0, 1, 0}),
+       {3, 0, 0},
+       capsule_at({3, 1, 0}),
+       0.02,
+       3.0 - 0.82,
        {-1, 0, 0}},
-      {"capsule over a lying capsule meets it end on", capsule_at({0, 3, 0}), {0, -3, 0},
-       {Shape::capsule(1.0F, 0.3F), {0, 0, 0}, turn(std::numbers::pi / 2, {0, 0, 1})}, 0.0, 3.0 - 0.9 - 0.3,
+      {"capsule over a lying capsule meets it end on",
+       capsule_at({0, 3, 0}),
+       {0, -3, 0},
+       {Shape::capsule(1.0F, 0.3F), {0, 0, 0}, turn(std::numbers::pi / 2, {0, 0, 1})},
+       0.0,
+       3.0 - 0.9 - 0.3,
        {0, 1, 0}},
-      {"box falls flat onto a floor", box_at({0, 3, 0}, {0.5, 0.5, 0.5}), {0, -3, 0}, floor, 0.02, 3.0 - 0.52,
+      {"box falls flat onto a floor",
+       box_at({0, 3, 0}, {0.5, 0.5, 0.5}),
+       {0, -3, 0},
+       floor,
+       0.02,
+       3.0 - 0.52,
        {0, 1, 0}},
-      {"box turned 45 degrees leads with its edge into a wall", box_at({0, 1, 0}, {0.5, 0.5, 0.5},
-                                                                        turn(std::numbers::pi / 4, {0, 1, 0})),
-       {2, 0, 0}, box_at({3, 1, 0}, {1, 2, 2}), 0.0, 2.0 - 0.5 * kSqrt2, {-1, 0, 0}},
-      {"box falls onto a ridge (edge across edge)", box_at({0, 3, 0}, {0.5, 0.5, 0.5}), {0, -3, 0},
-       box_at({0, 0, 0}, {2, 0.5, 0.5}, turn(std::numbers::pi / 4, {1, 0, 0})), 0.02,
-       3.0 - 0.5 - 0.5 * kSqrt2 - 0.02, {0, 1, 0}},
-      {"box drives into a standing capsule", box_at({0, 1, 0}, {1, 0.5, 0.5}), {3, 0, 0}, capsule_at({3, 1, 0}),
-       0.02, 3.0 - 1.0 - 0.4 - 0.02, {-1, 0, 0}},
-      {"capsule onto a floor turned 30 degrees", capsule_at({0, 3, 0}), {0, -3, 0},
-       box_at({0, 0, 0}, {5, 0.5, 5}, turn(std::numbers::pi / 6, {0, 0, 1})), 0.0,
+      {"box turned 45 degrees leads with its edge into a wall",
+       box_at({0, 1, 0}, {0.5, 0.5, 0.5}, turn(std::numbers::pi / 4, {0, 1, 0})),
+       {2, 0, 0},
+       box_at({3, 1, 0}, {1, 2, 2}),
+       0.0,
+       2.0 - 0.5 * kSqrt2,
+       {-1, 0, 0}},
+      {"box falls onto a ridge (edge across edge)",
+       box_at({0, 3, 0}, {0.5, 0.5, 0.5}),
+       {0, -3, 0},
+       box_at({0, 0, 0}, {2, 0.5, 0.5}, turn(std::numbers::pi / 4, {1, 0, 0})),
+       0.02,
+       3.0 - 0.5 - 0.5 * kSqrt2 - 0.02,
+       {0, 1, 0}},
+      {"box drives into a standing capsule",
+       box_at({0, 1, 0}, {1, 0.5, 0.5}),
+       {3, 0, 0},
+       capsule_at({3, 1, 0}),
+       0.02,
+       3.0 - 1.0 - 0.4 - 0.02,
+       {-1, 0, 0}},
+      {"capsule onto a floor turned 30 degrees",
+       capsule_at({0, 3, 0}),
+       {0, -3, 0},
+       box_at({0, 0, 0}, {5, 0.5, 5}, turn(std::numbers::pi / 6, {0, 0, 1})),
+       0.0,
        // The sphere touches the inclined top face: its centre is r above it
        // along the normal, i.e. (0.5 + r) / cos 30 above the box centre.
        3.0 - (0.5 + 0.4) / std::cos(std::numbers::pi / 6) - 0.5,

@@ -1,14 +1,14 @@
 // step_body: input cleaning, traits, the shape at the traits' scale, dispatch to
 // the movers, and bit-identical replays.
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "vexa_physics/physics_world.hpp"
 
@@ -47,11 +47,24 @@ TEST(StepBody, CleansTheInputAndZeroesItWhenFrozen) {
   buttons.descend = true;
   buttons.move = {1, 0};
   const std::vector<Row> rows{
-      {"a long move is cut to length 1", input_with([](PlayerInput& i) { i.move = {3, 4}; }), false, input_with([](PlayerInput& i) { i.move = {0.6F, 0.8F}; })},
-      {"a NaN move does not move", input_with([](PlayerInput& i) { i.move = {kNaN, 1}; }), false, PlayerInput{}},
-      {"yaw wraps into one turn", input_with([](PlayerInput& i) { i.yaw = -kPi / 2; }), false, input_with([](PlayerInput& i) { i.yaw = 3 * kPi / 2; })},
-      {"pitch is clamped", input_with([](PlayerInput& i) { i.pitch = 2; }), false, input_with([](PlayerInput& i) { i.pitch = 1.5F; })},
-      {"an infinite stick is dropped", input_with([](PlayerInput& i) { i.stick = {kInf, 0.5F}; }), false, PlayerInput{}},
+      {"a long move is cut to length 1", input_with([](PlayerInput& i) {
+         i.move = {3, 4};
+       }),
+       false, input_with([](PlayerInput& i) {
+         i.move = {0.6F, 0.8F};
+       })},
+      {"a NaN move does not move", input_with([](PlayerInput& i) {
+         i.move = {kNaN, 1};
+       }),
+       false, PlayerInput{}},
+      {"yaw wraps into one turn", input_with([](PlayerInput& i) { i.yaw = -kPi / 2; }), false,
+       input_with([](PlayerInput& i) { i.yaw = 3 * kPi / 2; })},
+      {"pitch is clamped", input_with([](PlayerInput& i) { i.pitch = 2; }), false,
+       input_with([](PlayerInput& i) { i.pitch = 1.5F; })},
+      {"an infinite stick is dropped", input_with([](PlayerInput& i) {
+         i.stick = {kInf, 0.5F};
+       }),
+       false, PlayerInput{}},
       {"buttons pass", buttons, false, buttons},
       {"frozen: buttons and movement are gone", buttons, true, PlayerInput{}},
   };
@@ -76,8 +89,8 @@ TEST(StepBody, TraitsAreBoundedAndNonFiniteOnesCountAsOne) {
     float scale;
   };
   const std::vector<Row> rows{
-      {1.0F, 1.0F, 1.0F}, {10.0F, 4.0F, 4.0F},  {0.1F, 0.1F, 0.25F}, {-2.0F, 0.0F, 0.25F},
-      {kNaN, 1.0F, 1.0F}, {kInf, 1.0F, 1.0F},   {-kInf, 1.0F, 1.0F},
+      {1.0F, 1.0F, 1.0F}, {10.0F, 4.0F, 4.0F}, {0.1F, 0.1F, 0.25F}, {-2.0F, 0.0F, 0.25F},
+      {kNaN, 1.0F, 1.0F}, {kInf, 1.0F, 1.0F},  {-kInf, 1.0F, 1.0F},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.value));

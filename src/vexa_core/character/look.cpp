@@ -24,7 +24,6 @@ bool all_within(Vec3 v, float low, float high) {
   return within(v.x, low, high) && within(v.y, low, high) && within(v.z, low, high);
 }
 
-
 // Materials are not range-checked here, but NaN or infinity would poison the
 // renderer's shading, so they must at least be finite.
 bool material_finite(const world::Material& material) {

@@ -11,11 +11,27 @@ namespace vexa_core::character {
 
 // What the pose animation does with a part.
 enum class Role : std::uint8_t {
-  Torso = 0, Head, EyeL, EyeR, Mouth, ArmL, ArmR, LegL, LegR, Body, WingL, WingR, Wheel, Rotor, Propeller, Tail, Plain,
+  Torso = 0,
+  Head,
+  EyeL,
+  EyeR,
+  Mouth,
+  ArmL,
+  ArmR,
+  LegL,
+  LegR,
+  Body,
+  WingL,
+  WingR,
+  Wheel,
+  Rotor,
+  Propeller,
+  Tail,
+  Plain,
 };
 inline constexpr std::array<std::string_view, 17> role_names{
-    "torso", "head", "eye_l", "eye_r", "mouth", "arm_l", "arm_r", "leg_l", "leg_r",
-    "body",  "wing_l", "wing_r", "wheel", "rotor", "propeller", "tail", "plain",
+    "torso", "head",   "eye_l",  "eye_r", "mouth", "arm_l",     "arm_r", "leg_l", "leg_r",
+    "body",  "wing_l", "wing_r", "wheel", "rotor", "propeller", "tail",  "plain",
 };
 constexpr const auto& name_table(Role) { return role_names; }
 

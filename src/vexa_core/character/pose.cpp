@@ -40,8 +40,8 @@ bool angle_sane(float angle) { return std::isfinite(angle) && std::abs(angle) <=
 }  // namespace
 
 bool JointPose::is_sane() const {
-  return angle_sane(arm_l) && angle_sane(arm_r) && angle_sane(arm_spread) && angle_sane(leg_l) &&
-         angle_sane(leg_r) && angle_sane(head_yaw) && angle_sane(head_pitch) && sink >= 0.0F && sink <= 1.0F;
+  return angle_sane(arm_l) && angle_sane(arm_r) && angle_sane(arm_spread) && angle_sane(leg_l) && angle_sane(leg_r) &&
+         angle_sane(head_yaw) && angle_sane(head_pitch) && sink >= 0.0F && sink <= 1.0F;
 }
 
 std::optional<JointPose> builtin_pose(std::string_view name, float seconds) {
@@ -53,9 +53,9 @@ std::optional<JointPose> builtin_pose(std::string_view name, float seconds) {
     const JointPose& b = row.base;
     const JointPose& s = row.swing;
     return JointPose{
-        animate(b.arm_l, s.arm_l, wave),       animate(b.arm_r, s.arm_r, wave),
+        animate(b.arm_l, s.arm_l, wave),           animate(b.arm_r, s.arm_r, wave),
         animate(b.arm_spread, s.arm_spread, wave), animate(b.leg_l, s.leg_l, wave),
-        animate(b.leg_r, s.leg_r, wave),       animate(b.head_yaw, s.head_yaw, wave),
+        animate(b.leg_r, s.leg_r, wave),           animate(b.head_yaw, s.head_yaw, wave),
         animate(b.head_pitch, s.head_pitch, wave), animate(b.sink, s.sink, wave),
     };
   }

@@ -19,9 +19,9 @@ struct RigPart {
   std::string name;  // looks and scripts address parts by it; the first of a name wins
   Role role = Role::Plain;
   world::Shape shape = world::Shape::Cube;
-  Vec3 size;    // metres
-  Vec3 pivot;   // the point the part turns about, in the rig's space
-  Vec3 center;  // the part's centre relative to its pivot
+  Vec3 size;                 // metres
+  Vec3 pivot;                // the point the part turns about, in the rig's space
+  Vec3 center;               // the part's centre relative to its pivot
   std::optional<Rgb> color;  // absent: the wearer's team colour times `shade`
   float shade = 1.0F;        // applies to the team colour only
   world::Material material;

@@ -10,7 +10,7 @@
 namespace vexa_core::world {
 
 struct CharacterState {
-  Vec3 position;               // metres
+  Vec3 position;                // metres
   float vertical_speed = 0.0F;  // metres per second, up positive
   bool grounded = false;
   std::optional<NetId> platform;  // the moving object that carries the character

@@ -33,8 +33,8 @@ struct AreaSync {
   std::optional<std::uint32_t> match_id;
   std::uint32_t generation = 0;  // rebuild counter; a change makes the mirror rebuild the area
   RoundPhase phase = RoundPhase::Waiting;
-  std::optional<std::uint64_t> deadline;  // server tick the phase ends
-  std::vector<std::int32_t> team_scores;  // in the area's team order
+  std::optional<std::uint64_t> deadline;              // server tick the phase ends
+  std::vector<std::int32_t> team_scores;              // in the area's team order
   std::vector<std::pair<std::string, Scalar>> state;  // the area's script state
 
   friend bool operator==(const AreaSync&, const AreaSync&) = default;

@@ -36,7 +36,5 @@ struct std::hash<vexa_core::world::NetId> {
 
 template <>
 struct std::hash<vexa_core::world::PlayerId> {
-  std::size_t operator()(vexa_core::world::PlayerId id) const noexcept {
-    return std::hash<std::uint32_t>{}(id.value);
-  }
+  std::size_t operator()(vexa_core::world::PlayerId id) const noexcept { return std::hash<std::uint32_t>{}(id.value); }
 };

@@ -12,8 +12,8 @@
 namespace vexa_game::builtin {
 
 inline constexpr std::string_view game_file_name = "collect.json";
-inline constexpr std::array<std::string_view, 4> script_file_names{
-    "collect-lobby.luau", "collect-finish.luau", "collect-hud.luau", "collect-rules.luau"};
+inline constexpr std::array<std::string_view, 4> script_file_names{"collect-lobby.luau", "collect-finish.luau",
+                                                                   "collect-hud.luau", "collect-rules.luau"};
 
 // The text of the built-in game file.
 std::string_view game_file_text();

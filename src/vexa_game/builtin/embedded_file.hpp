@@ -8,8 +8,8 @@
 namespace vexa_game::builtin {
 
 struct EmbeddedFile {
-    std::string_view name;   // the file name, without folders
-    std::string_view bytes;  // the file's content, unchanged
+  std::string_view name;   // the file name, without folders
+  std::string_view bytes;  // the file's content, unchanged
 };
 
 // The built-in game "Собери кубики": its game file and its four scripts.

@@ -8,95 +8,95 @@ using B = BehaviorDef;
 
 template <>
 struct TakenRecordInfo<B::MovingPlatform> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::MovingPlatform";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::MovingPlatform::to>("to", Presence::required),
-        taken_field<&B::MovingPlatform::period>("period", Presence::required),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::MovingPlatform";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::MovingPlatform::to>("to", Presence::required),
+      taken_field<&B::MovingPlatform::period>("period", Presence::required),
+  });
 };
 template <>
 struct TakenRecordInfo<B::Collectible> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Collectible";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Collectible::score>("score"),
-        taken_field<&B::Collectible::score_to>("score_to"),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Collectible";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Collectible::score>("score"),
+      taken_field<&B::Collectible::score_to>("score_to"),
+  });
 };
 template <>
 struct TakenRecordInfo<B::PressurePlate> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::PressurePlate";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::PressurePlate::players_required>("players_required"),
-        taken_field<&B::PressurePlate::activates>("activates", Presence::required),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::PressurePlate";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::PressurePlate::players_required>("players_required"),
+      taken_field<&B::PressurePlate::activates>("activates", Presence::required),
+  });
 };
 template <>
 struct TakenRecordInfo<B::Door> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Door";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Door::open_offset>("open_offset", Presence::required),
-        taken_field<&B::Door::duration>("duration", Presence::required),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Door";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Door::open_offset>("open_offset", Presence::required),
+      taken_field<&B::Door::duration>("duration", Presence::required),
+  });
 };
 template <>
 struct TakenRecordInfo<B::Button> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Button";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Button::prompt>("prompt", Presence::required),
-        taken_field<&B::Button::radius>("radius"),
-        taken_field<&B::Button::activates>("activates"),
-        taken_field<&B::Button::hold>("hold"),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Button";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Button::prompt>("prompt", Presence::required),
+      taken_field<&B::Button::radius>("radius"),
+      taken_field<&B::Button::activates>("activates"),
+      taken_field<&B::Button::hold>("hold"),
+  });
 };
 template <>
 struct TakenRecordInfo<B::Item> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Item";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Item::kind>("kind", Presence::required),
-        taken_field<&B::Item::count>("count"),
-        taken_field<&B::Item::pickup>("pickup"),
-        taken_field<&B::Item::needs>("needs"),
-        taken_field<&B::Item::usable>("usable"),
-        taken_field<&B::Item::hold>("hold"),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Item";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Item::kind>("kind", Presence::required),
+      taken_field<&B::Item::count>("count"),
+      taken_field<&B::Item::pickup>("pickup"),
+      taken_field<&B::Item::needs>("needs"),
+      taken_field<&B::Item::usable>("usable"),
+      taken_field<&B::Item::hold>("hold"),
+  });
 };
 template <>
 struct TakenRecordInfo<B::Vehicle> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Vehicle";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Vehicle::kind>("kind", Presence::required),
-        taken_field<&B::Vehicle::speed>("speed"),
-        taken_field<&B::Vehicle::accel>("accel"),
-        taken_field<&B::Vehicle::turn>("turn"),
-        taken_field<&B::Vehicle::climb>("climb"),
-        taken_field<&B::Vehicle::eye_height>("eye_height"),
-        taken_field<&B::Vehicle::seats>("seats", Presence::required),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Vehicle";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Vehicle::kind>("kind", Presence::required),
+      taken_field<&B::Vehicle::speed>("speed"),
+      taken_field<&B::Vehicle::accel>("accel"),
+      taken_field<&B::Vehicle::turn>("turn"),
+      taken_field<&B::Vehicle::climb>("climb"),
+      taken_field<&B::Vehicle::eye_height>("eye_height"),
+      taken_field<&B::Vehicle::seats>("seats", Presence::required),
+  });
 };
 template <>
 struct TakenRecordInfo<B::JumpPad> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::JumpPad";
-    static constexpr auto fields = std::to_array({taken_field<&B::JumpPad::speed>("speed", Presence::required)});
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::JumpPad";
+  static constexpr auto fields = std::to_array({taken_field<&B::JumpPad::speed>("speed", Presence::required)});
 };
 template <>
 struct TakenRecordInfo<B::Launcher> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "BehaviorDef::Launcher";
-    static constexpr auto fields = std::to_array({
-        taken_field<&B::Launcher::arena>("arena", Presence::required),
-        taken_field<&B::Launcher::min>("min"),
-        taken_field<&B::Launcher::max>("max"),
-        taken_field<&B::Launcher::start>("start", Presence::required),
-        taken_field<&B::Launcher::countdown>("countdown"),
-    });
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "BehaviorDef::Launcher";
+  static constexpr auto fields = std::to_array({
+      taken_field<&B::Launcher::arena>("arena", Presence::required),
+      taken_field<&B::Launcher::min>("min"),
+      taken_field<&B::Launcher::max>("max"),
+      taken_field<&B::Launcher::start>("start", Presence::required),
+      taken_field<&B::Launcher::countdown>("countdown"),
+  });
 };
 
 namespace {
@@ -107,10 +107,10 @@ using VariantReader = bool (*)(const TakenValue&, TakenIndex container, TakenInd
 template <class Variant>
 bool read_record_variant(const TakenValue& value, TakenIndex container, TakenIndex tag_member, BehaviorDef& out,
                          std::string& error) {
-    Variant variant;
-    if (!read_taken_fields(value, container, tag_member, variant, error)) return false;
-    out.value = std::move(variant);
-    return true;
+  Variant variant;
+  if (!read_taken_fields(value, container, tag_member, variant, error)) return false;
+  out.value = std::move(variant);
+  return true;
 }
 
 // A variant without keys ignores the other keys of an object, but an array form
@@ -118,13 +118,13 @@ bool read_record_variant(const TakenValue& value, TakenIndex container, TakenInd
 template <class Variant>
 bool read_unit_variant(const TakenValue& value, TakenIndex container, TakenIndex, BehaviorDef& out,
                        std::string& error) {
-    const TakenNode& node = value.node(container);
-    if (node.kind == TakenNode::Kind::array && node.count > 1) {
-        error = invalid_length_message(node.count - 1, elements_in_sequence(0));
-        return false;
-    }
-    out.value = Variant{};
-    return true;
+  const TakenNode& node = value.node(container);
+  if (node.kind == TakenNode::Kind::array && node.count > 1) {
+    error = invalid_length_message(node.count - 1, elements_in_sequence(0));
+    return false;
+  }
+  out.value = Variant{};
+  return true;
 }
 
 // Indexed like behavior_type_names.
@@ -140,17 +140,17 @@ constexpr std::array<VariantReader, 11> variant_readers{
 }  // namespace
 
 bool read_value(JsonReader& reader, BehaviorDef& out) {
-    TakenValue& taken = reader.taken_buffer();
-    std::size_t tag = 0;
-    TakenIndex container = 0;
-    TakenIndex tag_member = 0;
-    const TaggedText tagged{behavior_type_names, "internally tagged enum BehaviorDef"};
-    if (!take_tagged(reader, tagged, taken, tag, container, tag_member)) return false;
-    // Stage 2 failures carry the path of the behaviour and are placed where the
-    // enclosing list stops.
-    std::string error;
-    if (!variant_readers[tag](taken, container, tag_member, out, error)) return reader.fail_unplaced(std::move(error));
-    return true;
+  TakenValue& taken = reader.taken_buffer();
+  std::size_t tag = 0;
+  TakenIndex container = 0;
+  TakenIndex tag_member = 0;
+  const TaggedText tagged{behavior_type_names, "internally tagged enum BehaviorDef"};
+  if (!take_tagged(reader, tagged, taken, tag, container, tag_member)) return false;
+  // Stage 2 failures carry the path of the behaviour and are placed where the
+  // enclosing list stops.
+  std::string error;
+  if (!variant_readers[tag](taken, container, tag_member, out, error)) return reader.fail_unplaced(std::move(error));
+  return true;
 }
 
 }  // namespace vexa_game::file

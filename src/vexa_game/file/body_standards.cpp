@@ -12,14 +12,14 @@ using vexa_core::body::BodyParams;
 using vexa_core::body::Collider;
 
 struct Standard {
-    BodyKind kind;
-    float speed;
-    float accel;
-    float turn;
-    float climb;
-    float eye_height;
-    bool hands;
-    bool swims;  // follows from the kind; no game file sets it
+  BodyKind kind;
+  float speed;
+  float accel;
+  float turn;
+  float climb;
+  float eye_height;
+  bool hands;
+  bool swims;  // follows from the kind; no game file sets it
 };
 
 // Indexed by BodyKind.
@@ -39,18 +39,18 @@ constexpr float default_radius = 0.4F;
 }  // namespace
 
 BodyParams standard_body(BodyKind kind) {
-    const Standard& standard = standards[static_cast<std::size_t>(kind)];
-    BodyParams body;
-    body.kind = standard.kind;
-    body.speed = standard.speed;
-    body.accel = standard.accel;
-    body.turn = standard.turn;
-    body.climb = standard.climb;
-    body.collider = Collider::capsule(default_half_height, default_radius);
-    body.eye_height = standard.eye_height;
-    body.swims = standard.swims;
-    body.hands = standard.hands;
-    return body;
+  const Standard& standard = standards[static_cast<std::size_t>(kind)];
+  BodyParams body;
+  body.kind = standard.kind;
+  body.speed = standard.speed;
+  body.accel = standard.accel;
+  body.turn = standard.turn;
+  body.climb = standard.climb;
+  body.collider = Collider::capsule(default_half_height, default_radius);
+  body.eye_height = standard.eye_height;
+  body.swims = standard.swims;
+  body.hands = standard.hands;
+  return body;
 }
 
 }  // namespace vexa_game::file

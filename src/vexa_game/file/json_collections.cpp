@@ -3,97 +3,97 @@
 namespace vexa_game::file {
 
 Next next_element(JsonReader& reader, bool& first) {
-    const int c = reader.skip_blanks();
-    if (c == JsonReader::end_of_text) {
-        reader.fail_at_peek("EOF while parsing a list");
-        return Next::failed;
-    }
-    if (c == ']') return Next::end;
-    if (first) {
-        first = false;
-        return Next::item;
-    }
-    if (c != ',') {
-        reader.fail_at_peek("expected `,` or `]`");
-        return Next::failed;
-    }
-    reader.advance();
-    const int after = reader.skip_blanks();
-    if (after == ']') {
-        reader.fail_at_peek("trailing comma");
-        return Next::failed;
-    }
-    if (after == JsonReader::end_of_text) {
-        reader.fail_at_peek("EOF while parsing a value");
-        return Next::failed;
-    }
+  const int c = reader.skip_blanks();
+  if (c == JsonReader::end_of_text) {
+    reader.fail_at_peek("EOF while parsing a list");
+    return Next::failed;
+  }
+  if (c == ']') return Next::end;
+  if (first) {
+    first = false;
     return Next::item;
+  }
+  if (c != ',') {
+    reader.fail_at_peek("expected `,` or `]`");
+    return Next::failed;
+  }
+  reader.advance();
+  const int after = reader.skip_blanks();
+  if (after == ']') {
+    reader.fail_at_peek("trailing comma");
+    return Next::failed;
+  }
+  if (after == JsonReader::end_of_text) {
+    reader.fail_at_peek("EOF while parsing a value");
+    return Next::failed;
+  }
+  return Next::item;
 }
 
 Next next_key(JsonReader& reader, bool& first, std::string_view& key) {
-    reader.push_unknown();
-    const auto fail = [&](const char* message) {
-        reader.fail_at_peek(message);
-        reader.pop_segment();
-        return Next::failed;
-    };
-    const int c = reader.skip_blanks();
-    if (c == JsonReader::end_of_text) return fail("EOF while parsing an object");
-    if (c == '}') {
-        reader.pop_segment();
-        return Next::end;
-    }
-    if (first) {
-        first = false;
-        if (c != '"') return fail("key must be a string");
-    } else if (c == ',') {
-        reader.advance();
-        const int after = reader.skip_blanks();
-        if (after == '}') return fail("trailing comma");
-        if (after == JsonReader::end_of_text) return fail("EOF while parsing a value");
-        if (after != '"') return fail("key must be a string");
-    } else {
-        return fail("expected `,` or `}`");
-    }
-    const bool ok = reader.read_string(key, reader.key_scratch());
+  reader.push_unknown();
+  const auto fail = [&](const char* message) {
+    reader.fail_at_peek(message);
     reader.pop_segment();
-    return ok ? Next::item : Next::failed;
+    return Next::failed;
+  };
+  const int c = reader.skip_blanks();
+  if (c == JsonReader::end_of_text) return fail("EOF while parsing an object");
+  if (c == '}') {
+    reader.pop_segment();
+    return Next::end;
+  }
+  if (first) {
+    first = false;
+    if (c != '"') return fail("key must be a string");
+  } else if (c == ',') {
+    reader.advance();
+    const int after = reader.skip_blanks();
+    if (after == '}') return fail("trailing comma");
+    if (after == JsonReader::end_of_text) return fail("EOF while parsing a value");
+    if (after != '"') return fail("key must be a string");
+  } else {
+    return fail("expected `,` or `}`");
+  }
+  const bool ok = reader.read_string(key, reader.key_scratch());
+  reader.pop_segment();
+  return ok ? Next::item : Next::failed;
 }
 
 bool finish_list(JsonReader& reader) {
-    const int c = reader.skip_blanks();
-    if (c == ']') return close_level(reader);
-    reader.leave_nesting();
-    if (c == JsonReader::end_of_text) return reader.fail_at_peek("EOF while parsing a list");
-    if (c == ',') {
-        reader.advance();
-        if (reader.skip_blanks() == ']') return reader.fail_at_peek("trailing comma");
-    }
-    return reader.fail_at_peek("trailing characters");
+  const int c = reader.skip_blanks();
+  if (c == ']') return close_level(reader);
+  reader.leave_nesting();
+  if (c == JsonReader::end_of_text) return reader.fail_at_peek("EOF while parsing a list");
+  if (c == ',') {
+    reader.advance();
+    if (reader.skip_blanks() == ']') return reader.fail_at_peek("trailing comma");
+  }
+  return reader.fail_at_peek("trailing characters");
 }
 
 bool close_list_after_failure(JsonReader& reader) {
-    if (reader.failure_is_unplaced()) {
-        const int c = reader.skip_blanks();
-        if (c == ']') {
-            reader.advance();
-        } else if (c == ',') {
-            reader.advance();
-            reader.skip_blanks();
-        }
-        reader.place_failure();
+  if (reader.failure_is_unplaced()) {
+    const int c = reader.skip_blanks();
+    if (c == ']') {
+      reader.advance();
+    } else if (c == ',') {
+      reader.advance();
+      reader.skip_blanks();
     }
-    reader.leave_nesting();
-    return false;
+    reader.place_failure();
+  }
+  reader.leave_nesting();
+  return false;
 }
 
 bool close_object_after_failure(JsonReader& reader) {
-    if (reader.failure_is_unplaced()) {
-        if (reader.skip_blanks() == '}') reader.advance();
-        reader.place_failure();
-    }
-    reader.leave_nesting();
-    return false;
+  if (reader.failure_is_unplaced()) {
+    if (reader.skip_blanks() == '}') reader.advance();
+    reader.place_failure();
+  }
+  reader.leave_nesting();
+  return false;
 }
 
 }  // namespace vexa_game::file

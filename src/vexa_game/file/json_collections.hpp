@@ -36,9 +36,9 @@ bool close_object_after_failure(JsonReader& reader);
 
 // Consumes the closing bracket or brace the caller has seen and leaves the level.
 inline bool close_level(JsonReader& reader) {
-    reader.advance();
-    reader.leave_nesting();
-    return true;
+  reader.advance();
+  reader.leave_nesting();
+  return true;
 }
 
 }  // namespace vexa_game::file

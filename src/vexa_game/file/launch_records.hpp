@@ -19,35 +19,35 @@ namespace vexa_game::file {
 // default member initialisers are complete where the variant needs them.
 namespace start_variant {
 struct After {
-    float seconds = 0.0F;  // after players begin to wait
-    bool operator==(const After&) const = default;
+  float seconds = 0.0F;  // after players begin to wait
+  bool operator==(const After&) const = default;
 };
 struct Every {
-    float seconds = 0.0F;  // the repeating interval
-    bool operator==(const Every&) const = default;
+  float seconds = 0.0F;  // the repeating interval
+  bool operator==(const Every&) const = default;
 };
 struct Button {
-    std::string object;  // the button object that starts a launch
-    bool operator==(const Button&) const = default;
+  std::string object;  // the button object that starts a launch
+  bool operator==(const Button&) const = default;
 };
 }  // namespace start_variant
 
 // When a launch zone launches; chosen by its own "type" key.
 struct StartDef {
-    using After = start_variant::After;
-    using Every = start_variant::Every;
-    using Button = start_variant::Button;
-    std::variant<After, Every, Button> value;
-    bool operator==(const StartDef&) const = default;
+  using After = start_variant::After;
+  using Every = start_variant::Every;
+  using Button = start_variant::Button;
+  std::variant<After, Every, Button> value;
+  bool operator==(const StartDef&) const = default;
 };
 
 inline constexpr std::array<std::string_view, 3> start_type_names{"after", "every", "button"};
 
 // One seat of a vehicle; the list order is the seat numbering.
 struct SeatDef {
-    Vec3 offset{};        // relative to the vehicle, metres
-    bool driver = false;  // the player in this seat drives
-    bool operator==(const SeatDef&) const = default;
+  Vec3 offset{};        // relative to the vehicle, metres
+  bool driver = false;  // the player in this seat drives
+  bool operator==(const SeatDef&) const = default;
 };
 
 enum class Pickup : std::uint8_t { use, touch };
@@ -55,42 +55,39 @@ enum class ScoreTarget : std::uint8_t { player, team };
 
 template <>
 struct EnumInfo<Pickup> {
-    static constexpr std::array<std::string_view, 2> names{"use", "touch"};
+  static constexpr std::array<std::string_view, 2> names{"use", "touch"};
 };
 template <>
 struct EnumInfo<ScoreTarget> {
-    static constexpr std::array<std::string_view, 2> names{"player", "team"};
+  static constexpr std::array<std::string_view, 2> names{"player", "team"};
 };
 
 template <>
 struct TakenRecordInfo<StartDef::After> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "StartDef::After";
-    static constexpr auto fields =
-        std::to_array({taken_field<&StartDef::After::seconds>("seconds", Presence::required)});
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "StartDef::After";
+  static constexpr auto fields = std::to_array({taken_field<&StartDef::After::seconds>("seconds", Presence::required)});
 };
 template <>
 struct TakenRecordInfo<StartDef::Every> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "StartDef::Every";
-    static constexpr auto fields =
-        std::to_array({taken_field<&StartDef::Every::seconds>("seconds", Presence::required)});
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "StartDef::Every";
+  static constexpr auto fields = std::to_array({taken_field<&StartDef::Every::seconds>("seconds", Presence::required)});
 };
 template <>
 struct TakenRecordInfo<StartDef::Button> {
-    static constexpr std::string_view prefix = "struct variant ";
-    static constexpr std::string_view name = "StartDef::Button";
-    static constexpr auto fields =
-        std::to_array({taken_field<&StartDef::Button::object>("object", Presence::required)});
+  static constexpr std::string_view prefix = "struct variant ";
+  static constexpr std::string_view name = "StartDef::Button";
+  static constexpr auto fields = std::to_array({taken_field<&StartDef::Button::object>("object", Presence::required)});
 };
 template <>
 struct TakenRecordInfo<SeatDef> {
-    static constexpr std::string_view prefix = "struct ";
-    static constexpr std::string_view name = "SeatDef";
-    static constexpr auto fields = std::to_array({
-        taken_field<&SeatDef::offset>("offset", Presence::required),
-        taken_field<&SeatDef::driver>("driver"),
-    });
+  static constexpr std::string_view prefix = "struct ";
+  static constexpr std::string_view name = "SeatDef";
+  static constexpr auto fields = std::to_array({
+      taken_field<&SeatDef::offset>("offset", Presence::required),
+      taken_field<&SeatDef::driver>("driver"),
+  });
 };
 
 // A start rule from a taken value: both stages, its tag a name or a variant index.

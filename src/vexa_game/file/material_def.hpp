@@ -18,35 +18,34 @@ enum class BodyDef : std::uint8_t { static_, dynamic, kinematic, trigger, none, 
 
 template <>
 struct EnumInfo<BodyDef> {
-    static constexpr std::array<std::string_view, 6> names{"static", "dynamic", "kinematic",
-                                                           "trigger", "none",    "liquid"};
+  static constexpr std::array<std::string_view, 6> names{"static", "dynamic", "kinematic", "trigger", "none", "liquid"};
 };
 
 struct CustomMaterial {
-    float roughness = 0.6F;
-    float metallic = 0.0F;
-    float emissive = 0.0F;
-    bool checker = false;
-    bool operator==(const CustomMaterial&) const = default;
+  float roughness = 0.6F;
+  float metallic = 0.0F;
+  float emissive = 0.0F;
+  bool checker = false;
+  bool operator==(const CustomMaterial&) const = default;
 };
 
 template <>
 struct RecordInfo<CustomMaterial> {
-    static constexpr std::string_view name = "CustomMaterial";
-    static constexpr auto fields = std::to_array({
-        field<&CustomMaterial::roughness>("roughness"),
-        field<&CustomMaterial::metallic>("metallic"),
-        field<&CustomMaterial::emissive>("emissive"),
-        field<&CustomMaterial::checker>("checker"),
-    });
+  static constexpr std::string_view name = "CustomMaterial";
+  static constexpr auto fields = std::to_array({
+      field<&CustomMaterial::roughness>("roughness"),
+      field<&CustomMaterial::metallic>("metallic"),
+      field<&CustomMaterial::emissive>("emissive"),
+      field<&CustomMaterial::checker>("checker"),
+  });
 };
 
 struct MaterialDef {
-    std::variant<std::string, CustomMaterial> value{std::string("plastic")};
-    bool operator==(const MaterialDef&) const = default;
+  std::variant<std::string, CustomMaterial> value{std::string("plastic")};
+  bool operator==(const MaterialDef&) const = default;
 
-    const std::string* preset() const { return std::get_if<std::string>(&value); }
-    const CustomMaterial* custom() const { return std::get_if<CustomMaterial>(&value); }
+  const std::string* preset() const { return std::get_if<std::string>(&value); }
+  const CustomMaterial* custom() const { return std::get_if<CustomMaterial>(&value); }
 };
 
 // The material of an object without a `material` key: the preset "plastic".

@@ -8,10 +8,10 @@ namespace vexa_game::file {
 // dotted path form of the game file's keys, and the reader's English message with
 // its line and column. Both texts reach game authors unchanged.
 struct ReadFailure {
-    std::string path;
-    std::string message;
+  std::string path;
+  std::string message;
 
-    bool operator==(const ReadFailure&) const = default;
+  bool operator==(const ReadFailure&) const = default;
 };
 
 }  // namespace vexa_game::file

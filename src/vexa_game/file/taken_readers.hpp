@@ -36,55 +36,55 @@ bool read_taken_choice(const TakenValue& value, TakenIndex index, std::span<cons
 
 template <FileEnum Enum>
 bool read_taken(const TakenValue& value, TakenIndex index, Enum& out, std::string& error) {
-    std::size_t choice = 0;
-    if (!read_taken_choice(value, index, EnumInfo<Enum>::names, choice, error)) return false;
-    out = static_cast<Enum>(choice);
-    return true;
+  std::size_t choice = 0;
+  if (!read_taken_choice(value, index, EnumInfo<Enum>::names, choice, error)) return false;
+  out = static_cast<Enum>(choice);
+  return true;
 }
 
 template <class T>
 bool read_taken(const TakenValue& value, TakenIndex index, std::optional<T>& out, std::string& error) {
-    if (value.node(index).kind == TakenNode::Kind::null) {
-        out.reset();
-        return true;
-    }
-    out.emplace();
-    return read_taken(value, index, *out, error);
+  if (value.node(index).kind == TakenNode::Kind::null) {
+    out.reset();
+    return true;
+  }
+  out.emplace();
+  return read_taken(value, index, *out, error);
 }
 
 template <class T>
 bool read_taken(const TakenValue& value, TakenIndex index, std::vector<T>& out, std::string& error) {
-    const TakenNode& node = value.node(index);
-    if (node.kind != TakenNode::Kind::array) {
-        error = invalid_type_message(describe_taken(value, index), "a sequence");
-        return false;
-    }
-    out.clear();
-    TakenIndex element = TakenValue::first_child(index);
-    for (std::uint32_t i = 0; i < node.count; ++i) {
-        if (!read_taken(value, element, out.emplace_back(), error)) return false;
-        element = value.skip(element);
-    }
-    return true;
+  const TakenNode& node = value.node(index);
+  if (node.kind != TakenNode::Kind::array) {
+    error = invalid_type_message(describe_taken(value, index), "a sequence");
+    return false;
+  }
+  out.clear();
+  TakenIndex element = TakenValue::first_child(index);
+  for (std::uint32_t i = 0; i < node.count; ++i) {
+    if (!read_taken(value, element, out.emplace_back(), error)) return false;
+    element = value.skip(element);
+  }
+  return true;
 }
 
 template <class Record>
 struct TakenFieldEntry {
-    std::string_view key;
-    bool required = false;
-    bool (*read)(const TakenValue&, TakenIndex, Record&, std::string&) = nullptr;
+  std::string_view key;
+  bool required = false;
+  bool (*read)(const TakenValue&, TakenIndex, Record&, std::string&) = nullptr;
 };
 
 template <auto Member>
 bool read_taken_member(const TakenValue& value, TakenIndex index,
                        typename member_pointer_traits<decltype(Member)>::record& record, std::string& error) {
-    return read_taken(value, index, record.*Member, error);
+  return read_taken(value, index, record.*Member, error);
 }
 
 template <auto Member>
 constexpr TakenFieldEntry<typename member_pointer_traits<decltype(Member)>::record> taken_field(
     std::string_view key, Presence presence = Presence::defaulted) {
-    return {key, presence == Presence::required, &read_taken_member<Member>};
+  return {key, presence == Presence::required, &read_taken_member<Member>};
 }
 
 // Specialised by each record read from a taken value: `prefix` ("struct " or
@@ -94,8 +94,8 @@ struct TakenRecordInfo;
 
 template <class Record>
 concept TakenRecord = requires {
-    TakenRecordInfo<Record>::name;
-    TakenRecordInfo<Record>::fields;
+  TakenRecordInfo<Record>::name;
+  TakenRecordInfo<Record>::fields;
 };
 
 // Reads a record from a taken object or array. `skipped` is a member key or an
@@ -105,69 +105,69 @@ inline constexpr TakenIndex no_skip = ~TakenIndex{0};
 template <TakenRecord Record>
 bool read_taken_fields(const TakenValue& value, TakenIndex container, TakenIndex skipped, Record& out,
                        std::string& error) {
-    using Info = TakenRecordInfo<Record>;
-    constexpr auto& fields = Info::fields;
-    const TakenNode& node = value.node(container);
-    if (node.kind == TakenNode::Kind::object) {
-        std::uint64_t seen = 0;
-        TakenIndex key = TakenValue::first_child(container);
-        for (std::uint32_t member = 0; member < node.count; ++member) {
-            const TakenIndex member_value = key + 1;
-            const TakenIndex next = value.skip(member_value);
-            if (key != skipped) {
-                const std::string_view name = value.text(key);
-                const std::size_t index = find_key(fields, name);
-                if (index == fields.size()) {
-                    error = unknown_field_message(name, keys_of(fields));
-                    return false;
-                }
-                const std::uint64_t bit = std::uint64_t{1} << index;
-                if ((seen & bit) != 0) {
-                    error = duplicate_field_message(fields[index].key);
-                    return false;
-                }
-                seen |= bit;
-                if (!fields[index].read(value, member_value, out, error)) return false;
-            }
-            key = next;
+  using Info = TakenRecordInfo<Record>;
+  constexpr auto& fields = Info::fields;
+  const TakenNode& node = value.node(container);
+  if (node.kind == TakenNode::Kind::object) {
+    std::uint64_t seen = 0;
+    TakenIndex key = TakenValue::first_child(container);
+    for (std::uint32_t member = 0; member < node.count; ++member) {
+      const TakenIndex member_value = key + 1;
+      const TakenIndex next = value.skip(member_value);
+      if (key != skipped) {
+        const std::string_view name = value.text(key);
+        const std::size_t index = find_key(fields, name);
+        if (index == fields.size()) {
+          error = unknown_field_message(name, keys_of(fields));
+          return false;
         }
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].required && (seen & (std::uint64_t{1} << i)) == 0) {
-                error = missing_field_message(fields[i].key);
-                return false;
-            }
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if ((seen & bit) != 0) {
+          error = duplicate_field_message(fields[index].key);
+          return false;
         }
-        return true;
+        seen |= bit;
+        if (!fields[index].read(value, member_value, out, error)) return false;
+      }
+      key = next;
     }
-    if (node.kind == TakenNode::Kind::array) {
-        TakenIndex element = TakenValue::first_child(container);
-        std::uint32_t available = node.count;
-        if (skipped == element) {
-            element = value.skip(element);
-            --available;
-        }
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i < available) {
-                if (!fields[i].read(value, element, out, error)) return false;
-                element = value.skip(element);
-            } else if (fields[i].required) {
-                error = invalid_length_message(i, record_length_expectation(Info::prefix, Info::name, fields.size()));
-                return false;
-            }
-        }
-        if (available > fields.size()) {
-            error = invalid_length_message(available, elements_in_sequence(fields.size()));
-            return false;
-        }
-        return true;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].required && (seen & (std::uint64_t{1} << i)) == 0) {
+        error = missing_field_message(fields[i].key);
+        return false;
+      }
     }
-    error = invalid_type_message(describe_taken(value, container), "struct " + std::string(Info::name));
-    return false;
+    return true;
+  }
+  if (node.kind == TakenNode::Kind::array) {
+    TakenIndex element = TakenValue::first_child(container);
+    std::uint32_t available = node.count;
+    if (skipped == element) {
+      element = value.skip(element);
+      --available;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i < available) {
+        if (!fields[i].read(value, element, out, error)) return false;
+        element = value.skip(element);
+      } else if (fields[i].required) {
+        error = invalid_length_message(i, record_length_expectation(Info::prefix, Info::name, fields.size()));
+        return false;
+      }
+    }
+    if (available > fields.size()) {
+      error = invalid_length_message(available, elements_in_sequence(fields.size()));
+      return false;
+    }
+    return true;
+  }
+  error = invalid_type_message(describe_taken(value, container), "struct " + std::string(Info::name));
+  return false;
 }
 
 template <TakenRecord Record>
 bool read_taken(const TakenValue& value, TakenIndex index, Record& out, std::string& error) {
-    return read_taken_fields(value, index, no_skip, out, error);
+  return read_taken_fields(value, index, no_skip, out, error);
 }
 
 }  // namespace vexa_game::file

@@ -7,131 +7,142 @@
 namespace vexa_game::file {
 
 TakenValue::Index TakenValue::add(TakenNode::Kind kind) {
-    nodes_.emplace_back().kind = kind;
-    return size() - 1;
+  nodes_.emplace_back().kind = kind;
+  return size() - 1;
 }
 
 TakenValue::Index TakenValue::add_text(TakenNode::Kind kind, std::string_view text) {
-    const Index index = add(kind);
-    nodes_[index].text_offset = static_cast<std::uint32_t>(texts_.size());
-    nodes_[index].text_length = static_cast<std::uint32_t>(text.size());
-    texts_.append(text);
-    return index;
+  const Index index = add(kind);
+  nodes_[index].text_offset = static_cast<std::uint32_t>(texts_.size());
+  nodes_[index].text_length = static_cast<std::uint32_t>(text.size());
+  texts_.append(text);
+  return index;
 }
 
 namespace {
 
 bool take_array(JsonReader& reader, TakenValue& value) {
-    if (!reader.enter_nesting()) return false;
-    reader.advance();
-    const TakenValue::Index array = value.add(TakenNode::Kind::array);
-    bool first = true;
-    while (true) {
-        const Next next = next_element(reader, first);
-        if (next == Next::failed) return close_list_after_failure(reader);
-        if (next == Next::end) break;
-        if (!take_any(reader, value)) return close_list_after_failure(reader);
-        ++value.at(array).count;
-    }
-    value.close_container(array);
-    return close_level(reader);
+  if (!reader.enter_nesting()) return false;
+  reader.advance();
+  const TakenValue::Index array = value.add(TakenNode::Kind::array);
+  bool first = true;
+  while (true) {
+    const Next next = next_element(reader, first);
+    if (next == Next::failed) return close_list_after_failure(reader);
+    if (next == Next::end) break;
+    if (!take_any(reader, value)) return close_list_after_failure(reader);
+    ++value.at(array).count;
+  }
+  value.close_container(array);
+  return close_level(reader);
 }
 
 bool take_object(JsonReader& reader, TakenValue& value) {
-    if (!reader.enter_nesting()) return false;
-    reader.advance();
-    const TakenValue::Index object = value.add(TakenNode::Kind::object);
-    bool first = true;
-    std::string_view key;
-    while (true) {
-        const Next next = next_key(reader, first, key);
-        if (next == Next::failed) return close_object_after_failure(reader);
-        if (next == Next::end) break;
-        value.add_text(TakenNode::Kind::key, key);
-        if (!reader.read_colon()) return close_object_after_failure(reader);
-        if (!take_any(reader, value)) return close_object_after_failure(reader);
-        ++value.at(object).count;
-    }
-    value.close_container(object);
-    return close_level(reader);
+  if (!reader.enter_nesting()) return false;
+  reader.advance();
+  const TakenValue::Index object = value.add(TakenNode::Kind::object);
+  bool first = true;
+  std::string_view key;
+  while (true) {
+    const Next next = next_key(reader, first, key);
+    if (next == Next::failed) return close_object_after_failure(reader);
+    if (next == Next::end) break;
+    value.add_text(TakenNode::Kind::key, key);
+    if (!reader.read_colon()) return close_object_after_failure(reader);
+    if (!take_any(reader, value)) return close_object_after_failure(reader);
+    ++value.at(object).count;
+  }
+  value.close_container(object);
+  return close_level(reader);
 }
 
 }  // namespace
 
 bool take_any(JsonReader& reader, TakenValue& value) {
-    if (!value_is_due(reader)) return false;
-    const int c = reader.peek();
-    switch (c) {
-        case 'n':
-            reader.advance();
-            if (!reader.read_literal_rest("ull")) return false;
-            value.add(TakenNode::Kind::null);
-            return true;
-        case 't':
-        case 'f': {
-            reader.advance();
-            if (!reader.read_literal_rest(c == 't' ? "rue" : "alse")) return false;
-            value.at(value.add(TakenNode::Kind::boolean)).boolean = c == 't';
-            return true;
-        }
-        case '"': {
-            std::string_view text;
-            if (!reader.read_string(text, reader.key_scratch())) return false;
-            value.add_text(TakenNode::Kind::string, text);
-            return true;
-        }
-        case '[': return take_array(reader, value);
-        case '{': return take_object(reader, value);
-        default: break;
+  if (!value_is_due(reader)) return false;
+  const int c = reader.peek();
+  switch (c) {
+    case 'n':
+      reader.advance();
+      if (!reader.read_literal_rest("ull")) return false;
+      value.add(TakenNode::Kind::null);
+      return true;
+    case 't':
+    case 'f': {
+      reader.advance();
+      if (!reader.read_literal_rest(c == 't' ? "rue" : "alse")) return false;
+      value.at(value.add(TakenNode::Kind::boolean)).boolean = c == 't';
+      return true;
     }
-    if (c != '-' && (c < '0' || c > '9')) return reader.fail_at_peek("expected value");
-    JsonNumber number;
-    if (!reader.read_number(number)) return false;
-    switch (number.kind) {
-        case JsonNumber::Kind::unsigned_integer:
-            value.at(value.add(TakenNode::Kind::unsigned_integer)).unsigned_value = number.unsigned_value;
-            break;
-        case JsonNumber::Kind::signed_integer:
-            value.at(value.add(TakenNode::Kind::signed_integer)).signed_value = number.signed_value;
-            break;
-        case JsonNumber::Kind::floating:
-            value.at(value.add(TakenNode::Kind::floating)).float_value = number.float_value;
-            break;
+    case '"': {
+      std::string_view text;
+      if (!reader.read_string(text, reader.key_scratch())) return false;
+      value.add_text(TakenNode::Kind::string, text);
+      return true;
     }
-    return true;
+    case '[':
+      return take_array(reader, value);
+    case '{':
+      return take_object(reader, value);
+    default:
+      break;
+  }
+  if (c != '-' && (c < '0' || c > '9')) return reader.fail_at_peek("expected value");
+  JsonNumber number;
+  if (!reader.read_number(number)) return false;
+  switch (number.kind) {
+    case JsonNumber::Kind::unsigned_integer:
+      value.at(value.add(TakenNode::Kind::unsigned_integer)).unsigned_value = number.unsigned_value;
+      break;
+    case JsonNumber::Kind::signed_integer:
+      value.at(value.add(TakenNode::Kind::signed_integer)).signed_value = number.signed_value;
+      break;
+    case JsonNumber::Kind::floating:
+      value.at(value.add(TakenNode::Kind::floating)).float_value = number.float_value;
+      break;
+  }
+  return true;
 }
 
 std::string describe_taken(const TakenValue& value, TakenValue::Index index) {
-    const TakenNode& node = value.node(index);
-    switch (node.kind) {
-        case TakenNode::Kind::null: return "null";
-        case TakenNode::Kind::boolean: return describe_boolean(node.boolean);
-        case TakenNode::Kind::unsigned_integer: return describe_unsigned(node.unsigned_value);
-        case TakenNode::Kind::signed_integer: return describe_signed(node.signed_value);
-        case TakenNode::Kind::floating: return describe_float(node.float_value);
-        case TakenNode::Kind::string:
-        case TakenNode::Kind::key: return describe_string(value.text(index));
-        case TakenNode::Kind::array: return "sequence";
-        case TakenNode::Kind::object: return "map";
-    }
-    return {};
+  const TakenNode& node = value.node(index);
+  switch (node.kind) {
+    case TakenNode::Kind::null:
+      return "null";
+    case TakenNode::Kind::boolean:
+      return describe_boolean(node.boolean);
+    case TakenNode::Kind::unsigned_integer:
+      return describe_unsigned(node.unsigned_value);
+    case TakenNode::Kind::signed_integer:
+      return describe_signed(node.signed_value);
+    case TakenNode::Kind::floating:
+      return describe_float(node.float_value);
+    case TakenNode::Kind::string:
+    case TakenNode::Kind::key:
+      return describe_string(value.text(index));
+    case TakenNode::Kind::array:
+      return "sequence";
+    case TakenNode::Kind::object:
+      return "map";
+  }
+  return {};
 }
 
 namespace {
 
 // The tag of a record taken from the text is a string naming a variant.
 bool read_text_tag(JsonReader& reader, std::span<const std::string_view> names, std::size_t& tag) {
-    if (!value_is_due(reader)) return false;
-    if (reader.peek() != '"') return reader.fail_invalid_type("variant identifier");
-    std::string_view name;
-    if (!reader.read_string(name, reader.key_scratch())) return false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
-            tag = i;
-            return true;
-        }
+  if (!value_is_due(reader)) return false;
+  if (reader.peek() != '"') return reader.fail_invalid_type("variant identifier");
+  std::string_view name;
+  if (!reader.read_string(name, reader.key_scratch())) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) {
+      tag = i;
+      return true;
     }
-    return reader.fail_at_read(unknown_variant_message(name, names));
+  }
+  return reader.fail_at_read(unknown_variant_message(name, names));
 }
 
 constexpr std::string_view tag_key = "type";
@@ -140,83 +151,83 @@ constexpr std::string_view tag_key = "type";
 
 bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value, std::size_t& tag,
                  TakenValue::Index& container, TakenValue::Index& tag_member) {
-    value.clear();
-    if (!value_is_due(reader)) return false;
-    const int c = reader.peek();
-    if (c == '{') {
-        if (!reader.enter_nesting()) return false;
-        reader.advance();
-        container = value.add(TakenNode::Kind::object);
-        bool has_tag = false;
-        bool first = true;
-        std::string_view key;
-        while (true) {
-            const Next next = next_key(reader, first, key);
-            if (next == Next::failed) return close_object_after_failure(reader);
-            if (next == Next::end) break;
-            if (key == tag_key) {
-                if (has_tag) {
-                    reader.fail_unplaced(duplicate_field_message(tag_key));
-                    return close_object_after_failure(reader);
-                }
-                has_tag = true;
-                // The tag stays in the tree as a member so that positions are
-                // kept; stage 2 passes over it.
-                tag_member = value.add_text(TakenNode::Kind::key, key);
-                value.add(TakenNode::Kind::null);
-                if (!reader.read_colon()) return close_object_after_failure(reader);
-                reader.push_key(tag_key);
-                const bool ok = read_text_tag(reader, tagged.names, tag);
-                reader.pop_segment();
-                if (!ok) return close_object_after_failure(reader);
-            } else {
-                value.add_text(TakenNode::Kind::key, key);
-                if (!reader.read_colon()) return close_object_after_failure(reader);
-                reader.push_key_copy(value.text(value.size() - 1));
-                const bool ok = take_any(reader, value);
-                reader.pop_segment();
-                if (!ok) return close_object_after_failure(reader);
-            }
-            ++value.at(container).count;
+  value.clear();
+  if (!value_is_due(reader)) return false;
+  const int c = reader.peek();
+  if (c == '{') {
+    if (!reader.enter_nesting()) return false;
+    reader.advance();
+    container = value.add(TakenNode::Kind::object);
+    bool has_tag = false;
+    bool first = true;
+    std::string_view key;
+    while (true) {
+      const Next next = next_key(reader, first, key);
+      if (next == Next::failed) return close_object_after_failure(reader);
+      if (next == Next::end) break;
+      if (key == tag_key) {
+        if (has_tag) {
+          reader.fail_unplaced(duplicate_field_message(tag_key));
+          return close_object_after_failure(reader);
         }
-        if (!has_tag) {
-            reader.fail_unplaced("missing field `type`");
-            return close_object_after_failure(reader);
-        }
-        value.close_container(container);
-        return close_level(reader);
-    }
-    if (c == '[') {
-        if (!reader.enter_nesting()) return false;
-        reader.advance();
-        container = value.add(TakenNode::Kind::array);
-        bool first = true;
-        Next next = next_element(reader, first);
-        if (next == Next::failed) return close_list_after_failure(reader);
-        if (next == Next::end) {
-            reader.fail_unplaced("missing field `type`");
-            return close_list_after_failure(reader);
-        }
-        reader.push_index(0);
-        const bool tag_ok = read_text_tag(reader, tagged.names, tag);
+        has_tag = true;
+        // The tag stays in the tree as a member so that positions are
+        // kept; stage 2 passes over it.
+        tag_member = value.add_text(TakenNode::Kind::key, key);
+        value.add(TakenNode::Kind::null);
+        if (!reader.read_colon()) return close_object_after_failure(reader);
+        reader.push_key(tag_key);
+        const bool ok = read_text_tag(reader, tagged.names, tag);
         reader.pop_segment();
-        if (!tag_ok) return close_list_after_failure(reader);
-        tag_member = value.add(TakenNode::Kind::null);
-        ++value.at(container).count;
-        while (true) {
-            next = next_element(reader, first);
-            if (next == Next::failed) return close_list_after_failure(reader);
-            if (next == Next::end) break;
-            reader.push_index(value.node(container).count);
-            const bool ok = take_any(reader, value);
-            reader.pop_segment();
-            if (!ok) return close_list_after_failure(reader);
-            ++value.at(container).count;
-        }
-        value.close_container(container);
-        return close_level(reader);
+        if (!ok) return close_object_after_failure(reader);
+      } else {
+        value.add_text(TakenNode::Kind::key, key);
+        if (!reader.read_colon()) return close_object_after_failure(reader);
+        reader.push_key_copy(value.text(value.size() - 1));
+        const bool ok = take_any(reader, value);
+        reader.pop_segment();
+        if (!ok) return close_object_after_failure(reader);
+      }
+      ++value.at(container).count;
     }
-    return reader.fail_invalid_type(tagged.expectation);
+    if (!has_tag) {
+      reader.fail_unplaced("missing field `type`");
+      return close_object_after_failure(reader);
+    }
+    value.close_container(container);
+    return close_level(reader);
+  }
+  if (c == '[') {
+    if (!reader.enter_nesting()) return false;
+    reader.advance();
+    container = value.add(TakenNode::Kind::array);
+    bool first = true;
+    Next next = next_element(reader, first);
+    if (next == Next::failed) return close_list_after_failure(reader);
+    if (next == Next::end) {
+      reader.fail_unplaced("missing field `type`");
+      return close_list_after_failure(reader);
+    }
+    reader.push_index(0);
+    const bool tag_ok = read_text_tag(reader, tagged.names, tag);
+    reader.pop_segment();
+    if (!tag_ok) return close_list_after_failure(reader);
+    tag_member = value.add(TakenNode::Kind::null);
+    ++value.at(container).count;
+    while (true) {
+      next = next_element(reader, first);
+      if (next == Next::failed) return close_list_after_failure(reader);
+      if (next == Next::end) break;
+      reader.push_index(value.node(container).count);
+      const bool ok = take_any(reader, value);
+      reader.pop_segment();
+      if (!ok) return close_list_after_failure(reader);
+      ++value.at(container).count;
+    }
+    value.close_container(container);
+    return close_level(reader);
+  }
+  return reader.fail_invalid_type(tagged.expectation);
 }
 
 }  // namespace vexa_game::file

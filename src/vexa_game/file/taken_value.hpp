@@ -31,8 +31,8 @@ std::string describe_taken(const TakenValue& value, TakenValue::Index index);
 // object or array, and `tag_member` the key node of the tag (objects) or the
 // node of the tag element (arrays), which stage 2 passes over.
 struct TaggedText {
-    std::span<const std::string_view> names;
-    std::string_view expectation;  // "internally tagged enum BehaviorDef"
+  std::span<const std::string_view> names;
+  std::string_view expectation;  // "internally tagged enum BehaviorDef"
 };
 bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value, std::size_t& tag,
                  TakenValue::Index& container, TakenValue::Index& tag_member);

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
+#include <limits>
 
 namespace vexa_physics::geometry {
 namespace {
@@ -59,8 +58,7 @@ std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm
   for (int axis = 0; axis < 3; ++axis) {
     glm::dvec3 unit{0.0};
     unit[axis] = 1.0;
-    if (!clip_slab(origin[axis], direction[axis], -half_extents[axis], half_extents[axis], unit, t_in, t_out,
-                   normal)) {
+    if (!clip_slab(origin[axis], direction[axis], -half_extents[axis], half_extents[axis], unit, t_in, t_out, normal)) {
       return std::nullopt;
     }
   }
@@ -71,8 +69,8 @@ std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm
   return finish(t_in, t_out, normal);
 }
 
-std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner,
-                                              glm::dvec3 e0, glm::dvec3 e1, glm::dvec3 e2) {
+std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner, glm::dvec3 e0,
+                                              glm::dvec3 e1, glm::dvec3 e2) {
   const std::array<glm::dvec3, 3> edges{e0, e1, e2};
   double t_in = -kInfinity;
   double t_out = kInfinity;

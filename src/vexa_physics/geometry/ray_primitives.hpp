@@ -5,9 +5,8 @@
 // line enters, or none when the line misses or leaves the piece before t = 0.
 // Doubles throughout: a resting gap of 0.02 m must survive the arithmetic.
 
-#include <optional>
-
 #include <glm/vec3.hpp>
+#include <optional>
 
 namespace vexa_physics::geometry {
 
@@ -24,8 +23,8 @@ void merge_union(std::optional<RayInterval>& into, const std::optional<RayInterv
 std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents);
 
 // The set corner + a·e0 + b·e1 + c·e2 with a, b, c in [0, 1]; none when flat.
-std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner,
-                                              glm::dvec3 e0, glm::dvec3 e1, glm::dvec3 e2);
+std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner, glm::dvec3 e0,
+                                              glm::dvec3 e1, glm::dvec3 e2);
 
 std::optional<RayInterval> ray_sphere(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 centre, double radius);
 

@@ -2,10 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
-
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 
 #include "vexa_physics/geometry/ray_primitives.hpp"
 
@@ -29,8 +28,8 @@ std::array<glm::dvec3, 8> box_corners(glm::dvec3 half) {
 }
 
 // The twelve edges as pairs of corner indices.
-constexpr std::array<std::array<int, 2>, 12> kBoxEdges{{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
-                                                        {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
+constexpr std::array<std::array<int, 2>, 12> kBoxEdges{
+    {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 
 // Collects the pieces of one cast: whether the start lies inside any of them,
 // and the earliest entry ahead with its normal.
@@ -99,7 +98,8 @@ std::optional<CastHit> segment_vs_box(glm::dvec3 a, glm::dvec3 b, glm::dvec3 mot
     for (int i = 0; i < 40; ++i) {
       const double m1 = lo + (hi - lo) / 3.0;
       const double m2 = hi - (hi - lo) / 3.0;
-      if (box_signed_distance(a + (b - a) * m1, half).distance <= box_signed_distance(a + (b - a) * m2, half).distance) {
+      if (box_signed_distance(a + (b - a) * m1, half).distance <=
+          box_signed_distance(a + (b - a) * m2, half).distance) {
         hi = m2;
       } else {
         lo = m1;

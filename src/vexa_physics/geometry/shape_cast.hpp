@@ -6,10 +6,9 @@
 // boxes at the mover's corners or segment ends, capsules at box corners and flat
 // slabs over edge pairs, so the first hit is the earliest entry into any piece.
 
-#include <optional>
-
 #include <glm/mat3x3.hpp>
 #include <glm/vec3.hpp>
+#include <optional>
 
 #include "vexa_physics/shape.hpp"
 
@@ -22,8 +21,8 @@ struct PlacedShape {
 };
 
 struct CastHit {
-  double fraction = 0.0;              // of the motion, 0..1
-  glm::dvec3 normal{0.0, 1.0, 0.0};   // unit, from the obstacle towards the mover
+  double fraction = 0.0;             // of the motion, 0..1
+  glm::dvec3 normal{0.0, 1.0, 0.0};  // unit, from the obstacle towards the mover
 };
 
 // The first moment along `motion` at which the gap between the shapes falls to

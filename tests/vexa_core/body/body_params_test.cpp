@@ -1,9 +1,9 @@
 #include "vexa_core/body/body_params.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core::body {
 namespace {
@@ -41,10 +41,26 @@ TEST(BodyParams, SanityBounds) {
       {"capsule half height 5.1", [](BodyParams& b) { b.collider = Collider::capsule(5.1F, 0.4F); }, false},
       {"capsule negative half height", [](BodyParams& b) { b.collider = Collider::capsule(-0.1F, 0.4F); }, false},
       {"capsule NaN radius", [](BodyParams& b) { b.collider = Collider::capsule(0.5F, nan); }, false},
-      {"box half extent 10", [](BodyParams& b) { b.collider = Collider::box({10, 0.05F, 1}); }, true},
-      {"box half extent 0.04", [](BodyParams& b) { b.collider = Collider::box({1, 0.04F, 1}); }, false},
-      {"box half extent 11", [](BodyParams& b) { b.collider = Collider::box({1, 1, 11}); }, false},
-      {"box NaN half extent", [](BodyParams& b) { b.collider = Collider::box({nan, 1, 1}); }, false},
+      {"box half extent 10",
+       [](BodyParams& b) {
+         b.collider = Collider::box({10, 0.05F, 1});
+       },
+       true},
+      {"box half extent 0.04",
+       [](BodyParams& b) {
+         b.collider = Collider::box({1, 0.04F, 1});
+       },
+       false},
+      {"box half extent 11",
+       [](BodyParams& b) {
+         b.collider = Collider::box({1, 1, 11});
+       },
+       false},
+      {"box NaN half extent",
+       [](BodyParams& b) {
+         b.collider = Collider::box({nan, 1, 1});
+       },
+       false},
       {"kind and flags are free",
        [](BodyParams& b) {
          b.kind = BodyKind::Plane;

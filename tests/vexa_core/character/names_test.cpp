@@ -1,10 +1,11 @@
 // Name look-ups of the fixed enumerations: exact, case-sensitive, and every
 // table in variant order.
 
+#include "vexa_core/character/names.hpp"
+
 #include <gtest/gtest.h>
 
 #include "vexa_core/body/body_params.hpp"
-#include "vexa_core/character/names.hpp"
 #include "vexa_core/liquid/liquid_params.hpp"
 #include "vexa_core/names.hpp"
 #include "vexa_core/world/held_item.hpp"

@@ -1,9 +1,9 @@
 #include "vexa_core/character/pose.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core::character {
 namespace {
@@ -11,9 +11,9 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 void expect_pose(const JointPose& actual, const JointPose& expected, const char* name) {
-  const float a[] = {actual.arm_l, actual.arm_r, actual.arm_spread, actual.leg_l,
+  const float a[] = {actual.arm_l, actual.arm_r,    actual.arm_spread, actual.leg_l,
                      actual.leg_r, actual.head_yaw, actual.head_pitch, actual.sink};
-  const float e[] = {expected.arm_l, expected.arm_r, expected.arm_spread, expected.leg_l,
+  const float e[] = {expected.arm_l, expected.arm_r,    expected.arm_spread, expected.leg_l,
                      expected.leg_r, expected.head_yaw, expected.head_pitch, expected.sink};
   for (int i = 0; i < 8; ++i) EXPECT_NEAR(a[i], e[i], 1e-5F) << name << " value " << i;
 }

@@ -1,5 +1,7 @@
 #include "vexa_core/ecs/store.hpp"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -7,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core::ecs {
 namespace {
@@ -145,12 +145,14 @@ TEST(EcsStore, CallbackMayRemoveOrDespawnTheEntityItHolds) {
   std::multiset<float> seen;
   store.each<Position, Velocity>([&](Entity e, Position& p, Velocity&) {
     seen.insert(p.x);
-    if (static_cast<int>(p.x) % 3 == 0) store.despawn(e);
-    else if (static_cast<int>(p.x) % 3 == 1) store.remove<Velocity>(e);
+    if (static_cast<int>(p.x) % 3 == 0)
+      store.despawn(e);
+    else if (static_cast<int>(p.x) % 3 == 1)
+      store.remove<Velocity>(e);
   });
   // Every entity is visited exactly once despite the holes being filled.
   EXPECT_EQ(seen, (std::multiset<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-  EXPECT_EQ(store.size(), 6U);            // 0, 3, 6, 9 despawned
+  EXPECT_EQ(store.size(), 6U);             // 0, 3, 6, 9 despawned
   EXPECT_EQ(store.count<Velocity>(), 3U);  // 2, 5, 8 keep it
 }
 

@@ -1,9 +1,9 @@
 #include "vexa_core/liquid/liquid_params.hpp"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core::liquid {
 namespace {

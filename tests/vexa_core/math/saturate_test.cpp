@@ -1,9 +1,9 @@
 #include "vexa_core/math/saturate.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core {
 namespace {

@@ -1,8 +1,8 @@
 #include "vexa_core/text/utf8.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vexa_core::text {
 namespace {

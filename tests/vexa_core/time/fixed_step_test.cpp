@@ -1,8 +1,8 @@
 #include "vexa_core/time/fixed_step.hpp"
 
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace vexa_core::time {
 namespace {

@@ -1,9 +1,9 @@
 #include "vexa_core/world/player_input.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 namespace vexa_core::world {
 namespace {

@@ -1,7 +1,8 @@
 #include "vexa_core/world/transform.hpp"
 
-#include <glm/vec4.hpp>
 #include <gtest/gtest.h>
+
+#include <glm/vec4.hpp>
 
 namespace vexa_core::world {
 namespace {

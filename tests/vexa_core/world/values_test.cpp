@@ -1,10 +1,10 @@
 // Ordering, equality and debug texts of the small world values.
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <sstream>
 #include <unordered_set>
-
-#include <gtest/gtest.h>
 
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/object_kind.hpp"

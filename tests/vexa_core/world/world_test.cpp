@@ -1,8 +1,8 @@
 #include "vexa_core/world/world.hpp"
 
-#include <limits>
-
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace vexa_core::world {
 namespace {

@@ -14,29 +14,29 @@ namespace {
 // Converts to any member type, so that `T{AnyMember, ...}` counts the members
 // of an aggregate.
 struct AnyMember {
-    template <class T>
-    operator T&() const&&;
-    template <class T>
-    operator T&&() const&&;
+  template <class T>
+  operator T&() const&&;
+  template <class T>
+  operator T&&() const&&;
 };
 
 template <class T, class... Members>
 constexpr std::size_t member_count() {
-    if constexpr (requires { T{Members{}..., AnyMember{}}; }) {
-        return member_count<T, Members..., AnyMember>();
-    } else {
-        return sizeof...(Members);
-    }
+  if constexpr (requires { T{Members{}..., AnyMember{}}; }) {
+    return member_count<T, Members..., AnyMember>();
+  } else {
+    return sizeof...(Members);
+  }
 }
 
 template <class Record>
 constexpr bool table_matches_struct() {
-    return RecordInfo<Record>::fields.size() == member_count<Record>();
+  return RecordInfo<Record>::fields.size() == member_count<Record>();
 }
 
 template <class Record>
 constexpr bool taken_table_matches_struct() {
-    return TakenRecordInfo<Record>::fields.size() == member_count<Record>();
+  return TakenRecordInfo<Record>::fields.size() == member_count<Record>();
 }
 
 static_assert(member_count<PlayersDef>() == 6, "the counting itself works");

@@ -16,10 +16,10 @@ const std::string kPrefix = R"({"format": 1, "name": "x", )";
 std::string P(const std::string& fragment) { return kPrefix + fragment; }
 
 struct FailureCase {
-    const char* name;
-    std::string text;
-    std::string path;
-    std::string message;
+  const char* name;
+  std::string text;
+  std::string path;
+  std::string message;
 };
 
 const std::string kGameFileKeys =
@@ -33,8 +33,7 @@ const std::string kBehaviorTypes =
 std::string behavior(const std::string& json) { return P(R"("objects": [{"behaviors": [)" + json + "]}]}"); }
 
 std::string nested_radius(int brackets) {
-    return behavior(R"({"type": "detector", "radius": )" + std::string(brackets, '[') + std::string(brackets, ']') +
-                    "}");
+  return behavior(R"({"type": "detector", "radius": )" + std::string(brackets, '[') + std::string(brackets, ']') + "}");
 }
 
 const FailureCase kCases[] = {
@@ -43,7 +42,8 @@ const FailureCase kCases[] = {
     {"byte order mark", "\xEF\xBB\xBF{}", ".", "expected value at line 1 column 1"},
     {"blanks only", "  \n ", ".", "EOF while parsing a value at line 2 column 1"},
     {"top level not a record", "5", ".", "invalid type: integer `5`, expected struct GameFile at line 1 column 1"},
-    {"top level string", R"("game")", ".", "invalid type: string \"game\", expected struct GameFile at line 1 column 6"},
+    {"top level string", R"("game")", ".",
+     "invalid type: string \"game\", expected struct GameFile at line 1 column 6"},
 
     // Record form failures.
     {"missing format", R"({"name": "x"})", ".", "missing field `format` at line 1 column 13"},
@@ -149,26 +149,26 @@ const FailureCase kCases[] = {
      "invalid type: null, expected f32 at line 1 column 55"},
     {"liquid swim as text", P(R"("liquids": {"l": {"swim": "yes"}}})"), "liquids.l.swim",
      "invalid type: string \"yes\", expected a boolean at line 1 column 58"},
-    {"array-form liquid too long", P(R"("liquids": {"l": [null, null, null, null, null, null, null, null, null, null, null]}})"),
-     "liquids.l", "trailing characters at line 1 column 106"},
+    {"array-form liquid too long",
+     P(R"("liquids": {"l": [null, null, null, null, null, null, null, null, null, null, null]}})"), "liquids.l",
+     "trailing characters at line 1 column 106"},
 
     // Enumerations.
     {"unknown enumeration name", P(R"("scripts": {"a": {"side": "Server"}}})"), "scripts.a.side",
      "unknown variant `Server`, expected `server` or `client` at line 1 column 61"},
     {"number for an enumeration", P(R"("scripts": {"a": {"side": 1}}})"), "scripts.a.side",
      "expected value at line 1 column 54"},
-    {"null for a body", P(R"("objects": [{"body": null}]})"), "objects[0].body",
-     "expected value at line 1 column 49"},
-    {"enumeration object with a value", P(R"("scripts": {"a": {"side": {"server": 1}}}})"),
-     "scripts.a.side.server", "invalid type: integer `1`, expected unit at line 1 column 65"},
+    {"null for a body", P(R"("objects": [{"body": null}]})"), "objects[0].body", "expected value at line 1 column 49"},
+    {"enumeration object with a value", P(R"("scripts": {"a": {"side": {"server": 1}}}})"), "scripts.a.side.server",
+     "invalid type: integer `1`, expected unit at line 1 column 65"},
     {"empty enumeration object", P(R"("scripts": {"a": {"side": {}}}})"), "scripts.a.side",
      "expected value at line 1 column 55"},
     {"enumeration object with a second key", P(R"("scripts": {"a": {"side": {"server": null, "x": null}}}})"),
      "scripts.a.side", "expected value at line 1 column 69"},
     {"unknown name in a list of enumerations", P(R"("actions": {"say": {"args": ["string", "text"]}}})"),
      "actions.say.args[1]", "unknown variant `text`, expected one of `number`, `bool`, `string` at line 1 column 72"},
-    {"unknown visibility", P(R"("player_data": {"prize": {"visible_to": "friends"}}})"),
-     "player_data.prize.visible_to", "unknown variant `friends`, expected one of `all`, `team`, `owner` at line 1 column 76"},
+    {"unknown visibility", P(R"("player_data": {"prize": {"visible_to": "friends"}}})"), "player_data.prize.visible_to",
+     "unknown variant `friends`, expected one of `all`, `team`, `owner` at line 1 column 76"},
     {"controls", P(R"("input": {"controls": "mouse"}})"), "input.controls",
      "unknown variant `mouse`, expected `action` or `cursor` at line 1 column 56"},
 
@@ -229,8 +229,7 @@ const FailureCase kCases[] = {
 
     // Behaviours and the other tagged records: stage 1 keeps the position where the
     // failure is met, stage 2 the position where the behaviour list stops.
-    {"behaviour without type", behavior("{}"), "objects[0].behaviors[0]",
-     "missing field `type` at line 1 column 56"},
+    {"behaviour without type", behavior("{}"), "objects[0].behaviors[0]", "missing field `type` at line 1 column 56"},
     {"behaviour type twice", behavior(R"({"type": "kill_zone", "type": "door"})"), "objects[0].behaviors[0]",
      "duplicate field `type` at line 1 column 82"},
     {"behaviour type not a string", behavior(R"({"type": 3})"), "objects[0].behaviors[0].type",
@@ -274,13 +273,16 @@ const FailureCase kCases[] = {
     {"start rule as a string", behavior(R"({"type": "launcher", "arena": "a", "start": "after"})"),
      "objects[0].behaviors[0]",
      "invalid type: string \"after\", expected internally tagged enum StartDef at line 1 column 107"},
-    {"start rule index out of range", behavior(R"({"type": "launcher", "arena": "a", "start": {"type": 3, "seconds": 30}})"),
-     "objects[0].behaviors[0]", "invalid value: integer `3`, expected variant index 0 <= i < 3 at line 1 column 126"},
-    {"start rule index negative", behavior(R"({"type": "launcher", "arena": "a", "start": {"type": -1, "seconds": 30}})"),
-     "objects[0].behaviors[0]", "invalid type: integer `-1`, expected variant identifier at line 1 column 127"},
+    {"start rule index out of range",
+     behavior(R"({"type": "launcher", "arena": "a", "start": {"type": 3, "seconds": 30}})"), "objects[0].behaviors[0]",
+     "invalid value: integer `3`, expected variant index 0 <= i < 3 at line 1 column 126"},
+    {"start rule index negative",
+     behavior(R"({"type": "launcher", "arena": "a", "start": {"type": -1, "seconds": 30}})"), "objects[0].behaviors[0]",
+     "invalid type: integer `-1`, expected variant identifier at line 1 column 127"},
     {"start rule without its key", behavior(R"({"type": "launcher", "arena": "a", "start": {"type": "button"}})"),
      "objects[0].behaviors[0]", "missing field `object` at line 1 column 118"},
-    {"start rule with a foreign key", behavior(R"({"type": "launcher", "arena": "a", "start": {"type": "every", "object": "x"}})"),
+    {"start rule with a foreign key",
+     behavior(R"({"type": "launcher", "arena": "a", "start": {"type": "every", "object": "x"}})"),
      "objects[0].behaviors[0]", "unknown field `object`, expected `seconds` at line 1 column 132"},
     {"start rule without type", behavior(R"({"type": "launcher", "arena": "a", "start": {"seconds": 1}})"),
      "objects[0].behaviors[0]", "missing field `type` at line 1 column 114"},
@@ -289,7 +291,8 @@ const FailureCase kCases[] = {
      "invalid length 0, expected struct variant StartDef::After with 1 element at line 1 column 109"},
     {"seat without offset", behavior(R"({"type": "vehicle", "kind": "car", "seats": [{"driver": true}]})"),
      "objects[0].behaviors[0]", "missing field `offset` at line 1 column 118"},
-    {"seat with a foreign key", behavior(R"({"type": "vehicle", "kind": "car", "seats": [{"offset": [0, 0, 0], "x": 1}]})"),
+    {"seat with a foreign key",
+     behavior(R"({"type": "vehicle", "kind": "car", "seats": [{"offset": [0, 0, 0], "x": 1}]})"),
      "objects[0].behaviors[0]", "unknown field `x`, expected `offset` or `driver` at line 1 column 131"},
     {"seat driver not a boolean", behavior(R"({"type": "vehicle", "kind": "car", "seats": [[[0, 0, 0], 1]]})"),
      "objects[0].behaviors[0]", "invalid type: integer `1`, expected a boolean at line 1 column 116"},
@@ -319,25 +322,23 @@ const FailureCase kCases[] = {
 class ReadFailureTable : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReadFailureTable, GivesPathAndMessage) {
-    const FailureCase& c = GetParam();
-    const auto result = read_game_file(c.text);
-    ASSERT_FALSE(result.has_value()) << "text read without failure: " << c.text;
-    EXPECT_EQ(result.error().path, c.path) << c.text;
-    EXPECT_EQ(result.error().message, c.message) << c.text;
+  const FailureCase& c = GetParam();
+  const auto result = read_game_file(c.text);
+  ASSERT_FALSE(result.has_value()) << "text read without failure: " << c.text;
+  EXPECT_EQ(result.error().path, c.path) << c.text;
+  EXPECT_EQ(result.error().message, c.message) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, ReadFailureTable, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<FailureCase>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name)) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
+                           std::string name;
+                           for (const char c : std::string(info.param.name)) {
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           }
+                           return name;
                          });
 
-TEST(ReadNesting, DeepestAllowedLevelReads) {
-    EXPECT_TRUE(read_game_file(nested_radius(122)).has_value());
-}
+TEST(ReadNesting, DeepestAllowedLevelReads) { EXPECT_TRUE(read_game_file(nested_radius(122)).has_value()); }
 
 }  // namespace
 }  // namespace vexa_game::file
