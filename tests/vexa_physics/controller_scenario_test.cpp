@@ -172,26 +172,27 @@ TEST(Controller, StairsAreClimbedUpToTheSettingsStepHeight) {
     std::string name;
     const ControllerSettings* controller;
     Shape shape;
+    float half_height;  // of the shape, centre to bottom
     float step_height;
     bool climbs;
   };
   const std::vector<Row> rows{
-      {"walk: 0.1 m steps", &walk_controller, kCapsule, 0.1F, true},
-      {"walk: 0.3 m steps", &walk_controller, kCapsule, 0.3F, true},
-      {"walk: 0.34 m steps", &walk_controller, kCapsule, 0.34F, true},
-      {"walk: 0.4 m steps are refused", &walk_controller, kCapsule, 0.4F, false},
-      {"drive: 0.45 m steps", &drive_controller, kCapsule, 0.45F, true},
-      {"drive: 0.55 m steps are refused", &drive_controller, kCapsule, 0.55F, false},
-      {"drive, box body: 0.45 m steps", &drive_controller, car, 0.45F, true},
-      {"drive, box body: 0.55 m steps are refused", &drive_controller, car, 0.55F, false},
-      {"free: no steps at all", &free_controller, kCapsule, 0.3F, false},
+      {"walk: 0.1 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.1F, true},
+      {"walk: 0.3 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.3F, true},
+      {"walk: 0.34 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.34F, true},
+      {"walk: 0.4 m steps are refused", &walk_controller, kCapsule, kCapsuleHalf, 0.4F, false},
+      {"drive: 0.45 m steps", &drive_controller, kCapsule, kCapsuleHalf, 0.45F, true},
+      {"drive: 0.55 m steps are refused", &drive_controller, kCapsule, kCapsuleHalf, 0.55F, false},
+      {"drive, box body: 0.45 m steps", &drive_controller, car, 0.5F, 0.45F, true},
+      {"drive, box body: 0.55 m steps are refused", &drive_controller, car, 0.5F, 0.55F, false},
+      {"free: no steps at all", &free_controller, kCapsule, kCapsuleHalf, 0.3F, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     PhysicsWorld world;
     add_floor(world);
     add_stairs(world, row.step_height);
-    const float half_height = row.shape.vertical_half_extent();
+    const float half_height = row.half_height;
     TestWalker walker = spawn_walker(world, {-1.5F, half_height + 0.02F, 0});
     walker.shape = row.shape;
     walker.grounded = true;

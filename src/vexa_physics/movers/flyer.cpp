@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "vexa_physics/movers/vehicle_motion.hpp"
 #include "vexa_physics/movers/vehicles.hpp"
@@ -24,7 +25,10 @@ std::optional<Body> step(PhysicsWorld& world, vexa_core::world::CharacterState& 
   state.swimming = false;
 
   const float most_turn = params.turn * kTickSeconds;
-  state.heading += std::clamp(reduce_angle(input.yaw - state.heading), -most_turn, most_turn);
+  // Into (-π, π]: a view exactly behind turns the flyer left, never right.
+  float turn = reduce_angle(input.yaw - state.heading);
+  if (turn <= -std::numbers::pi_v<float>) turn += 2.0F * std::numbers::pi_v<float>;
+  state.heading += std::clamp(turn, -most_turn, most_turn);
 
   // The stick in the flyer's frame: y forward along the heading, x to its right.
   const float sin_yaw = std::sin(state.heading);

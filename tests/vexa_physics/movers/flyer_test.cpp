@@ -29,6 +29,7 @@ struct TurnCase {
   float view_yaw;
   int ticks;
   float expected_heading;
+  float start_heading = 0.0F;
 };
 
 class FlyerTurning : public testing::TestWithParam<TurnCase> {};
@@ -36,6 +37,7 @@ class FlyerTurning : public testing::TestWithParam<TurnCase> {};
 TEST_P(FlyerTurning, TurnsTowardsTheViewTheShortWayAtItsTurnRate) {
   const TurnCase& row = GetParam();
   MoverWorld rig(flyer(), {0.0F, 10.0F, 0.0F});
+  rig.state.heading = row.start_heading;
   PlayerInput input;
   input.yaw = row.view_yaw;
   rig.run(row.ticks, input);
@@ -47,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TurnCase{"one_tick_to_the_left", kPi / 2.0F, 1, kTurnRate / 60.0F},
                     TurnCase{"reaches_the_view", kPi / 2.0F, 60, kPi / 2.0F},
                     TurnCase{"three_quarter_turn_goes_the_other_way", 1.5F * kPi, 10, -10.0F * kTurnRate / 60.0F},
-                    TurnCase{"negative_view_yaw_is_the_same_direction", -kPi / 2.0F, 60, -kPi / 2.0F}),
+                    TurnCase{"negative_view_yaw_is_the_same_direction", -kPi / 2.0F, 60, -kPi / 2.0F},
+                    // A view exactly behind is half a turn to the left (+π), never to the right.
+                    TurnCase{"view_exactly_behind_turns_left", 0.0F, 1, kPi + kTurnRate / 60.0F, kPi}),
     [](const auto& info) { return info.param.name; });
 
 struct ClimbCase {
