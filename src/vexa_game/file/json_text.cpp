@@ -1,6 +1,7 @@
 #include "vexa_game/file/json_text.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace vexa_game::file {
@@ -43,7 +44,12 @@ std::string describe_signed(std::int64_t value) { return "integer `" + std::to_s
 
 std::string describe_float(double value) {
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  // Ordinary magnitudes are written in plain decimals, as an author writes them
+  // (`100000.0`, not `1e+05`); only very large or very small ones take an exponent.
+  const double magnitude = std::fabs(value);
+  const bool plain = magnitude == 0.0 || (magnitude >= 1e-4 && magnitude < 1e16);
+  const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, result.ptr);
   if (text.find_first_of(".e") == std::string::npos && text.find("inf") == std::string::npos &&
       text.find("nan") == std::string::npos) {
