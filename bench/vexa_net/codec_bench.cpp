@@ -104,7 +104,7 @@ vexa_net::ServerMsg large_snapshot(bool smoke) {
     sync.doors.push_back({NetId{index}, 0.0F, 1.0F, 1000});
     sync.launchers.push_back({NetId{100 + index}, 1000, 3});
     sync.motions.push_back({NetId{200 + index}, {0.0F, 1.0F, 2.0F}, {3.0F, 4.0F, 5.0F}, 1000, 1060});
-    sync.vehicles.push_back({NetId{300 + index}, {1.0F, 0.0F, 1.0F}, {0.0F, 0.0F, 0.0F, 1.0F}, {{PlayerId{index}, 0}}});
+    sync.vehicles.push_back({NetId{300 + index}, {1.0F, 0.0F, 1.0F}, 0.0F, 0.0F, 0.0F, 1.0F, {{PlayerId{index}, 0}}});
   }
   return vexa_net::ServerMsg{snapshot};
 }

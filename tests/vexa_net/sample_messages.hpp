@@ -103,7 +103,7 @@ inline vexa_core::world::GameSync sample_sync() {
   sync.shown = {NetId{9}};
   sync.passable = {NetId{10}, NetId{11}};
   sync.vehicles = {
-      VehicleSync{NetId{12}, {1.0F, 0.0F, 1.0F}, {0.0F, 0.0F, 0.0F, 1.0F}, {{PlayerId{1}, 0}, {PlayerId{2}, 3}}}};
+      VehicleSync{NetId{12}, {1.0F, 0.0F, 1.0F}, 1.5F, 4.0F, -2.0F, 0.5F, {{PlayerId{1}, 0}, {PlayerId{2}, 3}}}};
   return sync;
 }
 

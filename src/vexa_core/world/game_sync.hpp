@@ -60,11 +60,14 @@ struct MotionSync {
   friend constexpr bool operator==(const MotionSync&, const MotionSync&) = default;
 };
 
-// A vehicle's placement with its occupants as (player, seat index).
+// A vehicle's movement state with its occupants as (player, seat index).
 struct VehicleSync {
   NetId vehicle;
   Vec3 position;
-  Quat rotation;
+  float yaw = 0.0F;         // heading, radians
+  float velocity_x = 0.0F;  // planar velocity, metres per second
+  float velocity_z = 0.0F;
+  float vertical_speed = 0.0F;  // metres per second, up positive
   std::vector<std::pair<PlayerId, std::uint8_t>> occupants;
 
   friend bool operator==(const VehicleSync&, const VehicleSync&) = default;

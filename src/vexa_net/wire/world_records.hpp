@@ -68,7 +68,8 @@ VEXA_WIRE_RECORD(vexa_core::world::AreaSync, &R::scope, &R::label, &R::match_id,
                  &R::deadline, &R::team_scores, &R::state);
 VEXA_WIRE_RECORD(vexa_core::world::LauncherSync, &R::zone, &R::start, &R::waiting);
 VEXA_WIRE_RECORD(vexa_core::world::MotionSync, &R::object, &R::from, &R::to, &R::start, &R::end);
-VEXA_WIRE_RECORD(vexa_core::world::VehicleSync, &R::vehicle, &R::position, &R::rotation, &R::occupants);
+VEXA_WIRE_RECORD(vexa_core::world::VehicleSync, &R::vehicle, &R::position, &R::yaw, &R::velocity_x, &R::velocity_z,
+                 &R::vertical_speed, &R::occupants);
 VEXA_WIRE_RECORD(vexa_core::world::GameSync, &R::removed, &R::recolored, &R::doors, &R::areas, &R::launchers,
                  &R::motions, &R::hidden, &R::shown, &R::passable, &R::vehicles);
 
