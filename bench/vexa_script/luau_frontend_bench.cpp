@@ -1,0 +1,310 @@
+// The Luau front end: translation speed, the cost of emitted code against the
+// same program written for Lua 5.1 by hand, and the measurements behind two
+// choices of the runtime (step counting and read-only tables).
+// VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "vexa_script/luau/compile.hpp"
+#include "vexa_script/runtime/helpers.hpp"
+#include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/steps.hpp"
+
+namespace {
+
+bool smoke() {
+  const char* value = std::getenv("VEXA_BENCH_SMOKE");
+  return value && value[0] == '1';
+}
+
+using StatePtr = std::unique_ptr<lua_State, decltype(&lua_close)>;
+
+StatePtr new_state() {
+  StatePtr state(luaL_newstate(), lua_close);
+  luaL_openlibs(state.get());
+  vexa_script::runtime::install(state.get());
+  return state;
+}
+
+// A game-style script of `functions` blocks of 20 lines each, using most of the
+// Luau syntax: types, compound assignment, continue, interpolation, if-expressions.
+std::string generated_script(int functions) {
+  std::string source =
+      "--!strict\ntype Point = { x: number, y: number, tag: string? }\nlocal state = { score = 0, names = {} }\n";
+  for (int i = 0; i < functions; ++i) {
+    const std::string n = std::to_string(i);
+    source += "export type Record" + n + "<T> = { value: T, next: Record" + n + "<T>? }\n";
+    source += "local function step" + n + "(points: {Point}, limit: number): (number, string)\n";
+    source += "    local total: number = 0\n";
+    source += "    for index, point in points do\n";
+    source += "        if point.x < 0 then continue end\n";
+    source += "        total += point.x * " + n + " // 3 + #points\n";
+    source += "        local label = if point.tag then point.tag else \"none\"\n";
+    source += "        state.names[label] = (state.names[label] or 0) + 1\n";
+    source += "    end\n";
+    source += "    local text = `step {total} of {limit}` .. \" / \" .. 0x1F + 0b101\n";
+    source += "    while total > limit do\n";
+    source += "        total -= limit\n";
+    source += "    end\n";
+    source += "    state.score ..= \"\"\n";
+    source += "    return total, text :: string\n";
+    source += "end\n";
+    source += "-- block " + n + " keeps a comment line and a string with escapes\n";
+    source += "local message" + n + " = \"line\\tone\\u{44F}\\x41\"\n";
+    source += "local result" + n + " = { step" + n + "({{x = 1, y = 2}}, 10) }\n";
+    source += "\n";
+  }
+  return source;
+}
+
+void BM_TranslateLines(benchmark::State& state) {
+  const int functions = smoke() ? 25 : 300;  // 20 lines each: 500 or 6000 lines
+  const std::string source = generated_script(functions);
+  const auto lines = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
+  for (auto _ : state) {
+    auto emitted = vexa_script::luau::compile(source, "generated");
+    if (!emitted) state.SkipWithError(emitted.error().text.c_str());
+    benchmark::DoNotOptimize(emitted);
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_TranslateLines)->Unit(benchmark::kMillisecond);
+
+// n-body, the Luau way (compound assignment, typed locals, generalised iteration)...
+constexpr const char* nbody_luau = R"(
+type Body = { x: number, y: number, z: number, vx: number, vy: number, vz: number, mass: number }
+local PI = 3.141592653589793
+local SOLAR_MASS = 4 * PI * PI
+local DAYS = 365.24
+local function body(x, y, z, vx, vy, vz, mass): Body
+    return { x = x, y = y, z = z, vx = vx * DAYS, vy = vy * DAYS, vz = vz * DAYS, mass = mass * SOLAR_MASS }
+end
+local bodies: { Body } = {
+    body(0, 0, 0, 0, 0, 0, 1),
+    body(4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01, 1.66007664274403694e-03, 7.69901118419740425e-03, -6.90460016972063023e-05, 9.54791938424326609e-04),
+    body(8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01, -2.76742510726862411e-03, 4.99852801234917238e-03, 2.30417297573763929e-05, 2.85885980666130812e-04),
+    body(1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01, 2.96460137564761618e-03, 2.37847173959480950e-03, -2.96589568540237556e-05, 4.36624404335156298e-05),
+    body(1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01, 2.68067772490389322e-03, 1.62824170038242295e-03, -9.51592254519715870e-05, 5.15138902046611451e-05),
+}
+local function advance(dt: number)
+    local n = #bodies
+    for i = 1, n do
+        local bi = bodies[i]
+        for j = i + 1, n do
+            local bj = bodies[j]
+            local dx, dy, dz = bi.x - bj.x, bi.y - bj.y, bi.z - bj.z
+            local d2 = dx * dx + dy * dy + dz * dz
+            local mag = dt / (d2 * math.sqrt(d2))
+            bi.vx -= dx * bj.mass * mag
+            bi.vy -= dy * bj.mass * mag
+            bi.vz -= dz * bj.mass * mag
+            bj.vx += dx * bi.mass * mag
+            bj.vy += dy * bi.mass * mag
+            bj.vz += dz * bi.mass * mag
+        end
+    end
+    for _, b in bodies do
+        b.x += dt * b.vx
+        b.y += dt * b.vy
+        b.z += dt * b.vz
+    end
+end
+return function(steps: number)
+    for _ = 1, steps do advance(0.01) end
+    return bodies[1].x
+end
+)";
+
+// ... and written for Lua 5.1 by hand.
+constexpr const char* nbody_lua51 = R"(
+local PI = 3.141592653589793
+local SOLAR_MASS = 4 * PI * PI
+local DAYS = 365.24
+local function body(x, y, z, vx, vy, vz, mass)
+    return { x = x, y = y, z = z, vx = vx * DAYS, vy = vy * DAYS, vz = vz * DAYS, mass = mass * SOLAR_MASS }
+end
+local bodies = {
+    body(0, 0, 0, 0, 0, 0, 1),
+    body(4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01, 1.66007664274403694e-03, 7.69901118419740425e-03, -6.90460016972063023e-05, 9.54791938424326609e-04),
+    body(8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01, -2.76742510726862411e-03, 4.99852801234917238e-03, 2.30417297573763929e-05, 2.85885980666130812e-04),
+    body(1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01, 2.96460137564761618e-03, 2.37847173959480950e-03, -2.96589568540237556e-05, 4.36624404335156298e-05),
+    body(1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01, 2.68067772490389322e-03, 1.62824170038242295e-03, -9.51592254519715870e-05, 5.15138902046611451e-05),
+}
+local function advance(dt)
+    local n = #bodies
+    for i = 1, n do
+        local bi = bodies[i]
+        for j = i + 1, n do
+            local bj = bodies[j]
+            local dx, dy, dz = bi.x - bj.x, bi.y - bj.y, bi.z - bj.z
+            local d2 = dx * dx + dy * dy + dz * dz
+            local mag = dt / (d2 * math.sqrt(d2))
+            bi.vx = bi.vx - dx * bj.mass * mag
+            bi.vy = bi.vy - dy * bj.mass * mag
+            bi.vz = bi.vz - dz * bj.mass * mag
+            bj.vx = bj.vx + dx * bi.mass * mag
+            bj.vy = bj.vy + dy * bi.mass * mag
+            bj.vz = bj.vz + dz * bi.mass * mag
+        end
+    end
+    for _, b in ipairs(bodies) do
+        b.x = b.x + dt * b.vx
+        b.y = b.y + dt * b.vy
+        b.z = b.z + dt * b.vz
+    end
+end
+return function(steps)
+    for _ = 1, steps do advance(0.01) end
+    return bodies[1].x
+end
+)";
+
+// Loads a chunk returning a function of the step count and leaves that function
+// in the registry; answers its reference.
+int prepare(benchmark::State& state, lua_State* L, const char* source, bool through_front_end) {
+  bool loaded = false;
+  if (through_front_end) {
+    loaded = vexa_script::luau::load(L, source, "nbody").has_value();
+  } else {
+    loaded = luaL_loadstring(L, source) == 0;
+  }
+  if (!loaded || lua_pcall(L, 0, 1, 0) != 0) {
+    state.SkipWithError("could not load the program");
+    return LUA_NOREF;
+  }
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void run_steps(benchmark::State& state, const char* source, bool through_front_end) {
+  StatePtr owner = new_state();
+  lua_State* L = owner.get();
+  const int function = prepare(state, L, source, through_front_end);
+  if (function == LUA_NOREF) return;
+  const int steps = smoke() ? 100 : 20000;
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, function);
+    lua_pushinteger(L, steps);
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+      state.SkipWithError(lua_tostring(L, -1));
+      return;
+    }
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * steps);
+}
+
+void BM_NBodyThroughFrontEnd(benchmark::State& state) { run_steps(state, nbody_luau, true); }
+void BM_NBodyPlainLua51(benchmark::State& state) { run_steps(state, nbody_lua51, false); }
+BENCHMARK(BM_NBodyPlainLua51)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NBodyThroughFrontEnd)->Unit(benchmark::kMillisecond);
+
+// --- step counting: a tight numeric loop without counting, with the count hook,
+// and with an explicit C helper call per iteration.
+struct StepCounter {
+  std::uint64_t steps = 0;
+};
+
+void count_hook(lua_State* L, lua_Debug*) {
+  // The counter lives in the registry slot 1 of this benchmark's own state.
+  lua_rawgeti(L, LUA_REGISTRYINDEX, 1);
+  auto* counter = static_cast<StepCounter*>(lua_touserdata(L, -1));
+  lua_pop(L, 1);
+  ++counter->steps;
+}
+
+int step_helper(lua_State* L) {
+  auto* counter = static_cast<StepCounter*>(lua_touserdata(L, lua_upvalueindex(1)));
+  ++counter->steps;
+  return 0;
+}
+
+enum class Counting { none, hook, helper };
+
+void run_tight_loop(benchmark::State& state, Counting counting) {
+  StatePtr owner = new_state();
+  lua_State* L = owner.get();
+  StepCounter counter;
+  lua_pushlightuserdata(L, &counter);
+  lua_rawseti(L, LUA_REGISTRYINDEX, 1);
+  lua_pushlightuserdata(L, &counter);
+  lua_pushcclosure(L, step_helper, 1);
+  lua_setglobal(L, "step");
+  const char* loop =
+      counting == Counting::helper
+          ? "local step = step return function(n) local s = 0 for i = 1, n do step() s = s + i % 7 end return s end"
+          : "return function(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end";
+  if (luaL_loadstring(L, loop) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    state.SkipWithError("could not load the loop");
+    return;
+  }
+  if (counting == Counting::hook) vexa_script::runtime::install_step_hook(L, count_hook);
+  const int iterations = smoke() ? 10000 : 2000000;
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, iterations);
+    lua_call(L, 1, 1);
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  state.counters["steps_per_iteration"] =
+      static_cast<double>(counter.steps) / (static_cast<double>(state.iterations()) * iterations);
+  state.SetItemsProcessed(state.iterations() * iterations);
+}
+
+void BM_LoopNoCounting(benchmark::State& state) { run_tight_loop(state, Counting::none); }
+void BM_LoopCountHook(benchmark::State& state) { run_tight_loop(state, Counting::hook); }
+void BM_LoopHelperCall(benchmark::State& state) { run_tight_loop(state, Counting::helper); }
+BENCHMARK(BM_LoopNoCounting)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopCountHook)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopHelperCall)->Unit(benchmark::kMillisecond);
+
+// --- read-only tables: table writes directly against writes routed through a C
+// helper (what a write helper would cost on every store), and reads of a frozen
+// table through its internal __index against reads of a plain table.
+int write_helper(lua_State* L) {
+  if (vexa_script::runtime::is_frozen(L, 1)) vexa_script::runtime::raise_readonly(L);
+  lua_settop(L, 3);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+void run_table_loop(benchmark::State& state, const char* body, bool frozen) {
+  StatePtr owner = new_state();
+  lua_State* L = owner.get();
+  lua_pushcfunction(L, write_helper);
+  lua_setglobal(L, "set");
+  const std::string code = std::string("local set = set local t = {a = 1, b = 2} local f = ...") +
+                           " return function(n) local s = 0 for i = 1, n do " + body + " end return s end, t";
+  if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 2, 0) != 0) {
+    state.SkipWithError("could not load the loop");
+    return;
+  }
+  if (frozen) vexa_script::runtime::freeze(L, -1);
+  lua_pop(L, 1);
+  const int iterations = smoke() ? 10000 : 2000000;
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, iterations);
+    lua_call(L, 1, 1);
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * iterations);
+}
+
+void BM_TableWriteDirect(benchmark::State& state) { run_table_loop(state, "t.a = i", false); }
+void BM_TableWriteThroughHelper(benchmark::State& state) { run_table_loop(state, "set(t, 'a', i)", false); }
+void BM_TableReadPlain(benchmark::State& state) { run_table_loop(state, "s = s + t.a + t.b", false); }
+void BM_TableReadFrozen(benchmark::State& state) { run_table_loop(state, "s = s + t.a + t.b", true); }
+BENCHMARK(BM_TableWriteDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableWriteThroughHelper)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableReadPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableReadFrozen)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Library calls whose work grows with their input (copies, patterns, sorting)
+// pay for it in steps of the running call, so one call cannot run unbounded.
+
+#include <cstdint>
+#include <lua.hpp>
+
+#include "vexa_script/shim/step_counter.hpp"
+
+namespace vexa_script::lib {
+
+// Units of work (bytes copied, pattern steps, comparisons) that cost one step.
+inline constexpr uint64_t work_per_step = 64;
+
+// For bulk work known up front.
+inline void charge_work(lua_State* state, uint64_t units) {
+  if (units >= work_per_step) shim::count_steps(state, units / work_per_step);
+}
+
+// For work discovered one unit at a time.
+struct WorkMeter {
+  uint32_t units = 0;
+  void tick(lua_State* state) {
+    if (++units == work_per_step) {
+      units = 0;
+      shim::count_steps(state, 1);
+    }
+  }
+};
+
+}  // namespace vexa_script::lib

@@ -1,0 +1,866 @@
+// Lowering of Luau to Lua 5.1 source:
+// - `..`, `#`, `//` and `for ... in` call runtime helpers, which carry Luau's
+//   meaning (number texts, __len, vectors, __iter, table iteration);
+// - `continue` becomes a break out of a one-pass `repeat ... until true` wrapped
+//   around the loop body, with a flag when a real break must leave the loop too;
+// - compound assignment evaluates the target's prefix and key once;
+// - an if-expression whose branch values cannot be false or nil becomes
+//   `c and v or e`; any other is lowered to statements before the statement that
+//   holds it, spilling the operands evaluated before it into temporaries so the
+//   order of evaluation and short-circuiting stay Luau's.
+#include "vexa_script/luau/emitter.hpp"
+
+#include <array>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "vexa_script/runtime/helper_names.hpp"
+
+namespace vexa_script::luau {
+
+namespace {
+
+using runtime::Helper;
+
+std::string_view binary_spelling(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::add:
+      return "+";
+    case BinaryOp::subtract:
+      return "-";
+    case BinaryOp::multiply:
+      return "*";
+    case BinaryOp::divide:
+      return "/";
+    case BinaryOp::floor_divide:
+      return "//";
+    case BinaryOp::modulo:
+      return "%";
+    case BinaryOp::power:
+      return "^";
+    case BinaryOp::concat:
+      return "..";
+    case BinaryOp::equal:
+      return "==";
+    case BinaryOp::not_equal:
+      return "~=";
+    case BinaryOp::less:
+      return "<";
+    case BinaryOp::less_equal:
+      return "<=";
+    case BinaryOp::greater:
+      return ">";
+    case BinaryOp::greater_equal:
+      return ">=";
+    case BinaryOp::logical_and:
+      return "and";
+    case BinaryOp::logical_or:
+      return "or";
+  }
+  return "?";
+}
+
+bool is_multi_value(const Expr& expr) {
+  return expr.kind == ExprKind::call || expr.kind == ExprKind::method_call || expr.kind == ExprKind::vararg;
+}
+
+bool is_constant(const Expr& expr) {
+  return expr.kind == ExprKind::nil || expr.kind == ExprKind::boolean || expr.kind == ExprKind::number ||
+         expr.kind == ExprKind::string;
+}
+
+// Lua 5.1 would read a statement that opens with '(' as a call of the previous
+// statement's last expression; such statements go inside do ... end (a ';' will
+// not do: Lua 5.1 refuses one at the start of a block).
+bool starts_with_paren(const Expr& expr) {
+  const Expr* cursor = &expr;
+  while (cursor->kind == ExprKind::field || cursor->kind == ExprKind::index || cursor->kind == ExprKind::call ||
+         cursor->kind == ExprKind::method_call) {
+    cursor = cursor->object.get();
+  }
+  return cursor->kind == ExprKind::paren;
+}
+
+bool is_known_string(const Expr& expr) { return expr.kind == ExprKind::string || expr.kind == ExprKind::interpolate; }
+
+std::string number_literal(double value) {
+  if (std::isinf(value)) return "1e999";  // Lua 5.1 reads it as infinity
+  // Shortest text that reads back to the same double.
+  char buffer[64];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, written.ptr);
+}
+
+std::string quote(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      // Always three digits, so a digit that follows is not read into the escape.
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\%03u", byte);
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+ExprPtr make_name(std::string name, int line) {
+  auto expr = std::make_unique<Expr>();
+  expr->kind = ExprKind::name;
+  expr->text = std::move(name);
+  expr->line = line;
+  expr->end_line = line;
+  return expr;
+}
+
+class Emitter {
+ public:
+  std::string run(Block& chunk) {
+    block(chunk, false);
+    std::string header;
+    for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
+      if (!used_[i]) continue;
+      const auto info = runtime::helper_info[i];
+      header += "local ";
+      header += info.local;
+      header += " = ";
+      header += runtime::runtime_global;
+      header += ".";
+      header += info.field;
+      header += "; ";
+    }
+    return header + out_;
+  }
+
+ private:
+  struct LoopState {
+    bool wrapped = false;    // the body sits in a one-pass repeat for continue
+    std::string break_flag;  // set before breaking out of the wrapper
+  };
+
+  // --- output ---
+  void at(int line) {
+    while (line_ < line) {
+      out_ += '\n';
+      ++line_;
+    }
+  }
+  void word(std::string_view text, int line) {
+    at(line);
+    word(text);
+  }
+  void word(std::string_view text) {
+    if (!out_.empty() && out_.back() != '\n') out_ += ' ';
+    out_ += text;
+  }
+  void helper(Helper which, int line) {
+    used_[static_cast<int>(which)] = true;
+    word(runtime::info(which).local, line);
+  }
+  std::string temp() { return std::string(runtime::reserved_prefix) + "t" + std::to_string(++temp_counter_); }
+
+  // --- statements ---
+  void block(Block& body, bool wrap_last) {
+    for (std::size_t i = 0; i < body.statements.size(); ++i) {
+      Stat& statement = *body.statements[i];
+      const bool last_statement = statement.kind == StatKind::return_values || statement.kind == StatKind::break_loop ||
+                                  statement.kind == StatKind::continue_loop;
+      if (wrap_last && last_statement) {
+        word("do", statement.line);
+        stat(statement);
+        word("end");
+      } else {
+        stat(statement);
+      }
+    }
+  }
+
+  void statements_range(Block& body, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) stat(*body.statements[i]);
+  }
+
+  void stat(Stat& s) {
+    const Expr* first = s.kind == StatKind::expression                                 ? s.expression.get()
+                        : (s.kind == StatKind::assign || s.kind == StatKind::compound) ? s.targets[0].get()
+                                                                                       : nullptr;
+    if (first && starts_with_paren(*first)) {
+      word("do", s.line);
+      stat_body(s);
+      word("end");
+      return;
+    }
+    stat_body(s);
+  }
+
+  void stat_body(Stat& s) {
+    switch (s.kind) {
+      case StatKind::expression: {
+        ExprPtr call = hoist(std::move(s.expression));
+        expr(*call);
+        break;
+      }
+      case StatKind::local:
+        local(s);
+        break;
+      case StatKind::assign:
+        assign(s);
+        break;
+      case StatKind::compound:
+        compound(s);
+        break;
+      case StatKind::do_block:
+        word("do", s.line);
+        block(s.body, false);
+        word("end", s.end_line);
+        break;
+      case StatKind::while_loop:
+        while_loop(s);
+        break;
+      case StatKind::repeat_loop:
+        repeat_loop(s);
+        break;
+      case StatKind::if_chain:
+        if_chain(s);
+        break;
+      case StatKind::numeric_for:
+        numeric_for(s);
+        break;
+      case StatKind::generic_for:
+        generic_for(s);
+        break;
+      case StatKind::function_declaration: {
+        // a.b:c is written a.b.c with self as the first parameter,
+        // which the parser has already put in place.
+        std::string path = s.names[0];
+        for (std::size_t i = 1; i < s.names.size(); ++i) path += "." + s.names[i];
+        word("function", s.line);
+        word(path);
+        function_body(*s.function);
+        break;
+      }
+      case StatKind::local_function:
+        word("local function", s.line);
+        word(s.names[0]);
+        function_body(*s.function);
+        break;
+      case StatKind::return_values: {
+        hoist_list(s.values);
+        word("return", s.line);
+        expression_list(s.values);
+        break;
+      }
+      case StatKind::break_loop: {
+        assert(!loops_.empty());
+        const LoopState& loop = loops_.back();
+        if (loop.wrapped) {
+          word(loop.break_flag, s.line);
+          word("= true");
+        }
+        word("break", s.line);
+        break;
+      }
+      case StatKind::continue_loop:
+        assert(!loops_.empty() && loops_.back().wrapped);
+        word("break", s.line);
+        break;
+    }
+  }
+
+  void local(Stat& s) {
+    hoist_list(s.values);
+    word("local", s.line);
+    for (std::size_t i = 0; i < s.names.size(); ++i) {
+      if (i > 0) word(",");
+      word(s.names[i]);
+    }
+    if (!s.values.empty()) {
+      word("=");
+      expression_list(s.values);
+    }
+  }
+
+  void assign(Stat& s) {
+    bool needs = false;
+    for (const auto& target : s.targets) needs |= target->needs_statements;
+    for (const auto& value : s.values) needs |= value->needs_statements;
+    if (needs) {
+      // Targets' prefixes and keys are evaluated before the values.
+      for (auto& target : s.targets) {
+        if (target->object) target->object = spill(hoist(std::move(target->object)));
+        if (target->key) target->key = spill(hoist(std::move(target->key)));
+        target->needs_statements = false;
+      }
+      hoist_list(s.values);
+    }
+    for (std::size_t i = 0; i < s.targets.size(); ++i) {
+      if (i > 0) word(",");
+      expr(*s.targets[i]);
+    }
+    word("=");
+    expression_list(s.values);
+  }
+
+  void compound(Stat& s) {
+    ExprPtr& target = s.targets[0];
+    const int line = s.line;
+    const bool value_needs = s.expression->needs_statements;
+    const bool simple_target = target->kind == ExprKind::name ||
+                               (target->object->kind == ExprKind::name &&
+                                (!target->key || is_constant(*target->key) || target->key->kind == ExprKind::name));
+    bool opened = false;
+    if (!simple_target || value_needs) {
+      word("do", line);
+      opened = true;
+      if (target->kind != ExprKind::name) {
+        target->object = spill(hoist(std::move(target->object)));
+        if (target->key) target->key = spill(hoist(std::move(target->key)));
+        target->needs_statements = false;
+      }
+    }
+    ExprPtr current;
+    if (value_needs) {
+      // Luau reads the target before it evaluates the value.
+      current = spill_always(copy_target(*target));
+      s.expression = hoist(std::move(s.expression));
+    } else {
+      current = copy_target(*target);
+    }
+    expr(*target);
+    word("=");
+    binary_value(s.compound, *current, *s.expression, line);
+    if (opened) word("end", s.end_line);
+  }
+
+  // The place a compound assignment writes; its parts are names or constants here.
+  ExprPtr copy_target(const Expr& target) {
+    auto copy = std::make_unique<Expr>();
+    copy->kind = target.kind;
+    copy->line = target.line;
+    copy->end_line = target.end_line;
+    copy->text = target.text;
+    if (target.object) copy->object = copy_target(*target.object);
+    if (target.key) copy->key = copy_target(*target.key);
+    copy->boolean = target.boolean;
+    copy->number = target.number;
+    return copy;
+  }
+
+  // left op right, where right is wrapped so that it stays one operand.
+  void binary_value(BinaryOp op, Expr& left, Expr& right, int line) {
+    if (op == BinaryOp::concat || op == BinaryOp::floor_divide) {
+      helper(op == BinaryOp::concat ? Helper::concat : Helper::floor_divide, line);
+      out_ += '(';
+      expr(left);
+      word(",");
+      single(right);
+      word(")");
+      return;
+    }
+    expr(left);
+    word(binary_spelling(op));
+    word("(", right.line);
+    expr(right);
+    word(")");
+  }
+
+  void loop_body(Stat& loop) {
+    LoopState state;
+    if (loop.has_continue) {
+      state.wrapped = true;
+      if (loop.has_break) state.break_flag = temp();
+    }
+    loops_.push_back(state);
+    if (state.wrapped) {
+      if (!state.break_flag.empty()) {
+        word("local");
+        word(state.break_flag);
+        word("= false");
+      }
+      word("repeat");
+      block(loop.body, false);
+      word("until true", loop.end_line);
+      if (!state.break_flag.empty()) {
+        word("if");
+        word(state.break_flag);
+        word("then break end");
+      }
+    } else {
+      block(loop.body, false);
+    }
+    loops_.pop_back();
+  }
+
+  void while_loop(Stat& s) {
+    if (s.condition->needs_statements) {
+      word("while true do", s.line);
+      ExprPtr condition = hoist(std::move(s.condition));
+      word("if not (");
+      expr(*condition);
+      word(") then break end");
+    } else {
+      word("while", s.line);
+      expr(*s.condition);
+      word("do", s.do_line);
+    }
+    loop_body(s);
+    word("end", s.end_line);
+  }
+
+  void repeat_loop(Stat& s) {
+    word("repeat", s.line);
+    const bool condition_needs = s.condition->needs_statements;
+    if (s.has_continue) {
+      // Locals that the condition reads stay outside the wrapper; the parser
+      // made sure no continue jumps over them.
+      loops_.push_back(LoopState{});  // a break here is outside the wrapper
+      statements_range(s.body, 0, s.repeat_split);
+      loops_.pop_back();
+      LoopState state;
+      state.wrapped = true;
+      if (s.has_break) state.break_flag = temp();
+      loops_.push_back(state);
+      if (!state.break_flag.empty()) {
+        word("local");
+        word(state.break_flag);
+        word("= false");
+      }
+      word("repeat");
+      for (std::size_t i = s.repeat_split; i < s.body.statements.size(); ++i) stat(*s.body.statements[i]);
+      word("until true", s.do_line);
+      if (!state.break_flag.empty()) {
+        word("if");
+        word(state.break_flag);
+        word("then break end");
+      }
+      loops_.pop_back();
+    } else {
+      loops_.push_back(LoopState{});
+      block(s.body, condition_needs);
+      loops_.pop_back();
+    }
+    ExprPtr condition = hoist(std::move(s.condition));
+    word("until", s.do_line);
+    expr(*condition);
+  }
+
+  void if_chain(Stat& s) {
+    int extra_ends = 0;
+    for (std::size_t i = 0; i < s.clauses.size(); ++i) {
+      IfClause& clause = s.clauses[i];
+      if (!clause.condition) {
+        word("else", clause.line);
+        block(clause.body, false);
+        continue;
+      }
+      if (i > 0 && clause.condition->needs_statements) {
+        // elseif whose condition needs statements: else + nested if.
+        word("else", clause.line);
+        ++extra_ends;
+        clause.condition = hoist(std::move(clause.condition));
+        word("if");
+      } else if (i > 0) {
+        word("elseif", clause.line);
+      } else {
+        clause.condition = hoist(std::move(clause.condition));
+        word("if", clause.line);
+      }
+      expr(*clause.condition);
+      word("then");
+      block(clause.body, false);
+    }
+    word("end", s.end_line);
+    for (int i = 0; i < extra_ends; ++i) word("end");
+  }
+
+  void numeric_for(Stat& s) {
+    hoist_list(s.values);
+    word("for", s.line);
+    word(s.names[0]);
+    word("=");
+    expression_list(s.values);
+    word("do", s.do_line);
+    loop_body(s);
+    word("end", s.end_line);
+  }
+
+  void generic_for(Stat& s) {
+    hoist_list(s.values);
+    word("for", s.line);
+    for (std::size_t i = 0; i < s.names.size(); ++i) {
+      if (i > 0) word(",");
+      word(s.names[i]);
+    }
+    word("in");
+    helper(Helper::iterate, s.values.front()->line);
+    out_ += '(';
+    expression_list(s.values);
+    word(")");
+    word("do", s.do_line);
+    loop_body(s);
+    word("end", s.end_line);
+  }
+
+  void function_body(Function& function) {
+    word("(");
+    for (std::size_t i = 0; i < function.parameters.size(); ++i) {
+      if (i > 0) word(",");
+      word(function.parameters[i]);
+    }
+    if (function.is_vararg) {
+      if (!function.parameters.empty()) word(",");
+      word("...");
+    }
+    word(")");
+    std::vector<LoopState> outer_loops;
+    outer_loops.swap(loops_);
+    block(function.body, false);
+    loops_.swap(outer_loops);
+    word("end", function.end_line);
+  }
+
+  // --- expressions ---
+  void expression_list(std::vector<ExprPtr>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) word(",");
+      expr(*list[i]);
+    }
+  }
+
+  // An expression as one value even where Lua would expand it (last argument).
+  void single(Expr& e) {
+    if (is_multi_value(e)) {
+      word("(", e.line);
+      expr(e);
+      word(")");
+    } else {
+      expr(e);
+    }
+  }
+
+  void arguments(std::vector<ExprPtr>& list) {
+    out_ += '(';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) word(",");
+      expr(*list[i]);
+    }
+  }
+
+  void expr(Expr& e) {
+    assert(!e.needs_statements || e.kind == ExprKind::function);
+    switch (e.kind) {
+      case ExprKind::nil:
+        word("nil", e.line);
+        break;
+      case ExprKind::boolean:
+        word(e.boolean ? "true" : "false", e.line);
+        break;
+      case ExprKind::number:
+        word(number_literal(e.number), e.line);
+        break;
+      case ExprKind::string:
+        word(quote(e.text), e.line);
+        break;
+      case ExprKind::vararg:
+        word("...", e.line);
+        break;
+      case ExprKind::name:
+        word(e.text, e.line);
+        break;
+      case ExprKind::field:
+        expr(*e.object);
+        out_ += '.';
+        out_ += e.text;
+        break;
+      case ExprKind::index:
+        expr(*e.object);
+        out_ += '[';
+        expr(*e.key);
+        word("]", e.end_line);
+        break;
+      case ExprKind::call:
+        expr(*e.object);
+        arguments(e.arguments);
+        word(")", e.end_line);
+        break;
+      case ExprKind::method_call:
+        expr(*e.object);
+        out_ += ':';
+        out_ += e.text;
+        arguments(e.arguments);
+        word(")", e.end_line);
+        break;
+      case ExprKind::function:
+        word("function", e.line);
+        function_body(*e.function);
+        break;
+      case ExprKind::table:
+        table(e);
+        break;
+      case ExprKind::binary:
+        binary(e);
+        break;
+      case ExprKind::unary:
+        if (e.unary == UnaryOp::length) {
+          helper(Helper::length, e.line);
+          out_ += '(';
+          expr(*e.object);
+          word(")");
+        } else {
+          word(e.unary == UnaryOp::negate ? "-" : "not", e.line);
+          expr(*e.object);
+        }
+        break;
+      case ExprKind::paren:
+        word("(", e.line);
+        expr(*e.object);
+        word(")", e.end_line);
+        break;
+      case ExprKind::if_else: {
+        // Every branch value but the last is sure to be truthy (see finish()).
+        word("(", e.line);
+        const std::size_t count = e.arguments.size();
+        for (std::size_t i = 0; i + 1 < count; i += 2) {
+          word("(");
+          expr(*e.arguments[i]);
+          word(") and");
+          expr(*e.arguments[i + 1]);
+          word("or");
+        }
+        word("(");
+        expr(*e.arguments[count - 1]);
+        word(")");
+        word(")");
+        break;
+      }
+      case ExprKind::interpolate:
+        interpolation(e);
+        break;
+    }
+  }
+
+  void table(Expr& e) {
+    word("{", e.line);
+    for (std::size_t i = 0; i < e.items.size(); ++i) {
+      TableItem& item = e.items[i];
+      if (i > 0) word(",");
+      switch (item.kind) {
+        case TableItem::Kind::positional:
+          break;
+        case TableItem::Kind::named:
+          word(item.name, item.value->line);
+          word("=");
+          break;
+        case TableItem::Kind::keyed:
+          word("[", item.key->line);
+          expr(*item.key);
+          word("] =");
+          break;
+      }
+      expr(*item.value);
+    }
+    word("}", e.end_line);
+  }
+
+  void binary(Expr& e) {
+    if (e.binary == BinaryOp::concat) {
+      // a .. b .. c is right-associative: gather the whole chain for one call.
+      std::vector<Expr*> operands;
+      Expr* cursor = &e;
+      while (cursor->kind == ExprKind::binary && cursor->binary == BinaryOp::concat) {
+        operands.push_back(cursor->object.get());
+        cursor = cursor->key.get();
+      }
+      operands.push_back(cursor);
+      bool all_strings = true;
+      for (const Expr* operand : operands) all_strings &= is_known_string(*operand);
+      if (all_strings) {
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+          if (i > 0) word("..");
+          expr(*operands[i]);
+        }
+        return;
+      }
+      helper(Helper::concat, e.line);
+      out_ += '(';
+      for (std::size_t i = 0; i < operands.size(); ++i) {
+        if (i > 0) word(",");
+        single(*operands[i]);
+      }
+      word(")");
+      return;
+    }
+    if (e.binary == BinaryOp::floor_divide) {
+      helper(Helper::floor_divide, e.line);
+      out_ += '(';
+      expr(*e.object);
+      word(",");
+      single(*e.key);
+      word(")");
+      return;
+    }
+    expr(*e.object);
+    word(binary_spelling(e.binary), e.end_line);
+    expr(*e.key);
+  }
+
+  void interpolation(Expr& e) {
+    if (e.arguments.empty()) {
+      word(quote(e.parts.front()), e.line);
+      return;
+    }
+    helper(Helper::interpolate, e.line);
+    out_ += '(';
+    bool first = true;
+    for (std::size_t i = 0; i < e.parts.size(); ++i) {
+      if (!e.parts[i].empty()) {
+        if (!first) word(",");
+        word(quote(e.parts[i]));
+        first = false;
+      }
+      if (i < e.arguments.size()) {
+        if (!first) word(",");
+        single(*e.arguments[i]);
+        first = false;
+      }
+    }
+    word(")");
+  }
+
+  // --- lowering of if-expressions to statements ---
+  ExprPtr spill(ExprPtr e) {
+    if (is_constant(*e) || e->kind == ExprKind::function) return e;
+    return spill_always(std::move(e));
+  }
+
+  ExprPtr spill_always(ExprPtr e) {
+    std::string name = temp();
+    word("local", e->line);
+    word(name);
+    word("=");
+    expr(*e);
+    return make_name(std::move(name), e->line);
+  }
+
+  void hoist_list(std::vector<ExprPtr>& list) {
+    std::size_t last = list.size();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (list[i]->needs_statements) last = i;
+    }
+    if (last == list.size()) return;
+    for (std::size_t i = 0; i < last; ++i) list[i] = spill(hoist(std::move(list[i])));
+    list[last] = hoist(std::move(list[last]));
+  }
+
+  ExprPtr hoist(ExprPtr e) {
+    if (!e->needs_statements) return e;
+    if (e->kind == ExprKind::if_else) return hoist_if(std::move(e));
+    if (e->kind == ExprKind::binary && (e->binary == BinaryOp::logical_and || e->binary == BinaryOp::logical_or)) {
+      return hoist_logical(std::move(e));
+    }
+    if (e->kind == ExprKind::method_call) {
+      // o:m(args) with statements in args: fetch o and o.m first, as Luau does.
+      const int line = e->line;
+      ExprPtr object = spill_always(hoist(std::move(e->object)));
+      auto method = std::make_unique<Expr>();
+      method->kind = ExprKind::field;
+      method->line = line;
+      method->end_line = line;
+      method->text = e->text;
+      method->object = make_name(object->text, line);
+      e->kind = ExprKind::call;
+      e->text.clear();
+      e->object = spill_always(std::move(method));
+      e->arguments.insert(e->arguments.begin(), std::move(object));
+    }
+    std::vector<ExprPtr*> slots;
+    if (e->object) slots.push_back(&e->object);
+    if (e->key && e->kind != ExprKind::call && e->kind != ExprKind::method_call) slots.push_back(&e->key);
+    for (auto& argument : e->arguments) slots.push_back(&argument);
+    for (auto& item : e->items) {
+      if (item.key) slots.push_back(&item.key);
+      slots.push_back(&item.value);
+    }
+    std::size_t last = slots.size();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if ((*slots[i])->needs_statements) last = i;
+    }
+    for (std::size_t i = 0; i < last; ++i) *slots[i] = spill(hoist(std::move(*slots[i])));
+    if (last < slots.size()) *slots[last] = hoist(std::move(*slots[last]));
+    e->needs_statements = false;
+    return e;
+  }
+
+  ExprPtr hoist_if(ExprPtr e) {
+    std::string result = temp();
+    word("local", e->line);
+    word(result);
+    hoist_branch(e->arguments, 0, result);
+    return make_name(std::move(result), e->line);
+  }
+
+  void hoist_branch(std::vector<ExprPtr>& arguments, std::size_t index, const std::string& result) {
+    ExprPtr condition = hoist(std::move(arguments[index]));
+    word("if");
+    expr(*condition);
+    word("then");
+    assign_to(result, std::move(arguments[index + 1]));
+    word("else");
+    if (index + 3 == arguments.size()) {
+      assign_to(result, std::move(arguments[index + 2]));
+    } else {
+      hoist_branch(arguments, index + 2, result);
+    }
+    word("end");
+  }
+
+  void assign_to(const std::string& name, ExprPtr value) {
+    ExprPtr simple = hoist(std::move(value));
+    word(name, simple->line);
+    word("=");
+    expr(*simple);
+  }
+
+  ExprPtr hoist_logical(ExprPtr e) {
+    ExprPtr left = hoist(std::move(e->object));
+    std::string result = temp();
+    word("local", e->line);
+    word(result);
+    word("=");
+    expr(*left);
+    word(e->binary == BinaryOp::logical_and ? "if" : "if not");
+    word(result);
+    word("then");
+    assign_to(result, std::move(e->key));
+    word("end");
+    return make_name(std::move(result), e->line);
+  }
+
+  std::string out_;
+  int line_ = 1;
+  std::array<bool, static_cast<std::size_t>(Helper::count)> used_{};
+  int temp_counter_ = 0;
+  std::vector<LoopState> loops_;
+};
+
+}  // namespace
+
+std::string emit(Block chunk) {
+  Emitter emitter;
+  return emitter.run(chunk);
+}
+
+}  // namespace vexa_script::luau

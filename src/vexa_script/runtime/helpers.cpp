@@ -1,0 +1,212 @@
+// The helpers emitted code calls. Each is one C call, so the front end emits them
+// only where Lua 5.1's own operator means something else than Luau's.
+#include "vexa_script/runtime/helpers.hpp"
+
+#include <cmath>
+
+#include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/runtime/number_format.hpp"
+#include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/vector.hpp"
+
+namespace vexa_script::runtime {
+
+namespace {
+
+constexpr char runtime_registry_key = 0;
+
+bool is_string_or_number(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  return type == LUA_TSTRING || type == LUA_TNUMBER;
+}
+
+void add_string_or_number(lua_State* L, int index, luaL_Buffer* buffer) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    char text[max_number_text];
+    const auto written = format_number(lua_tonumber(L, index), text);
+    luaL_addlstring(buffer, written.data(), written.size());
+  } else {
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L, index, &size);
+    luaL_addlstring(buffer, bytes, size);
+  }
+}
+
+// The generic-for step over a table's own contents.
+int table_next(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_next(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+}  // namespace
+
+void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
+  if (is_string_or_number(L, index)) {
+    add_string_or_number(L, index, buffer);
+    return;
+  }
+  // luaL_Buffer keeps pieces on the stack: work above them and add the result last.
+  if (luaL_callmeta(L, index, "__tostring")) {
+    if (!lua_isstring(L, -1)) luaL_error(L, "'__tostring' must return a string");
+    luaL_addvalue(buffer);
+    return;
+  }
+  switch (lua_type(L, index)) {
+    case LUA_TNIL:
+      luaL_addstring(buffer, "nil");
+      break;
+    case LUA_TBOOLEAN:
+      luaL_addstring(buffer, lua_toboolean(L, index) ? "true" : "false");
+      break;
+    default: {
+      lua_pushfstring(L, "%s: %p", type_name(L, index), lua_topointer(L, index));
+      luaL_addvalue(buffer);
+      break;
+    }
+  }
+}
+
+int concat(lua_State* L) {
+  // Like the VM's own concatenation: from the right, runs of strings and numbers
+  // are joined at once, anything else goes pairwise through __concat.
+  int top = lua_gettop(L);
+  if (top == 0) {
+    // Emitted code always passes two or more; a script reaching the helper
+    // table by name must not make it return a slot it does not own.
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  while (top > 1) {
+    if (is_string_or_number(L, top) && is_string_or_number(L, top - 1)) {
+      int first = top - 1;
+      while (first > 1 && is_string_or_number(L, first - 1)) --first;
+      luaL_Buffer buffer;
+      luaL_buffinit(L, &buffer);
+      for (int i = first; i <= top; ++i) add_string_or_number(L, i, &buffer);
+      luaL_pushresult(&buffer);
+      lua_replace(L, first);
+      lua_settop(L, first);
+      top = first;
+      continue;
+    }
+    if (!luaL_getmetafield(L, top - 1, "__concat") && !luaL_getmetafield(L, top, "__concat")) {
+      luaL_error(L, "attempt to concatenate %s with %s", type_name(L, top - 1), type_name(L, top));
+    }
+    lua_pushvalue(L, top - 1);
+    lua_pushvalue(L, top);
+    lua_call(L, 2, 1);
+    lua_replace(L, top - 1);
+    lua_settop(L, top - 1);
+    --top;
+  }
+  if (top == 1 && lua_type(L, 1) == LUA_TNUMBER) push_number_text(L, lua_tonumber(L, 1));
+  return 1;
+}
+
+int interpolate(lua_State* L) {
+  const int count = lua_gettop(L);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) write_value(L, i, &buffer);
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+int length(lua_State* L) {
+  switch (lua_type(L, 1)) {
+    case LUA_TSTRING:
+      lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, 1)));
+      return 1;
+    case LUA_TTABLE:
+      if (luaL_callmeta(L, 1, "__len")) return 1;
+      push_contents(L, 1);
+      lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, -1)));
+      return 1;
+    default:
+      if (luaL_callmeta(L, 1, "__len")) return 1;
+      luaL_error(L, "attempt to get length of a %s value", type_name(L, 1));
+      return 0;
+  }
+}
+
+int floor_divide(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_isnumber(L, 1) && lua_isnumber(L, 2)) {
+    lua_pushnumber(L, std::floor(lua_tonumber(L, 1) / lua_tonumber(L, 2)));
+    return 1;
+  }
+  const auto left = to_vector(L, 1);
+  const auto right = to_vector(L, 2);
+  if (left || right) {
+    const bool left_number = lua_type(L, 1) == LUA_TNUMBER;
+    const bool right_number = lua_type(L, 2) == LUA_TNUMBER;
+    if ((left || left_number) && (right || right_number)) {
+      const float s = static_cast<float>(left_number ? lua_tonumber(L, 1) : lua_tonumber(L, 2));
+      const Vector a = left ? *left : Vector{s, s, s};
+      const Vector b = right ? *right : Vector{s, s, s};
+      push_vector(L, std::floor(a.x / b.x), std::floor(a.y / b.y), std::floor(a.z / b.z));
+      return 1;
+    }
+  } else if (luaL_getmetafield(L, 1, "__idiv") || luaL_getmetafield(L, 2, "__idiv")) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+  }
+  const char* left_name = type_name(L, 1);
+  const char* right_name = type_name(L, 2);
+  if (left_name == right_name) luaL_error(L, "attempt to perform arithmetic (idiv) on %s", left_name);
+  luaL_error(L, "attempt to perform arithmetic (idiv) on %s and %s", left_name, right_name);
+  return 0;
+}
+
+int iterate(lua_State* L) {
+  lua_settop(L, 3);
+  if (lua_isfunction(L, 1)) return 3;
+  if (luaL_getmetafield(L, 1, "__iter")) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 3);
+    return 3;
+  }
+  // A callable table stays an iterator function, as it was before generalised
+  // iteration existed.
+  if (luaL_getmetafield(L, 1, "__call")) {
+    lua_pop(L, 1);
+    return 3;
+  }
+  if (lua_istable(L, 1)) {
+    lua_pushcfunction(L, table_next);
+    push_contents(L, 1);
+    lua_pushnil(L);
+    return 3;
+  }
+  luaL_error(L, "attempt to iterate over a %s value", type_name(L, 1));
+  return 0;
+}
+
+void install(lua_State* L) {
+  register_vector_metatable(L);
+  lua_createtable(L, 0, static_cast<int>(Helper::count));
+  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
+  static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
+  for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
+    const auto field = helper_info[i].field;
+    lua_pushlstring(L, field.data(), field.size());
+    lua_pushcfunction(L, functions[i]);
+    lua_rawset(L, -3);
+  }
+  freeze(L, -1);
+  lua_pushlightuserdata(L, const_cast<char*>(&runtime_registry_key));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  lua_setfield(L, LUA_GLOBALSINDEX, runtime_global);
+}
+
+void push_runtime_table(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&runtime_registry_key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+}  // namespace vexa_script::runtime

@@ -1,0 +1,13 @@
+#pragma once
+// The machine's allocator: every byte the Lua state holds is counted against
+// the record's memory limit.
+
+#include <cstddef>
+
+namespace vexa_script::shim {
+
+// lua_Alloc with the script record as user data. A refused growth answers null,
+// which the VM turns into its "not enough memory" error.
+void* allocate(void* record, void* block, size_t old_size, size_t new_size);
+
+}  // namespace vexa_script::shim

@@ -1,0 +1,260 @@
+// The C entry points of the script machine. Every call that may allocate on
+// the Lua state runs inside a protected call; the C++ work (translation of the
+// source) happens outside of them, so no longjmp crosses a C++ destructor.
+
+#include <cassert>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "vexa_script/lib/random.hpp"
+#include "vexa_script/runtime/steps.hpp"
+#include "vexa_script/shim/allocator.hpp"
+#include "vexa_script/shim/classify.hpp"
+#include "vexa_script/shim/close_machine.hpp"
+#include "vexa_script/shim/front_end.hpp"
+#include "vexa_script/shim/sandbox.hpp"
+#include "vexa_script/shim/script_record.hpp"
+#include "vexa_script/shim/value_bridge.hpp"
+#include "vexa_script/shim/vexa_script.h"
+
+namespace vexa_script::shim {
+namespace {
+
+// Lua 5.1 does not collect garbage when an allocation fails, and its collector
+// lets memory grow to twice the live size before a cycle: with live data above
+// half the limit a script would fail on garbage alone. Close to the limit the
+// hook collects in full, at most once per sixteenth of the limit of new growth.
+void collect_near_limit(lua_State* state, VexaScript& record) {
+  const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
+  if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
+  lua_gc(state, LUA_GCCOLLECT, 0);
+  record.next_full_collection = record.memory_used + record.memory_limit / 16;
+}
+
+// One step per firing; see runtime/steps.hpp for how often that is.
+void count_hook(lua_State* state, lua_Debug*) {
+  VexaScript& record = record_of(state);
+  collect_near_limit(state, record);
+  if (++record.steps > record.step_limit) luaL_error(state, "%s", step_limit_message);
+}
+
+int release_reference(lua_State* state) {
+  const auto reference = static_cast<int>(reinterpret_cast<intptr_t>(lua_touserdata(state, 1)));
+  luaL_unref(state, LUA_REGISTRYINDEX, reference);
+  return 0;
+}
+
+// luaL_unref may grow the registry, so it runs protected; a failure leaves the
+// slot taken, which is harmless.
+void unreference(lua_State* state, int reference) {
+  lua_cpcall(state, release_reference, reinterpret_cast<void*>(static_cast<intptr_t>(reference)));
+}
+
+struct LoadArguments {
+  const char* text;
+  size_t length;
+  const char* chunk_name;  // with the "=" prefix: shown as is in messages
+  int reference;
+};
+
+// Makes the chunk's thread, keeps it in the registry and loads the chunk into it.
+int load_chunk(lua_State* state) {
+  auto& arguments = *static_cast<LoadArguments*>(lua_touserdata(state, 1));
+  lua_State* thread = lua_newthread(state);
+  sandbox_thread(state, thread);
+  lua_pushvalue(state, -1);
+  arguments.reference = luaL_ref(state, LUA_REGISTRYINDEX);
+  if (luaL_loadbuffer(thread, arguments.text, arguments.length, arguments.chunk_name) != 0) {
+    lua_xmove(thread, state, 1);
+    return lua_error(state);
+  }
+  return 0;
+}
+
+constexpr const char* already_running_message = "vexa-script: the chunk is already running";
+
+struct CallArguments {
+  const char* function_name;
+  const VexaValue* values;
+  uint64_t count;
+  bool found;
+};
+
+// Runs on the chunk's thread: finds the chunk's own function, pushes the
+// arguments and calls it. Errors end the protected call around it.
+int call_chunk_function(lua_State* thread) {
+  auto& arguments = *static_cast<CallArguments*>(lua_touserdata(thread, 1));
+  lua_settop(thread, 0);
+  lua_pushstring(thread, arguments.function_name);
+  lua_rawget(thread, LUA_GLOBALSINDEX);
+  if (lua_type(thread, -1) != LUA_TFUNCTION) return 0;
+  arguments.found = true;
+  if (arguments.count > INT32_MAX - 1 || !lua_checkstack(thread, static_cast<int>(arguments.count) + 1)) {
+    return luaL_error(thread, "too many arguments");
+  }
+  for (uint64_t i = 0; i < arguments.count; ++i) push_value(thread, arguments.values[i]);
+  record_of(thread).steps = 0;
+  lua_call(thread, static_cast<int>(arguments.count), 0);
+  return 0;
+}
+
+lua_State* chunk_thread(VexaScript& record, int32_t reference) {
+  lua_rawgeti(record.state, LUA_REGISTRYINDEX, reference);
+  lua_State* thread = lua_type(record.state, -1) == LUA_TTHREAD ? lua_tothread(record.state, -1) : nullptr;
+  lua_pop(record.state, 1);
+  return thread;
+}
+
+// Runs `run` as one run of the machine. A run nested in another (a host function
+// calling back in) starts its own count, and the outer run then pays for it too.
+template <typename Run>
+int as_run(VexaScript& record, Run run) {
+  const uint64_t outer_steps = record.steps;
+  const bool nested = record.running > 0;
+  ++record.running;
+  const int code = run();
+  --record.running;
+  if (nested) record.steps += outer_steps;
+  return code;
+}
+
+uint64_t initial_seed(const VexaScript* record) {
+  const auto now = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return now ^ reinterpret_cast<uintptr_t>(record);
+}
+
+}  // namespace
+}  // namespace vexa_script::shim
+
+using namespace vexa_script::shim;
+
+extern "C" VexaScript* vexa_script_new(void* context, uint64_t memory_limit, uint64_t step_limit,
+                                       const char* const* names, uint64_t name_count) {
+  auto* record = new (std::nothrow) VexaScript{};
+  if (record == nullptr) return nullptr;
+  record->context = context;
+  record->memory_limit = memory_limit;
+  record->step_limit = step_limit;
+  vexa_script::lib::seed_random(record->random_state, initial_seed(record));
+  record->state = lua_newstate(allocate, record);
+  if (record->state == nullptr) {
+    delete record;
+    return nullptr;
+  }
+  SetupArguments arguments{names, name_count};
+  if (lua_cpcall(record->state, setup_sandbox, &arguments) != 0) {
+    lua_close(record->state);
+    delete record;
+    return nullptr;
+  }
+  vexa_script::runtime::install_step_hook(record->state, count_hook);
+  return record;
+}
+
+extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, const char* source, uint64_t source_length,
+                                int32_t* reference, char** error) {
+  *error = nullptr;
+  std::string text;
+  std::string loader_name;
+  try {
+    auto translated = translate(std::string_view(source, static_cast<size_t>(source_length)), chunk_name);
+    if (!translated) {
+      *error = copy_text(translated.error().data(), translated.error().size());
+      return VEXA_COMPILE_ERROR;
+    }
+    text = std::move(*translated);
+    loader_name = std::string("=") + chunk_name;
+  } catch (const std::bad_alloc&) {
+    return VEXA_MEMORY_LIMIT;
+  }
+
+  lua_State* state = record->state;
+  LoadArguments arguments{text.data(), text.size(), loader_name.c_str(), LUA_NOREF};
+  const int load_status = lua_cpcall(state, load_chunk, &arguments);
+  if (load_status != 0) {
+    Classified outcome = classify(state, load_status);
+    if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
+    // Anything that goes wrong while loading is the chunk's text's fault.
+    if (outcome.code == VEXA_RUNTIME_ERROR) outcome.code = VEXA_COMPILE_ERROR;
+    *error = outcome.error;
+    return outcome.code;
+  }
+
+  lua_State* thread = chunk_thread(*record, arguments.reference);
+  const int run_status = as_run(*record, [&] {
+    record->steps = 0;
+    return lua_pcall(thread, 0, 0, 0);
+  });
+  if (run_status != 0) {
+    const Classified outcome = classify(thread, run_status);
+    lua_settop(thread, 0);
+    unreference(state, arguments.reference);
+    *error = outcome.error;
+    return outcome.code;
+  }
+  lua_settop(thread, 0);
+  *reference = arguments.reference;
+  return VEXA_OK;
+}
+
+extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const char* function_name,
+                                const VexaValue* values, uint64_t count, char** error) {
+  *error = nullptr;
+  lua_State* thread = chunk_thread(*record, reference);
+  if (thread == nullptr) return VEXA_NO_FUNCTION;
+  // A host function may call back into the machine; the chunk it came from is
+  // still running then, and its stack must not be touched.
+  lua_Debug frame;
+  if (lua_getstack(thread, 0, &frame) != 0) {
+    *error = copy_text(already_running_message, std::strlen(already_running_message));
+    return VEXA_RUNTIME_ERROR;
+  }
+  // Nested calls are few, and the main stack always has room for this many.
+  if (lua_gettop(record->state) >= LUA_MINSTACK - 2) {
+    *error = copy_text(already_running_message, std::strlen(already_running_message));
+    return VEXA_RUNTIME_ERROR;
+  }
+  // The thread stays on the main stack while it runs, so that unloading it
+  // from inside a host function cannot let the collector free it mid-call.
+  lua_rawgeti(record->state, LUA_REGISTRYINDEX, reference);
+  CallArguments arguments{function_name, values, count, false};
+  const int status = as_run(*record, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
+  int code = VEXA_NO_FUNCTION;
+  if (status != 0 || arguments.found) {
+    const Classified outcome = classify(thread, status);
+    *error = outcome.error;
+    code = outcome.code;
+  }
+  lua_settop(thread, 0);
+  lua_pop(record->state, 1);
+  return code;
+}
+
+extern "C" void vexa_script_unload(VexaScript* record, int32_t reference) {
+  if (record == nullptr || reference < 1) return;
+  // Only a chunk's thread may be released: other registry slots are the VM's.
+  if (chunk_thread(*record, reference) == nullptr) return;
+  unreference(record->state, reference);
+}
+
+uint64_t vexa_script::shim::close_machine(VexaScript* record) {
+  if (record == nullptr) return 0;
+  lua_close(record->state);
+  const uint64_t left = record->memory_used;
+  delete record;
+  return left;
+}
+
+extern "C" void vexa_script_free(VexaScript* record) {
+  [[maybe_unused]] const uint64_t left = close_machine(record);
+  assert(left == 0 && "every block the machine held is returned on close");
+}
+
+extern "C" void vexa_script_free_string(char* text) { std::free(text); }
+
+extern "C" uint64_t vexa_script_memory_used(const VexaScript* record) {
+  return record == nullptr ? 0 : record->memory_used;
+}

@@ -1,0 +1,88 @@
+#include "vexa_script/shim/sandbox.hpp"
+
+#include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/runtime/helpers.hpp"
+#include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/shim/value_bridge.hpp"
+
+namespace vexa_script::shim {
+namespace {
+
+// The registry key of the metatable every chunk's global table carries.
+constexpr char chunk_metatable_key = 0;
+
+constexpr const char* library_names[] = {"string", "table", "math", "utf8", "bit32", "buffer", "vector"};
+
+void lock_string_metatable(lua_State* state) {
+  // getmetatable("") answers a frozen stand-in, so the real one stays out of reach.
+  lua_pushliteral(state, "");
+  lua_getmetatable(state, -1);
+  lua_createtable(state, 0, 1);
+  lua_getfield(state, -2, "__index");
+  lua_setfield(state, -2, "__index");
+  runtime::freeze(state, -1);
+  lua_setfield(state, -2, "__metatable");
+  lua_pop(state, 2);
+}
+
+}  // namespace
+
+int setup_sandbox(lua_State* state) {
+  const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
+  lua_settop(state, 0);
+  runtime::install(state);
+  lib::open_base(state);
+  lib::open_math(state);
+  lib::open_string(state);
+  lib::open_table(state);
+  lib::open_utf8(state);
+  lib::open_bit32(state);
+  lib::open_buffer(state);
+  lib::open_vector(state);
+
+  for (uint64_t i = 0; i < arguments.name_count; ++i) {
+    lua_pushinteger(state, static_cast<lua_Integer>(i));
+    lua_pushcclosure(state, host_function, 1);
+    lua_setfield(state, LUA_GLOBALSINDEX, arguments.names[i]);
+  }
+
+  for (const char* name : library_names) {
+    lua_getfield(state, LUA_GLOBALSINDEX, name);
+    runtime::freeze(state, -1);
+    lua_pop(state, 1);
+  }
+  lock_string_metatable(state);
+
+  // The runtime helpers are for emitted code only: each chunk gets them as a
+  // global of its own (author code cannot name them), never through _G.
+  lua_pushnil(state);
+  lua_setfield(state, LUA_GLOBALSINDEX, runtime::runtime_global);
+
+  lua_pushvalue(state, LUA_GLOBALSINDEX);
+  runtime::freeze(state, -1);
+  // Chunk globals read straight from the frozen globals' contents: one hop less.
+  lua_createtable(state, 0, 2);
+  runtime::push_contents(state, -2);
+  lua_setfield(state, -2, "__index");
+  lua_pushboolean(state, 0);
+  lua_setfield(state, -2, "__metatable");
+  lua_pushlightuserdata(state, const_cast<char*>(&chunk_metatable_key));
+  lua_insert(state, -2);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+  lua_pop(state, 1);
+  return 0;
+}
+
+void sandbox_thread(lua_State* state, lua_State* thread) {
+  lua_newtable(state);
+  lua_pushlightuserdata(state, const_cast<char*>(&chunk_metatable_key));
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  lua_setmetatable(state, -2);
+  runtime::push_runtime_table(state);
+  lua_setfield(state, -2, runtime::runtime_global);
+  lua_xmove(state, thread, 1);
+  lua_replace(thread, LUA_GLOBALSINDEX);
+}
+
+}  // namespace vexa_script::shim

@@ -1,0 +1,31 @@
+#pragma once
+// The script record behind the opaque VexaScript handle. It is the allocator's
+// user data of its Lua state, so every callback and library function finds it
+// from any thread of that state.
+
+#include <cstdint>
+#include <lua.hpp>
+
+#include "vexa_script/shim/vexa_script.h"
+
+struct VexaScript {
+  lua_State* state = nullptr;
+  void* context = nullptr;
+  uint64_t memory_used = 0;
+  uint64_t memory_limit = 0;
+  uint64_t steps = 0;
+  uint64_t step_limit = 0;
+  uint64_t random_state = 0;          // math.random's generator, one per machine
+  uint64_t next_full_collection = 0;  // see the count hook
+  int running = 0;                    // runs in progress: more than one when a host function calls back in
+};
+
+namespace vexa_script::shim {
+
+inline VexaScript& record_of(lua_State* state) {
+  void* user_data = nullptr;
+  lua_getallocf(state, &user_data);
+  return *static_cast<VexaScript*>(user_data);
+}
+
+}  // namespace vexa_script::shim
