@@ -123,28 +123,32 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
   auto& context = *static_cast<Context*>(context_pointer);
   // An exception must never unwind into the machine's C frames.
   try {
-    context.arguments.clear();
+    // Taken out of the context for the call: an API that calls back into the
+    // machine dispatches again, and must not refill the list this call reads.
+    std::vector<Value> values = std::move(context.arguments);
+    values.clear();
     for (uint64_t i = 0; i < argument_count; ++i) {
       const RawValue& raw = arguments[i];
       switch (raw.type) {
         case VEXA_VALUE_NUMBER:
-          context.arguments.emplace_back(raw.number);
+          values.emplace_back(raw.number);
           break;
         case VEXA_VALUE_BOOLEAN:
-          context.arguments.emplace_back(raw.number != 0.0);
+          values.emplace_back(raw.number != 0.0);
           break;
         case VEXA_VALUE_STRING:
-          context.arguments.emplace_back(utf8_lossy(std::string_view(raw.text, static_cast<size_t>(raw.length))));
+          values.emplace_back(utf8_lossy(std::string_view(raw.text, static_cast<size_t>(raw.length))));
           break;
         case VEXA_VALUE_VECTOR:
-          context.arguments.emplace_back(Vector{lib::to_float(raw.number), lib::to_float(raw.y), lib::to_float(raw.z)});
+          values.emplace_back(Vector{lib::to_float(raw.number), lib::to_float(raw.y), lib::to_float(raw.z)});
           break;
         default:
-          context.arguments.emplace_back(Nil{});
+          values.emplace_back(Nil{});
           break;
       }
     }
-    auto answer = context.api->call(function_index, context.arguments);
+    auto answer = context.api->call(function_index, values);
+    context.arguments = std::move(values);  // its capacity serves the next call
     if (!answer) {
       context.error = std::move(answer.error());
       std::replace(context.error.begin(), context.error.end(), '\0', ' ');

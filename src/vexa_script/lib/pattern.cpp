@@ -207,8 +207,10 @@ void reset_match(MatchState& match) {
 
 const char* match_at(MatchState& match, const char* source, const char* pattern) {
   if (match.depth_left-- == 0) luaL_error(match.state, "pattern too complex");
-  match.meter.tick(match.state);
   for (;;) {
+    // Every pattern item costs work: a long run of literals is matched in this
+    // loop without recursing, once per start position.
+    match.meter.tick(match.state);
     if (pattern == match.pattern_end) break;
     switch (*pattern) {
       case '(':

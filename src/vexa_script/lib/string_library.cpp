@@ -129,8 +129,11 @@ int string_split(lua_State* state) {
   int segments = 0;
   size_t segment_start = 0;
   const size_t first = separator_length == 0 ? 1 : 0;
+  WorkMeter meter;  // each comparison of a long separator is paid for
   if (length >= separator_length) {
     for (size_t at = first; at + separator_length <= length; ++at) {
+      if (separator_length > 0 && text[at] != *separator) continue;
+      meter.add(state, separator_length);
       if (std::memcmp(text + at, separator, separator_length) == 0) {
         lua_pushlstring(state, text + segment_start, at - segment_start);
         lua_rawseti(state, -2, ++segments);
@@ -146,14 +149,18 @@ int string_split(lua_State* state) {
   return 1;
 }
 
-const char* plain_find(const char* text, size_t length, const char* needle, size_t needle_length) {
+// Every place where the first byte matches costs a comparison of the needle:
+// a long needle over a long text is quadratic work, so it is paid for.
+const char* plain_find(lua_State* state, const char* text, size_t length, const char* needle, size_t needle_length) {
   if (needle_length == 0) return text;
   if (needle_length > length) return nullptr;
+  WorkMeter meter;
   const char* last = text + (length - needle_length);
   for (const char* at = text; at <= last; ++at) {
     const void* found = std::memchr(at, *needle, static_cast<size_t>(last - at) + 1);
     if (found == nullptr) return nullptr;
     at = static_cast<const char*>(found);
+    meter.add(state, needle_length);
     if (std::memcmp(at + 1, needle + 1, needle_length - 1) == 0) return at;
   }
   return nullptr;
@@ -173,7 +180,7 @@ int find_or_match(lua_State* state, bool find) {
   const size_t offset = static_cast<size_t>(init - 1);
   if (find && (lua_toboolean(state, 4) || has_no_specials(pattern, pattern_length))) {
     charge_work(state, length - offset);
-    const char* found = plain_find(text + offset, length - offset, pattern, pattern_length);
+    const char* found = plain_find(state, text + offset, length - offset, pattern, pattern_length);
     if (found == nullptr) {
       lua_pushnil(state);
       return 1;

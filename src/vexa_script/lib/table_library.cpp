@@ -67,7 +67,7 @@ int table_remove(lua_State* state) {
   return 1;
 }
 
-void add_concat_item(lua_State* state, luaL_Buffer& buffer, int contents, int64_t index) {
+void add_concat_item(lua_State* state, luaL_Buffer& buffer, WorkMeter& meter, int contents, int64_t index) {
   lua_rawgeti(state, contents, static_cast<int>(index));
   if (lua_type(state, -1) == LUA_TNUMBER) {
     runtime::push_number_text(state, lua_tonumber(state, -1));
@@ -75,7 +75,8 @@ void add_concat_item(lua_State* state, luaL_Buffer& buffer, int contents, int64_
   } else if (lua_type(state, -1) != LUA_TSTRING) {
     luaL_error(state, "invalid value (at index %d) in table for 'concat'", static_cast<int>(index));
   }
-  charge_work(state, lua_objlen(state, -1));
+  // Every item costs a unit besides its bytes: empty strings are work too.
+  meter.add(state, 1 + static_cast<uint64_t>(lua_objlen(state, -1)));
   luaL_addvalue(&buffer);
 }
 
@@ -90,10 +91,11 @@ int table_concat(lua_State* state) {
   const int contents = lua_gettop(state);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
+  WorkMeter meter;
   for (int64_t i = first; i <= last; ++i) {
-    add_concat_item(state, buffer, contents, i);
+    add_concat_item(state, buffer, meter, contents, i);
     if (i != last) {
-      charge_work(state, separator_length);
+      meter.add(state, separator_length);
       luaL_addlstring(&buffer, separator, separator_length);
     }
   }
@@ -277,7 +279,10 @@ int table_foreachi(lua_State* state) {
   const int64_t size = raw_length(state, 1);
   runtime::push_contents(state, 1);
   const int contents = lua_gettop(state);
+  // A C function as the callback runs no counted instructions: pay per item.
+  WorkMeter meter;
   for (int64_t i = 1; i <= size; ++i) {
+    meter.tick(state);
     lua_pushvalue(state, 2);
     lua_pushinteger(state, static_cast<lua_Integer>(i));
     lua_rawgeti(state, contents, static_cast<int>(i));
@@ -293,8 +298,10 @@ int table_foreach(lua_State* state) {
   if (lua_type(state, 2) != LUA_TFUNCTION) type_error(state, 2, "function");
   runtime::push_contents(state, 1);
   const int contents = lua_gettop(state);
+  WorkMeter meter;  // as in foreachi
   lua_pushnil(state);
   while (lua_next(state, contents) != 0) {
+    meter.tick(state);
     lua_pushvalue(state, 2);
     lua_pushvalue(state, -3);
     lua_pushvalue(state, -3);

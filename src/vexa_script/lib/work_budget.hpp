@@ -26,6 +26,12 @@ struct WorkMeter {
       shim::count_steps(state, 1);
     }
   }
+  // For work found in chunks of varying size (comparing a needle at one place).
+  void add(lua_State* state, uint64_t more) {
+    const uint64_t total = units + more;
+    if (total >= work_per_step) shim::count_steps(state, total / work_per_step);
+    units = static_cast<uint32_t>(total % work_per_step);
+  }
 };
 
 }  // namespace vexa_script::lib

@@ -49,7 +49,8 @@ int setup_sandbox(lua_State* state) {
 
   for (const char* name : library_names) {
     lua_getfield(state, LUA_GLOBALSINDEX, name);
-    runtime::freeze(state, -1);
+    // A host function may have taken a library's name; functions need no freezing.
+    if (lua_istable(state, -1)) runtime::freeze(state, -1);
     lua_pop(state, 1);
   }
   lock_string_metatable(state);

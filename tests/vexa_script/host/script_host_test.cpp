@@ -103,6 +103,36 @@ TEST(ScriptHost, OutgoingKeepsListsOneLevelDeep) {
   EXPECT_EQ(std::string(first_text, 3), "two");
 }
 
+// "outer" runs another chunk before it reads its own arguments; that chunk
+// calls "inner" with more arguments than "outer" had.
+struct NestingApi : HostApi {
+  ScriptHost* host = nullptr;
+  int32_t nested_chunk = 0;
+  std::vector<std::string> functions() const override { return {"outer", "inner"}; }
+  std::expected<Value, std::string> call(uint32_t index, std::span<const Value> arguments) override {
+    if (index == 1) return std::expected<Value, std::string>(std::in_place, static_cast<double>(arguments.size()));
+    const auto nested = host->call_event(nested_chunk, "go", {});
+    if (!nested || !*nested || arguments.empty()) return std::unexpected(std::string("nested call failed"));
+    return arguments[0];
+  }
+};
+
+TEST(ScriptHost, ArgumentsSurviveANestedDispatch) {
+  auto created = ScriptHost::create(default_step_limit, default_memory_limit, NestingApi{});
+  ASSERT_TRUE(created);
+  ScriptHost& host = *created;
+  auto& api = *host.api<NestingApi>();
+  api.host = &host;
+  const auto nested = host.load("nested", "function go() inner(1, 2, 3, 4, 5, 6, 7, 8) end");
+  const auto main = host.load("main", "function run() assert(outer('kept from the outer call') == "
+                                      "'kept from the outer call') end");
+  ASSERT_TRUE(nested && main);
+  api.nested_chunk = *nested;
+  const auto ran = host.call_event(*main, "run", {});
+  ASSERT_TRUE(ran) << ran.error().message();
+  EXPECT_TRUE(*ran);
+}
+
 struct OtherApi : HostApi {
   std::vector<std::string> functions() const override { return {}; }
   std::expected<Value, std::string> call(uint32_t, std::span<const Value>) override {
@@ -114,6 +144,22 @@ TEST(ScriptHost, ApiLookupByType) {
   Harness harness;
   EXPECT_NE(harness.host->api<testing::ReportingApi>(), nullptr);
   EXPECT_EQ(harness.host->api<OtherApi>(), nullptr);
+}
+
+// A host function named like a library replaces that library for scripts.
+struct ShadowingApi : HostApi {
+  std::vector<std::string> functions() const override { return {"math", "report"}; }
+  std::expected<Value, std::string> call(uint32_t index, std::span<const Value>) override {
+    if (index == 0) return std::expected<Value, std::string>(std::in_place, 7.0);
+    return std::unexpected(std::string("reported"));
+  }
+};
+
+TEST(ScriptHost, HostFunctionMayShadowALibrary) {
+  auto created = ScriptHost::create(default_step_limit, default_memory_limit, ShadowingApi{});
+  ASSERT_TRUE(created);
+  const auto chunk = created->load("shadow", "assert(math() == 7) assert(string.upper('a') == 'A')");
+  EXPECT_TRUE(chunk) << chunk.error().message();
 }
 
 TEST(ScriptHost, MachineThatCannotBeBuiltIsCreateError) {
