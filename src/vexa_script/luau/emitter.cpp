@@ -7,7 +7,11 @@
 // - an if-expression whose branch values cannot be false or nil becomes
 //   `c and v or e`; any other is lowered to statements before the statement that
 //   holds it, spilling the operands evaluated before it into temporaries so the
-//   order of evaluation and short-circuiting stay Luau's.
+//   order of evaluation and short-circuiting stay Luau's; a statement that
+//   needs such temporaries gets its own do ... end so they do not use up Lua
+//   5.1's 200 active locals;
+// - a number expression Lua 5.1 would fold to -0 reads a local made at run
+//   time instead, since 5.1 keeps one constant for 0 and -0.
 #include "vexa_script/luau/emitter.hpp"
 
 #include <array>
@@ -15,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "vexa_script/runtime/helper_names.hpp"
@@ -84,6 +89,130 @@ bool starts_with_paren(const Expr& expr) {
   return cursor->kind == ExprKind::paren;
 }
 
+// The value Lua 5.1's code generator folds an expression to, following its rules:
+// numerals (parenthesised or not) under + - * / % ^ and unary minus fold, except a
+// division or modulo by zero and a result that is NaN.
+std::optional<double> lua51_folded(const Expr& expr) {
+  switch (expr.kind) {
+    case ExprKind::number:
+      return expr.number;
+    case ExprKind::paren:
+      return lua51_folded(*expr.object);
+    case ExprKind::unary: {
+      if (expr.unary != UnaryOp::negate) return std::nullopt;
+      const auto value = lua51_folded(*expr.object);
+      if (!value) return std::nullopt;
+      return -*value;
+    }
+    case ExprKind::binary:
+      break;
+    default:
+      return std::nullopt;
+  }
+  const BinaryOp op = expr.binary;
+  if (op != BinaryOp::add && op != BinaryOp::subtract && op != BinaryOp::multiply && op != BinaryOp::divide &&
+      op != BinaryOp::modulo && op != BinaryOp::power) {
+    return std::nullopt;
+  }
+  const auto left = lua51_folded(*expr.object);
+  if (!left) return std::nullopt;
+  const auto right = lua51_folded(*expr.key);
+  if (!right) return std::nullopt;
+  const double a = *left;
+  const double b = *right;
+  double result = 0;
+  switch (op) {
+    case BinaryOp::add:
+      result = a + b;
+      break;
+    case BinaryOp::subtract:
+      result = a - b;
+      break;
+    case BinaryOp::multiply:
+      result = a * b;
+      break;
+    case BinaryOp::divide:
+      if (b == 0) return std::nullopt;
+      result = a / b;
+      break;
+    case BinaryOp::modulo:
+      if (b == 0) return std::nullopt;
+      result = a - std::floor(a / b) * b;
+      break;
+    default:
+      result = std::pow(a, b);
+      break;
+  }
+  if (std::isnan(result)) return std::nullopt;
+  return result;
+}
+
+// Lua 5.1 keeps one constant per number value in a function, and -0 == 0: a
+// folded -0 would share a slot with 0 (whichever came first wins for both).
+bool folds_to_negative_zero(const Expr& expr) {
+  if (expr.kind != ExprKind::unary && expr.kind != ExprKind::binary && expr.kind != ExprKind::paren &&
+      expr.kind != ExprKind::number) {
+    return false;
+  }
+  const auto value = lua51_folded(expr);
+  return value && *value == 0 && std::signbit(*value);
+}
+
+bool any_spills(const std::vector<ExprPtr>& list) {
+  for (const auto& e : list) {
+    if (e->needs_statements) return true;
+  }
+  return false;
+}
+
+// Statements (other than local, loops' own conditions and compound assignment,
+// which scope their temporaries themselves) whose lowering declares temporaries
+// in the enclosing block.
+bool spills_outside_its_block(const Stat& s) {
+  switch (s.kind) {
+    case StatKind::expression:
+      return s.expression->needs_statements;
+    case StatKind::assign:
+      return any_spills(s.targets) || any_spills(s.values);
+    case StatKind::return_values:
+    case StatKind::numeric_for:
+    case StatKind::generic_for:
+      return any_spills(s.values);
+    case StatKind::if_chain:
+      return s.clauses.front().condition && s.clauses.front().condition->needs_statements;
+    default:
+      return false;
+  }
+}
+
+// Whether an expression names one of `names` or holds a function (whose body
+// could); conservative on purpose.
+bool mentions_any(const Expr& expr, const std::vector<std::string>& names) {
+  if (expr.kind == ExprKind::function) return true;
+  if (expr.kind == ExprKind::name) {
+    for (const auto& name : names) {
+      if (expr.text == name) return true;
+    }
+  }
+  if (expr.object && mentions_any(*expr.object, names)) return true;
+  if (expr.key && mentions_any(*expr.key, names)) return true;
+  for (const auto& argument : expr.arguments) {
+    if (mentions_any(*argument, names)) return true;
+  }
+  for (const auto& item : expr.items) {
+    if (item.key && mentions_any(*item.key, names)) return true;
+    if (mentions_any(*item.value, names)) return true;
+  }
+  return false;
+}
+
+bool mentions_any(const std::vector<ExprPtr>& list, const std::vector<std::string>& names) {
+  for (const auto& e : list) {
+    if (mentions_any(*e, names)) return true;
+  }
+  return false;
+}
+
 bool is_known_string(const Expr& expr) { return expr.kind == ExprKind::string || expr.kind == ExprKind::interpolate; }
 
 std::string number_literal(double value) {
@@ -132,6 +261,16 @@ class Emitter {
   std::string run(Block& chunk) {
     block(chunk, false);
     std::string header;
+    if (used_negative_zero_) {
+      // Made at run time so that no constant of the chunk is -0.
+      header += "local ";
+      header += negative_zero;
+      header += " = 0; ";
+      header += negative_zero;
+      header += " = -";
+      header += negative_zero;
+      header += "; ";
+    }
     for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
       if (!used_[i]) continue;
       const auto info = runtime::helper_info[i];
@@ -197,7 +336,9 @@ class Emitter {
     const Expr* first = s.kind == StatKind::expression                                 ? s.expression.get()
                         : (s.kind == StatKind::assign || s.kind == StatKind::compound) ? s.targets[0].get()
                                                                                        : nullptr;
-    if (first && starts_with_paren(*first)) {
+    // A statement that spills into temporaries gets its own block, so that the
+    // temporaries do not count against Lua 5.1's 200 active locals.
+    if ((first && starts_with_paren(*first)) || spills_outside_its_block(s)) {
       word("do", s.line);
       stat_body(s);
       word("end");
@@ -281,6 +422,28 @@ class Emitter {
   }
 
   void local(Stat& s) {
+    bool needs = false;
+    for (const auto& value : s.values) needs |= value->needs_statements;
+    if (needs && !mentions_any(s.values, s.names)) {
+      // local a = <spilling value>: declare first and fill the names inside a
+      // block that ends the temporaries' scope. Only when the values cannot see
+      // the new names (none mentioned, no function that could capture them).
+      word("local", s.line);
+      for (std::size_t i = 0; i < s.names.size(); ++i) {
+        if (i > 0) word(",");
+        word(s.names[i]);
+      }
+      word("do");
+      hoist_list(s.values);
+      for (std::size_t i = 0; i < s.names.size(); ++i) {
+        if (i > 0) word(",");
+        word(s.names[i]);
+      }
+      word("=");
+      expression_list(s.values);
+      word("end");
+      return;
+    }
     hoist_list(s.values);
     word("local", s.line);
     for (std::size_t i = 0; i < s.names.size(); ++i) {
@@ -326,8 +489,10 @@ class Emitter {
       word("do", line);
       opened = true;
       if (target->kind != ExprKind::name) {
-        target->object = spill(hoist(std::move(target->object)));
-        if (target->key) target->key = spill(hoist(std::move(target->key)));
+        // The target is read and written: a function key must be one closure,
+        // so only constants stay in place.
+        target->object = spill_unless_constant(hoist(std::move(target->object)));
+        if (target->key) target->key = spill_unless_constant(hoist(std::move(target->key)));
         target->needs_statements = false;
       }
     }
@@ -561,6 +726,11 @@ class Emitter {
 
   void expr(Expr& e) {
     assert(!e.needs_statements || e.kind == ExprKind::function);
+    if (folds_to_negative_zero(e)) {
+      used_negative_zero_ = true;
+      word(negative_zero, e.line);
+      return;
+    }
     switch (e.kind) {
       case ExprKind::nil:
         word("nil", e.line);
@@ -746,6 +916,11 @@ class Emitter {
     return spill_always(std::move(e));
   }
 
+  ExprPtr spill_unless_constant(ExprPtr e) {
+    if (is_constant(*e)) return e;
+    return spill_always(std::move(e));
+  }
+
   ExprPtr spill_always(ExprPtr e) {
     std::string name = temp();
     word("local", e->line);
@@ -849,8 +1024,11 @@ class Emitter {
     return make_name(std::move(result), e->line);
   }
 
+  static constexpr std::string_view negative_zero = "__vx_nz";
+
   std::string out_;
   int line_ = 1;
+  bool used_negative_zero_ = false;
   std::array<bool, static_cast<std::size_t>(Helper::count)> used_{};
   int temp_counter_ = 0;
   std::vector<LoopState> loops_;

@@ -2,6 +2,21 @@
 
 namespace vexa_script::luau {
 
+namespace {
+
+// Built by appending: GCC 12 at -O2 warns (-Wrestrict, a false positive) on
+// "'" + std::string(...) chains.
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  out += text;
+  out += '\'';
+  return out;
+}
+
+}  // namespace
+
 std::string_view spelling(TokenKind kind) {
   switch (kind) {
     case TokenKind::end_of_file:
@@ -150,7 +165,7 @@ std::string describe(const Token& token) {
     case TokenKind::end_of_file:
       return "<eof>";
     case TokenKind::name:
-      return "'" + std::string(token.text) + "'";
+      return quoted(token.text);
     case TokenKind::number:
       return "number";
     case TokenKind::string:
@@ -161,7 +176,7 @@ std::string describe(const Token& token) {
     case TokenKind::interp_simple:
       return "interpolated string";
     default:
-      return "'" + std::string(spelling(token.kind)) + "'";
+      return quoted(spelling(token.kind));
   }
 }
 

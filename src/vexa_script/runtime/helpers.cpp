@@ -32,10 +32,22 @@ void add_string_or_number(lua_State* L, int index, luaL_Buffer* buffer) {
   }
 }
 
-// The generic-for step over a table's own contents.
+// The generic-for step over a table. Scripts can reach it (the helper table is a
+// global), so it checks what it is given.
 int table_next(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 2);
   if (lua_next(L, 1)) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+// The step over a frozen table: it walks the hidden contents held as its upvalue
+// and ignores the state, which is the frozen table itself, so the hidden table
+// never reaches script code.
+int frozen_next(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_next(L, lua_upvalueindex(1))) return 2;
   lua_pushnil(L);
   return 1;
 }
@@ -139,17 +151,17 @@ int floor_divide(lua_State* L) {
   }
   const auto left = to_vector(L, 1);
   const auto right = to_vector(L, 2);
-  if (left || right) {
-    const bool left_number = lua_type(L, 1) == LUA_TNUMBER;
-    const bool right_number = lua_type(L, 2) == LUA_TNUMBER;
-    if ((left || left_number) && (right || right_number)) {
-      const float s = static_cast<float>(left_number ? lua_tonumber(L, 1) : lua_tonumber(L, 2));
-      const Vector a = left ? *left : Vector{s, s, s};
-      const Vector b = right ? *right : Vector{s, s, s};
-      push_vector(L, std::floor(a.x / b.x), std::floor(a.y / b.y), std::floor(a.z / b.z));
-      return 1;
-    }
-  } else if (luaL_getmetafield(L, 1, "__idiv") || luaL_getmetafield(L, 2, "__idiv")) {
+  const bool left_number = lua_type(L, 1) == LUA_TNUMBER;
+  const bool right_number = lua_type(L, 2) == LUA_TNUMBER;
+  if ((left || right) && (left || left_number) && (right || right_number)) {
+    const float s = to_component(left_number ? lua_tonumber(L, 1) : lua_tonumber(L, 2));
+    const Vector a = left ? *left : Vector{s, s, s};
+    const Vector b = right ? *right : Vector{s, s, s};
+    push_vector(L, std::floor(a.x / b.x), std::floor(a.y / b.y), std::floor(a.z / b.z));
+    return 1;
+  }
+  // A vector next to a table still gives the table's __idiv its turn.
+  if (luaL_getmetafield(L, 1, "__idiv") || luaL_getmetafield(L, 2, "__idiv")) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_call(L, 2, 1);
@@ -177,8 +189,13 @@ int iterate(lua_State* L) {
     return 3;
   }
   if (lua_istable(L, 1)) {
-    lua_pushcfunction(L, table_next);
-    push_contents(L, 1);
+    if (is_frozen(L, 1)) {
+      push_contents(L, 1);
+      lua_pushcclosure(L, frozen_next, 1);
+    } else {
+      lua_pushcfunction(L, table_next);
+    }
+    lua_pushvalue(L, 1);
     lua_pushnil(L);
     return 3;
   }

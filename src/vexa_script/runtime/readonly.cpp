@@ -124,10 +124,13 @@ void freeze(lua_State* L, int index) {
   const bool has_own = lua_getmetatable(L, index) != 0;
   if (!has_own) lua_pushnil(L);
   const int own = lua_gettop(L);
+  // A table that is its own metatable has just had its metamethods moved into
+  // the hidden table: read them from there.
+  const int own_fields = has_own && lua_rawequal(L, own, index) ? hidden : own;
   if (has_own) {
     // Copy the metamethods so the VM finds them on the internal metatable.
     lua_pushnil(L);
-    while (lua_next(L, own) != 0) {
+    while (lua_next(L, own_fields) != 0) {
       const char* name = lua_type(L, -2) == LUA_TSTRING ? lua_tostring(L, -2) : nullptr;
       const bool skip = name && (std::strcmp(name, "__index") == 0 || std::strcmp(name, "__newindex") == 0);
       if (skip) {
@@ -139,10 +142,11 @@ void freeze(lua_State* L, int index) {
       }
     }
     // Reads that miss the hidden table continue through the own __index: a
-    // table is looked in directly, a function is called with the frozen table.
+    // function is called with the frozen table, anything else (a table, a
+    // userdata) is indexed as the VM would.
     lua_pushliteral(L, "__index");
-    lua_rawget(L, own);
-    if (lua_istable(L, -1)) {
+    lua_rawget(L, own_fields);
+    if (!lua_isnil(L, -1) && !lua_isfunction(L, -1)) {
       lua_createtable(L, 0, 1);
       lua_insert(L, -2);
       lua_setfield(L, -2, "__index");
@@ -164,7 +168,7 @@ void freeze(lua_State* L, int index) {
   lua_pushvalue(L, hidden);
   if (has_own) {
     lua_pushliteral(L, "__newindex");
-    lua_rawget(L, own);
+    lua_rawget(L, own_fields);
   } else {
     lua_pushnil(L);
   }
@@ -180,7 +184,7 @@ void freeze(lua_State* L, int index) {
     // The raw getmetatable then answers the own metatable, and the internal one
     // cannot be swapped out by a library that forgot to see through.
     lua_pushliteral(L, "__metatable");
-    lua_rawget(L, own);
+    lua_rawget(L, own_fields);
     const bool protected_already = !lua_isnil(L, -1);
     lua_pop(L, 1);
     if (!protected_already) {

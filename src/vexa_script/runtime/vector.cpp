@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "vexa_script/runtime/number_format.hpp"
 
@@ -50,12 +51,12 @@ int componentwise(lua_State* L, const char* operation, bool numbers_allowed, Op 
     return 1;
   }
   if (numbers_allowed && a && lua_type(L, 2) == LUA_TNUMBER) {
-    const float s = static_cast<float>(lua_tonumber(L, 2));
+    const float s = to_component(lua_tonumber(L, 2));
     push_with_upvalue_metatable(L, {op(a->x, s), op(a->y, s), op(a->z, s)});
     return 1;
   }
   if (numbers_allowed && b && lua_type(L, 1) == LUA_TNUMBER) {
-    const float s = static_cast<float>(lua_tonumber(L, 1));
+    const float s = to_component(lua_tonumber(L, 1));
     push_with_upvalue_metatable(L, {op(s, b->x), op(s, b->y), op(s, b->z)});
     return 1;
   }
@@ -74,6 +75,25 @@ int vector_mul(lua_State* L) {
 int vector_div(lua_State* L) {
   return componentwise(L, "div", true, [](float a, float b) { return a / b; });
 }
+
+// % and ^ are not defined on vectors; the other operand's metamethod still gets
+// its turn, as the VM would have given it without a vector metamethod in the way.
+template <const char* operation, const char* metamethod>
+int vector_unsupported(lua_State* L) {
+  const int other = is_vector(L, 1) ? 2 : 1;
+  if (!is_vector(L, other) && luaL_getmetafield(L, other, metamethod)) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+  }
+  arithmetic_error(L, operation);
+}
+
+constexpr char mod_name[] = "mod";
+constexpr char mod_event[] = "__mod";
+constexpr char pow_name[] = "pow";
+constexpr char pow_event[] = "__pow";
 
 int vector_unm(lua_State* L) {
   const Vector* a = check_is_vector(L, 1);
@@ -142,6 +162,18 @@ int vector_tostring(lua_State* L) {
 
 }  // namespace
 
+float to_component(double value) {
+  // Halfway between FLT_MAX and the next power of two: from there on, rounding to
+  // nearest (ties to even) gives infinity; below it, FLT_MAX at most.
+  constexpr double overflow = 0x1.ffffffp127;
+  if (std::isnan(value)) return std::numeric_limits<float>::quiet_NaN();
+  if (value >= overflow) return std::numeric_limits<float>::infinity();
+  if (value <= -overflow) return -std::numeric_limits<float>::infinity();
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::max();
+  if (value < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::max();
+  return static_cast<float>(value);
+}
+
 void register_vector_metatable(lua_State* L) {
   lua_pushlightuserdata(L, registry_key());
   lua_rawget(L, LUA_REGISTRYINDEX);
@@ -149,15 +181,23 @@ void register_vector_metatable(lua_State* L) {
   lua_pop(L, 1);
   if (present) return;
 
-  lua_createtable(L, 0, 12);
+  lua_createtable(L, 0, 14);
   const int metatable = lua_gettop(L);
   const struct {
     const char* name;
     lua_CFunction function;
   } methods[] = {
-      {"__add", vector_add},     {"__sub", vector_sub},           {"__mul", vector_mul},
-      {"__div", vector_div},     {"__unm", vector_unm},           {"__eq", vector_eq},
-      {"__index", vector_index}, {"__newindex", vector_newindex}, {"__tostring", vector_tostring},
+      {"__add", vector_add},
+      {"__sub", vector_sub},
+      {"__mul", vector_mul},
+      {"__div", vector_div},
+      {"__unm", vector_unm},
+      {"__eq", vector_eq},
+      {"__mod", vector_unsupported<mod_name, mod_event>},
+      {"__pow", vector_unsupported<pow_name, pow_event>},
+      {"__index", vector_index},
+      {"__newindex", vector_newindex},
+      {"__tostring", vector_tostring},
   };
   for (const auto& method : methods) {
     lua_pushvalue(L, metatable);

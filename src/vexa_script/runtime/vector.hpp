@@ -19,6 +19,11 @@ struct Vector {
   float z = 0;
 };
 
+// A script number as a vector component, rounded to nearest like the hardware
+// conversion but well defined: values beyond float's range become +-inf, NaN
+// stays NaN. Use it wherever a double becomes a component.
+float to_component(double value);
+
 // Registers the vector metatable in the registry; safe to call more than once.
 // `install` (helpers.hpp) calls it, so a state set up by `install` has vectors.
 void register_vector_metatable(lua_State* L);

@@ -70,6 +70,11 @@ constexpr ProgramCase compound_cases[] = {
         t.n += bump()
         print(t.n))",
      "2\n"},
+    {"a function key is one closure",
+     R"(local t = setmetatable({}, {__index = function() return 1 end})
+        t[function() end] += 1
+        local n = 0 for k, v in t do n += v end print(n))",
+     "2\n"},
     {"nested field target", R"(local a = {b = {c = {d = 1}}} a.b.c.d += 2 a.b["c"].d -= 1 print(a.b.c.d))", "2\n"},
     {"__index and __newindex once each",
      R"(local reads, writes = 0, 0
@@ -207,6 +212,26 @@ constexpr ProgramCase if_expression_cases[] = {
 
 TEST(Lowering, IfExpression) { run_cases(if_expression_cases, std::size(if_expression_cases)); }
 
+// Luau allows 200 locals in scope; the temporaries of the lowering must not eat
+// into that budget, whatever kind of statement needs them.
+TEST(Lowering, IfExpressionTemporariesDoNotCountAsLocals) {
+  std::string source = "local c, x, t = true, 1, {}\n";
+  for (int i = 0; i < 150; ++i) {
+    const std::string n = std::to_string(i);
+    source += "local a" + n + " = if c then x else nil\n";
+    source += "t[" + n + "] = if c then nil else 1\n";
+    source += "print(if c then nil else 1) \n";
+  }
+  source += "local function f() return if c then x else nil end\n";
+  source += "for i = 1, if c then x else nil do print(a0, a149, #t, f()) end";
+  const RunResult result = run_luau(source);
+  EXPECT_EQ(result.error, "");
+  std::string expected;
+  for (int i = 0; i < 150; ++i) expected += "nil\n";
+  expected += "1\t1\t0\t1\n";
+  EXPECT_EQ(result.output, expected);
+}
+
 constexpr ProgramCase length_and_division_cases[] = {
     {"length of strings and tables", R"(print(#"abc", #{1, 2, 3}, #""))", "3\t3\t0\n"},
     {"__len on tables", R"(print(#setmetatable({1}, {__len = function() return 42 end})))", "42\n"},
@@ -217,6 +242,16 @@ constexpr ProgramCase length_and_division_cases[] = {
     {"__idiv on tables",
      R"(local t = setmetatable({}, {__idiv = function(a, b) return "idiv" end}) print(t // 1, 1 // t))",
      "idiv\tidiv\n"},
+    {"__idiv of a table next to a vector",
+     R"(local t = setmetatable({}, {__idiv = function(a, b) return "idiv" end}) print(vec(1, 2, 3) // t, t // vec(1, 2, 3)))",
+     "idiv\tidiv\n"},
+    {"modulo of negative numbers", R"(print(7 % -3, -7 % 3, -7 % -3, 5.5 % -2, -0.5 % 1))", "-2\t2\t-1\t-0.5\t0.5\n"},
+    {"% and ^ on vectors fail with Luau's message, or defer to the other side",
+     R"(local t = setmetatable({}, {__mod = function() return "mod" end})
+        print(vec(1, 2, 3) % t, select(2, pcall(function() return vec(1, 2, 3) % 2 end)))
+        print(pcall(function() return 2 ^ vec(1, 2, 3) end)))",
+     "mod\ttest:2: attempt to perform arithmetic (mod) on vector and number\n"
+     "false\ttest:3: attempt to perform arithmetic (pow) on number and vector\n"},
     {"precedence of // with * and unary minus", R"(print(2 * 7 // 2, -7 // 2 * 2, 2 ^ 3 // 3))", "7\t-8\t2\n"},
 };
 
@@ -274,6 +309,13 @@ constexpr ProgramCase literal_cases[] = {
     {"interpolation honours __tostring",
      R"(local p = setmetatable({}, {__tostring = function() return "P" end}) print(`<{p}> {vec(1, 2.5, 0)}`))",
      "<P> 1, 2.5, 0\n"},
+    {"negative zero is not folded into zero",
+     R"(print(tostring(-0) .. 1/0, 0, -0, 1/(0 * -1), -(0), 0 / -5)
+        print(-0.0, 0, 1e-300 * -1e-300, 1e-300 * 1e-300, -0 + 0, 1/-0))",
+     "-0inf\t0\t-0\t-inf\t-0\t-0\n-0\t0\t-0\t0\t0\t-inf\n"},
+    {"NaN is computed, never a constant",
+     R"(local a, b = 0/0, 1e999 - 1e999 print(a ~= a, b ~= b, -(0/0) ~= -(0/0), 0 * 1e999 ~= 0 * 1e999))",
+     "true\ttrue\ttrue\ttrue\n"},
     {"large and tiny literals", R"(print(1e999, 2^63, 0x7FFFFFFFFFFFFFFF, 5e-324 > 0))",
      "inf\t9223372036854776000\t9223372036854776000\ttrue\n"},
 };
@@ -307,6 +349,23 @@ constexpr ProgramCase frozen_cases[] = {
         obj = freeze(setmetatable({n = 1}, Class))
         print(obj.n, obj.missing))",
      "1\tmissing!\n"},
+    {"an own __index that is neither a table nor a function is indexed",
+     R"(local t = freeze(setmetatable({}, {__index = vec(1, 2, 3)})) print(t.y, t.Z))", "2\t3\n"},
+    {"iteration state and __index self are the frozen table, never its contents",
+     R"(local seen
+        local t = freeze(setmetatable({1}, {__index = function(self, key) seen = self return nil end}))
+        local _ = t.missing
+        for k, v, extra in t do assert(extra == nil) end
+        print(rawequal(seen, t), pcall(function() seen.x = 1 end)))",
+     "true\tfalse\ttest:5: attempt to modify a readonly table\n"},
+    {"a table that is its own metatable keeps its metamethods",
+     R"(local C = {}
+        C.__index = function(self, key) return rawequal(self, C) and "dyn " .. key end
+        C.__tostring = function() return "C!" end
+        C.__len = function() return 9 end
+        freeze(setmetatable(C, C))
+        print(tostring(C), #C, C.missing, C.__len ~= nil))",
+     "C!\t9\tdyn missing\ttrue\n"},
     {"__iter and __len of the own metatable still apply",
      R"(local t = freeze(setmetatable({}, {__len = function() return 7 end,
             __iter = function() return next, {a = 1} end}))

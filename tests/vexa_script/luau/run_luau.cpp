@@ -39,8 +39,8 @@ int luau_tostring(lua_State* L) {
 }
 
 int luau_vector(lua_State* L) {
-  runtime::push_vector(L, static_cast<float>(luaL_checknumber(L, 1)), static_cast<float>(luaL_checknumber(L, 2)),
-                       static_cast<float>(luaL_optnumber(L, 3, 0)));
+  runtime::push_vector(L, runtime::to_component(luaL_checknumber(L, 1)), runtime::to_component(luaL_checknumber(L, 2)),
+                       runtime::to_component(luaL_optnumber(L, 3, 0)));
   return 1;
 }
 

@@ -76,6 +76,10 @@ constexpr SourceCase type_cases[] = {
      "(print)(0)\nlocal f = print; (f)(1)\nlocal t = {};\n(t).x = 2 (t).x += 1 print(t.x)\ndo (f)(4) end\n"
      "for i = 1, 1 do (f)(5) end",
      "0\n1\n3\n4\n5\n"},
+    {"parenthesised targets and calls of any kind",
+     "print(pcall(function() ('').len = nil end) == false);\n(''):len(); ('x'):rep(2) local t = {}\n"
+     "(t)[1], (t).y = 5, 6 ((t)).z = 7 (t)[1] //= 2 (t :: any).w = nil print(t[1], t.y, t.z)\n",
+     "true\n2\t6\t7\n"},
 };
 
 TEST(Syntax, TypesParseAndVanish) {

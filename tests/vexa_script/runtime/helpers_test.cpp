@@ -31,6 +31,12 @@ TEST(Helpers, AnyArgumentsGiveAValueOrAnError) {
        true},
       {"iterate of nothing", "return __vx_rt.iterate()", "attempt to iterate over a nil value", true},
       {"iterate of a function passes it on", "return __vx_rt.iterate(print) == print", "true", false},
+      {"table step called with a number", "local step = __vx_rt.iterate({1, 2}) return step(5, 'x')",
+       "(table expected, got number)", true},
+      {"table step called with nothing", "local step = __vx_rt.iterate({1, 2}) return step()",
+       "(table expected, got no value)", true},
+      {"table step with a key the table lacks", "local step, t = __vx_rt.iterate({1, 2}) return step(t, 'x')",
+       "invalid key to 'next'", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -63,6 +63,33 @@ TEST(Readonly, ReadsSeeTheContentsWritesFail) {
   EXPECT_EQ(s.run("t.nested.y = 2 assert(t.nested.y == 2)"), "") << "freezing is shallow";
 }
 
+TEST(Readonly, ContentsNeverReachScripts) {
+  State s;
+  ASSERT_EQ(s.run(R"(
+        t = freeze(setmetatable({1, 2, x = 3}, {__index = function(self, key) seen = self return nil end}))
+    )"),
+            "");
+  struct Case {
+    const char* name;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"the iteration state is the frozen table", "local step, state = __vx_rt.iterate(t) assert(rawequal(state, t))"},
+      {"the step ignores any other state",
+       "local step = __vx_rt.iterate(t) local k, v = step(5, nil) assert(k ~= nil and v ~= nil)"},
+      {"iteration sees every entry", "local n = 0 for _, v in __vx_rt.iterate(t) do n = n + v end assert(n == 6)"},
+      {"a function __index gets the frozen table",
+       "seen = nil local _ = t.missing assert(rawequal(seen, t) and isfrozen(seen))"},
+      {"also through another table's __index",
+       "seen = nil local o = setmetatable({}, {__index = t}) local _ = o.missing assert(rawequal(seen, t))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(s.run(c.code), "");
+  }
+  EXPECT_NE(s.run("local step, state = __vx_rt.iterate(t) state.x = 1"), "") << "the state must be read-only";
+}
+
 TEST(Readonly, ClassesKeepTheirMetatable) {
   State s;
   ASSERT_EQ(s.run(R"(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -29,6 +31,31 @@ TEST(Vector, PushAndRead) {
   EXPECT_EQ(v->y, -2.0f);
   EXPECT_EQ(v->z, 3.25f);
   EXPECT_STREQ(type_name(s.L, -1), "vector");
+}
+
+TEST(Vector, ComponentsFromNumbersRoundOrSaturateToInfinity) {
+  constexpr float huge = std::numeric_limits<float>::infinity();
+  constexpr float largest = std::numeric_limits<float>::max();
+  struct Case {
+    const char* name;
+    double value;
+    float expected;
+  };
+  const Case cases[] = {
+      {"exact", 1.5, 1.5f},
+      {"rounded to nearest", 0.1, 0.1f},
+      {"largest float", largest, largest},
+      {"just above the largest rounds down", 0x1.fffffe8p127, largest},
+      {"halfway past the largest overflows", 0x1.ffffffp127, huge},
+      {"far beyond", 1e300, huge},
+      {"far beyond, negative", -1e300, -huge},
+      {"infinity", std::numeric_limits<double>::infinity(), huge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(to_component(c.value), c.expected);
+  }
+  EXPECT_TRUE(std::isnan(to_component(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(Vector, OtherValuesAreNotVectors) {
