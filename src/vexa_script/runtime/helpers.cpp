@@ -80,6 +80,17 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
   }
 }
 
+namespace {
+
+// The work charge rides as the first upvalue of the helpers that copy texts;
+// called without it (as a plain C function) they charge nothing.
+void charge_work(lua_State* L, std::uint64_t units) {
+  const auto charge = reinterpret_cast<WorkCharge>(lua_touserdata(L, lua_upvalueindex(1)));
+  if (charge != nullptr && units > 0) charge(L, units);
+}
+
+}  // namespace
+
 int concat(lua_State* L) {
   // Like the VM's own concatenation: from the right, runs of strings and numbers
   // are joined at once, anything else goes pairwise through __concat.
@@ -94,6 +105,10 @@ int concat(lua_State* L) {
     if (is_string_or_number(L, top) && is_string_or_number(L, top - 1)) {
       int first = top - 1;
       while (first > 1 && is_string_or_number(L, first - 1)) --first;
+      // Paid before copying, so an oversized join is refused rather than built.
+      std::uint64_t bytes = 0;
+      for (int i = first; i <= top; ++i) bytes += lua_type(L, i) == LUA_TSTRING ? lua_objlen(L, i) : 1;
+      charge_work(L, bytes);
       luaL_Buffer buffer;
       luaL_buffinit(L, &buffer);
       for (int i = first; i <= top; ++i) add_string_or_number(L, i, &buffer);
@@ -123,6 +138,7 @@ int interpolate(lua_State* L) {
   luaL_buffinit(L, &buffer);
   for (int i = 1; i <= count; ++i) write_value(L, i, &buffer);
   luaL_pushresult(&buffer);
+  charge_work(L, lua_objlen(L, -1));
   return 1;
 }
 
@@ -203,7 +219,7 @@ int iterate(lua_State* L) {
   return 0;
 }
 
-void install(lua_State* L) {
+void install(lua_State* L, WorkCharge charge) {
   register_vector_metatable(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count));
   const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
@@ -211,7 +227,8 @@ void install(lua_State* L) {
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
-    lua_pushcfunction(L, functions[i]);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
+    lua_pushcclosure(L, functions[i], 1);
     lua_rawset(L, -3);
   }
   freeze(L, -1);

@@ -2,9 +2,15 @@
 // The runtime helpers that code emitted by the Luau front end calls, and the one
 // function that installs them on a state.
 
+#include <cstdint>
 #include <lua.hpp>
 
 namespace vexa_script::runtime {
+
+// Charges work done by a helper (bytes copied) to the running call's budget; it
+// may raise a Lua error. A machine passes one so that concatenating huge texts
+// in a loop cannot run unbounded; plain states pass none.
+using WorkCharge = void (*)(lua_State* L, std::uint64_t units);
 
 // Installs the vector metatable and the helper table on `L`: the helper table is
 // frozen and stored both in the registry and as the global named
@@ -12,7 +18,7 @@ namespace vexa_script::runtime {
 // first line. A sandbox that gives chunks another globals table must make that
 // global reachable from it (`push_runtime_table` pushes it).
 // Call it before loading any chunk and before freezing the globals.
-void install(lua_State* L);
+void install(lua_State* L, WorkCharge charge = nullptr);
 
 // Pushes the helper table installed by `install` (nil before).
 void push_runtime_table(lua_State* L);

@@ -1,6 +1,7 @@
 #include "vexa_script/shim/sandbox.hpp"
 
 #include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
@@ -31,7 +32,8 @@ void lock_string_metatable(lua_State* state) {
 int setup_sandbox(lua_State* state) {
   const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
   lua_settop(state, 0);
-  runtime::install(state);
+  // Joining texts pays for the bytes it copies, like the library's copies do.
+  runtime::install(state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); });
   lib::open_base(state);
   lib::open_math(state);
   lib::open_string(state);
