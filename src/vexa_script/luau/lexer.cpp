@@ -177,35 +177,18 @@ bool Lexer::skip_long_bracket_body(int level, std::string* out) {
 bool Lexer::read_escape(std::string& out, std::string& message) {
   // The cursor is on the character after the backslash.
   const char c = peek();
+  // Letters that stand for one control character each.
+  static constexpr std::pair<char, char> control_escapes[] = {
+      {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'v', '\v'},
+  };
+  for (const auto& [letter, byte] : control_escapes) {
+    if (c == letter) {
+      out += byte;
+      ++position_;
+      return true;
+    }
+  }
   switch (c) {
-    case 'a':
-      out += '\a';
-      ++position_;
-      return true;
-    case 'b':
-      out += '\b';
-      ++position_;
-      return true;
-    case 'f':
-      out += '\f';
-      ++position_;
-      return true;
-    case 'n':
-      out += '\n';
-      ++position_;
-      return true;
-    case 'r':
-      out += '\r';
-      ++position_;
-      return true;
-    case 't':
-      out += '\t';
-      ++position_;
-      return true;
-    case 'v':
-      out += '\v';
-      ++position_;
-      return true;
     case '\\':
     case '"':
     case '\'':
