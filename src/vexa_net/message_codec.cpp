@@ -9,8 +9,7 @@ namespace {
 
 template <class Message>
 std::expected<void, CodecError> encode_into(const Message& message, std::vector<std::uint8_t>& out) {
-  out.clear();
-  wire::Writer writer(out);
+  wire::Writer writer(out, 0);
   wire::encode_value(writer, message);
   writer.finish();
   if (const auto failure = writer.failure()) {

@@ -11,12 +11,17 @@
 // A record of bounded size (floats, ids, flags, no texts or lists) is written
 // into room claimed once for its largest form, and read without a bounds check
 // per field when the bytes left can hold its largest form; the checked path
-// handles the rest, so both give the same bytes and the same failures.
+// handles the rest, so both give the same bytes and the same failures. The same
+// holds for a run of bounded fields inside a larger record, and a record made
+// only of floats (vectors, transforms) is copied whole.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -175,6 +180,107 @@ template <class T>
 concept Bounded = max_wire_size<T>()
 != unbounded;
 
+// ---- runs of floats -----------------------------------------------------------
+
+// The number of floats a record is made of when it holds nothing else, directly
+// or through nested records (vectors, quaternions, transforms); 0 otherwise.
+template <class T>
+constexpr std::size_t float_count() {
+  if constexpr (std::same_as<T, float>) {
+    return 1;
+  } else if constexpr (WireRecord<T> && !detail::is_instance_of<T, std::variant>) {
+    if constexpr (field_count<T>() == 0) {
+      return 0;
+    } else {
+      return std::apply(
+          [](auto... member) {
+            const std::size_t counts[] = {float_count<std::remove_cvref_t<decltype(std::declval<T&>().*member)>>()...};
+            std::size_t total = 0;
+            for (const std::size_t count : counts) {
+              if (count == 0) return std::size_t{0};
+              total += count;
+            }
+            return total;
+          },
+          Record<T>::fields);
+    }
+  } else {
+    return 0;
+  }
+}
+
+// Whether the floats of `value`, in table order, are numbered 0, 1, 2...
+template <class T>
+constexpr bool floats_numbered_from(const T& value, float& next) {
+  if constexpr (std::same_as<T, float>) {
+    return value == next++;
+  } else {
+    return std::apply([&](auto... member) { return (floats_numbered_from(value.*member, next) && ...); },
+                      Record<T>::fields);
+  }
+}
+
+// Whether the table lists the floats in the order they lie in memory: an
+// object whose memory holds 0, 1, 2... is read back through the table.
+template <class T, std::size_t... Index>
+constexpr bool table_follows_memory(std::index_sequence<Index...>) {
+  const auto numbered = std::bit_cast<T>(std::array<float, sizeof...(Index)>{static_cast<float>(Index)...});
+  float next = 0.0F;
+  return floats_numbered_from(numbered, next);
+}
+
+// Whether a record's wire form is its own memory: floats only, no padding, in
+// table order, on a little-endian machine. Such a record is copied whole rather
+// than float by float; the check runs at compile time.
+template <class T>
+constexpr bool is_float_run() {
+  if constexpr (std::endian::native == std::endian::little && float_count<T>() > 1 &&
+                sizeof(T) == float_count<T>() * sizeof(float) && std::is_trivially_copyable_v<T>) {
+    return table_follows_memory<T>(std::make_index_sequence<float_count<T>()>{});
+  } else {
+    return false;
+  }
+}
+
+// ---- runs of bounded fields ---------------------------------------------------
+
+// A record's fields of bounded size that follow one another (ids, floats, flags
+// between two texts) are written into room claimed once for the whole run, and
+// read without per-field checks when the bytes left hold the run's largest form.
+
+template <class T, std::size_t Index>
+using FieldType = std::remove_cvref_t<decltype(std::declval<T&>().*std::get<Index>(Record<T>::fields))>;
+
+// The index after the last field of the bounded run that starts at First.
+template <class T, std::size_t First>
+constexpr std::size_t bounded_run_end() {
+  if constexpr (First < field_count<T>()) {
+    if constexpr (Bounded<FieldType<T, First>>) {
+      return bounded_run_end<T, First + 1>();
+    } else {
+      return First;
+    }
+  } else {
+    return First;
+  }
+}
+
+template <class T, std::size_t First, std::size_t End>
+constexpr std::size_t run_max_size() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return (std::size_t{0} + ... + max_wire_size<FieldType<T, First + I>>());
+  }
+  (std::make_index_sequence<End - First>{});
+}
+
+// Calls `visit` with each field of `value` from First up to End.
+template <std::size_t First, std::size_t End, class T, class Visit>
+void for_fields(T& value, Visit&& visit) {
+  using Plain = std::remove_const_t<T>;
+  [&]<std::size_t... I>(std::index_sequence<I...>) { (visit(value.*std::get<First + I>(Record<Plain>::fields)), ...); }
+  (std::make_index_sequence<End - First>{});
+}
+
 // ---- encoding ---------------------------------------------------------------
 
 // Sink is Writer, or RawWriter inside the claimed room of a bounded value.
@@ -187,6 +293,23 @@ inline void encode_text(Writer& writer, const std::string& text) {
   if (!is_valid_utf8(bytes)) writer.fail(CodecFailure::NotEncodable);
   writer.put_varint(text.size());
   writer.put_bytes(bytes);
+}
+
+// Encodes the fields of a record from First on, each bounded run at once.
+template <class T, std::size_t First>
+void encode_fields(Writer& writer, const T& value) {
+  if constexpr (First < field_count<T>()) {
+    constexpr std::size_t end = bounded_run_end<T, First>();
+    if constexpr (end == First) {
+      encode_value(writer, value.*std::get<First>(Record<T>::fields));
+      encode_fields<T, First + 1>(writer, value);
+    } else {
+      RawWriter raw(writer, writer.claim(run_max_size<T, First, end>()));
+      for_fields<First, end>(value, [&](const auto& field) { encode_value(raw, field); });
+      writer.commit(raw.end());
+      encode_fields<T, end>(writer, value);
+    }
+  }
 }
 
 // Encodes `items` of a bounded type into room claimed once for all of them.
@@ -258,7 +381,15 @@ void encode_value(Sink& sink, const T& value) {
     sink.put_varint(index);
   } else if constexpr (WireRecord<T>) {
     static_assert(field_count<T>() == aggregate_arity<T>(), "the field table must list every member of the record");
-    std::apply([&](auto... member) { (encode_value(sink, value.*member), ...); }, Record<T>::fields);
+    if constexpr (is_float_run<T>()) {
+      sink.put_bytes({reinterpret_cast<const std::uint8_t*>(&value), sizeof value});
+      return;
+    }
+    if constexpr (std::same_as<Sink, Writer>) {
+      encode_fields<T, 0>(sink, value);
+    } else {
+      std::apply([&](auto... member) { (encode_value(sink, value.*member), ...); }, Record<T>::fields);
+    }
   } else {
     static_assert(sizeof(T) == 0, "type has no wire form: add a Record<T> field table");
   }
@@ -293,7 +424,10 @@ inline void decode_text(Reader& reader, std::string& text) {
     reader.fail(CodecFailure::BadText);
     return;
   }
-  text.assign(reinterpret_cast<const char*>(bytes), length);
+  // A text of the length already held is overwritten in place, the common case
+  // when the same message is decoded again every tick.
+  if (text.size() != length) text.resize(length);
+  if (length > 0) std::memcpy(text.data(), bytes, length);
 }
 
 // Decodes `items` of a bounded type: without per-field checks while the bytes
@@ -314,6 +448,28 @@ void decode_bounded_items(Reader& reader, std::span<Item> items) {
   }
   for (; index < items.size() && reader.ok(); ++index) {
     decode_by_kind(reader, items[index]);
+  }
+}
+
+// Decodes the fields of a record from First on, each bounded run at once.
+template <class T, std::size_t First>
+void decode_fields(Reader& reader, T& value) {
+  if constexpr (First < field_count<T>()) {
+    constexpr std::size_t end = bounded_run_end<T, First>();
+    if constexpr (end == First) {
+      decode_value(reader, value.*std::get<First>(Record<T>::fields));
+    } else if (reader.remaining() >= run_max_size<T, First, end>()) {
+      RawReader raw(reader.cursor());
+      for_fields<First, end>(value, [&](auto& field) { decode_value(raw, field); });
+      if (const auto failure = raw.failure()) {
+        reader.fail(*failure);
+        return;
+      }
+      reader.advance_to(raw.cursor());
+    } else {
+      for_fields<First, end>(value, [&](auto& field) { decode_value(reader, field); });
+    }
+    decode_fields<T, end == First ? First + 1 : end>(reader, value);
   }
 }
 
@@ -422,7 +578,15 @@ void decode_by_kind(Source& source, T& value) {
     }
     value = static_cast<T>(index);
   } else if constexpr (WireRecord<T>) {
-    std::apply([&](auto... member) { (decode_value(source, value.*member), ...); }, Record<T>::fields);
+    if constexpr (is_float_run<T>()) {
+      if (const std::uint8_t* bytes = source.take(sizeof value)) std::memcpy(&value, bytes, sizeof value);
+      return;
+    }
+    if constexpr (std::same_as<Source, Reader>) {
+      decode_fields<T, 0>(source, value);
+    } else {
+      std::apply([&](auto... member) { (decode_value(source, value.*member), ...); }, Record<T>::fields);
+    }
   } else {
     static_assert(sizeof(T) == 0, "type has no wire form: add a Record<T> field table");
   }

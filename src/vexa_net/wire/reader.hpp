@@ -146,6 +146,12 @@ class RawReader {
     return value;
   }
 
+  const std::uint8_t* take(std::size_t count) {
+    const std::uint8_t* start = at_;
+    at_ += count;
+    return start;
+  }
+
   const std::uint8_t* cursor() const { return at_; }
 
  private:

@@ -10,7 +10,7 @@ constexpr bool is_continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80
 
 }  // namespace
 
-bool is_valid_utf8(std::span<const std::uint8_t> bytes) {
+bool is_valid_utf8_beyond_ascii(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* at = bytes.data();
   const std::uint8_t* const end = at + bytes.size();
   while (at < end) {

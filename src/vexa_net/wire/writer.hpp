@@ -2,11 +2,14 @@
 // Sinks of encoded bytes. `Writer` appends to a caller's buffer, which grows by
 // doubling and is cut to the written length by `finish`, so that a buffer
 // reused from message to message stops allocating once it is large enough.
+// Writing over a buffer from a start offset keeps its old bytes as room, so a
+// reused buffer is not zero-filled again for every message.
 // `RawWriter` writes into room a Writer has claimed beforehand, without a check
 // per byte: the codec claims the largest size of a bounded record at once.
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -32,6 +35,8 @@ std::uint8_t* write_little_endian(std::uint8_t* at, Unsigned bits) {
 class Writer {
  public:
   explicit Writer(std::vector<std::uint8_t>& out) : out_(out), used_(out.size()) {}
+  // Writes from `start`; the bytes from there on are overwritten.
+  Writer(std::vector<std::uint8_t>& out, std::size_t start) : out_(out), used_(start) { assert(start <= out.size()); }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -87,8 +92,15 @@ class Writer {
 
   // Out of line, so that the check above inlines into every put.
   [[gnu::noinline]] void grow(std::size_t needed) {
-    // Take the whole capacity first: a reused buffer then needs no reallocation.
-    out_.resize(std::max({needed, out_.capacity(), out_.size() * 2, std::size_t{256}}));
+    // Within the capacity, take a few pages at a time: the zero fill of what is
+    // taken is paid again by every message that reuses the buffer. Beyond it,
+    // double.
+    constexpr std::size_t step = 4096;
+    if (needed <= out_.capacity()) {
+      out_.resize(std::min(out_.capacity(), std::max(needed, out_.size() + step)));
+    } else {
+      out_.resize(std::max({needed, out_.size() * 2, std::size_t{256}}));
+    }
   }
 
   std::vector<std::uint8_t>& out_;
@@ -107,6 +119,10 @@ class RawWriter {
   void put_varint(std::uint64_t value) { at_ = write_varint(at_, value); }
   void put_f32(float value) { at_ = detail::write_little_endian(at_, std::bit_cast<std::uint32_t>(value)); }
   void put_f64(double value) { at_ = detail::write_little_endian(at_, std::bit_cast<std::uint64_t>(value)); }
+  void put_bytes(std::span<const std::uint8_t> bytes) {
+    std::memcpy(at_, bytes.data(), bytes.size());
+    at_ += bytes.size();
+  }
   const std::uint8_t* end() const { return at_; }
 
  private:
