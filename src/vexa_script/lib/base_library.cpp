@@ -147,8 +147,10 @@ int base_ipairs(lua_State* state) {
 
 // A protected call that failed because the run is over its step budget is
 // not the script's to handle: the error travels on.
+// It is raised afresh: an error inside a message handler reaches here as
+// "error in error handling" instead.
 void propagate_if_over_budget(lua_State* state, int status) {
-  if (status != 0 && shim::over_step_limit(state)) lua_error(state);
+  if (status != 0 && shim::over_step_limit(state)) shim::count_steps(state, 0);
 }
 
 int base_pcall(lua_State* state) {

@@ -154,12 +154,20 @@ int table_move(lua_State* state) {
   return 1;
 }
 
+// The VM refuses larger array parts with "table overflow".
+constexpr int max_array_size = 1 << 26;
+
 int table_create(lua_State* state) {
   const int size = check_integer(state, 1);
   if (size < 0) argument_error(state, 1, "size out of range");
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
   if (filled) charge_work(state, static_cast<uint64_t>(size));
+  // Beyond the VM's largest array part no machine could hold the table anyway.
+  if (size > max_array_size) {
+    lua_pushliteral(state, "not enough memory");
+    return lua_error(state);
+  }
   lua_createtable(state, size, 0);
   if (filled) {
     for (int i = 1; i <= size; ++i) {

@@ -150,6 +150,9 @@ extern "C" VexaScript* vexa_script_new(void* context, uint64_t memory_limit, uin
     delete record;
     return nullptr;
   }
+  // The count hook does not fire inside compiled traces: the compiler stays off
+  // while steps are counted by the hook.
+  luaJIT_setmode(record->state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   vexa_script::runtime::install_step_hook(record->state, count_hook);
   return record;
 }
