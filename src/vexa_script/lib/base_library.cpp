@@ -163,9 +163,8 @@ int base_pcall(lua_State* state) {
 }
 
 // The message handler around the script's own. The VM calls handlers before it
-// unwinds; for the step-limit error that is still inside the count hook, where
-// hooks are off, so the script's handler must not run then: it could loop
-// forever unseen.
+// unwinds; for the step-limit error the script's handler must not run then:
+// every step it took would raise again inside the handler.
 int guarded_handler(lua_State* state) {
   if (shim::over_step_limit(state)) return 1;
   lua_pushvalue(state, lua_upvalueindex(1));

@@ -10,36 +10,18 @@
 #include <string>
 
 #include "vexa_script/lib/random.hpp"
-#include "vexa_script/runtime/steps.hpp"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
 #include "vexa_script/shim/close_machine.hpp"
 #include "vexa_script/shim/front_end.hpp"
 #include "vexa_script/shim/sandbox.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 #include "vexa_script/shim/vexa_script.h"
 
 namespace vexa_script::shim {
 namespace {
-
-// Lua 5.1 does not collect garbage when an allocation fails, and its collector
-// lets memory grow to twice the live size before a cycle: with live data above
-// half the limit a script would fail on garbage alone. Close to the limit the
-// hook collects in full, at most once per sixteenth of the limit of new growth.
-void collect_near_limit(lua_State* state, VexaScript& record) {
-  const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
-  if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
-  lua_gc(state, LUA_GCCOLLECT, 0);
-  record.next_full_collection = record.memory_used + record.memory_limit / 16;
-}
-
-// One step per firing; see runtime/steps.hpp for how often that is.
-void count_hook(lua_State* state, lua_Debug*) {
-  VexaScript& record = record_of(state);
-  collect_near_limit(state, record);
-  if (++record.steps > record.step_limit) luaL_error(state, "%s", step_limit_message);
-}
 
 int release_reference(lua_State* state) {
   const auto reference = static_cast<int>(reinterpret_cast<intptr_t>(lua_touserdata(state, 1)));
@@ -96,7 +78,7 @@ int call_chunk_function(lua_State* thread) {
     return luaL_error(thread, "too many arguments");
   }
   for (uint64_t i = 0; i < arguments.count; ++i) push_value(thread, arguments.values[i]);
-  record_of(thread).steps = 0;
+  begin_run(record_of(thread), thread);
   lua_call(thread, static_cast<int>(arguments.count), 0);
   return 0;
 }
@@ -108,16 +90,21 @@ lua_State* chunk_thread(VexaScript& record, int32_t reference) {
   return thread;
 }
 
-// Runs `run` as one run of the machine. A run nested in another (a host function
-// calling back in) starts its own count, and the outer run then pays for it too.
+// Runs `run` as one run of the machine on `thread`. A run nested in another (a
+// host function calling back in) starts its own count, and the outer run then
+// pays for it too.
 template <typename Run>
-int as_run(VexaScript& record, Run run) {
+int as_run(VexaScript& record, lua_State* thread, Run run) {
   const uint64_t outer_steps = record.steps;
+  const double outer_granted = record.granted;
   const bool nested = record.running > 0;
   ++record.running;
   const int code = run();
   --record.running;
-  if (nested) record.steps += outer_steps;
+  if (nested) {
+    record.steps = outer_steps + steps_used(record, thread);
+    record.granted = outer_granted;
+  }
   return code;
 }
 
@@ -150,10 +137,6 @@ extern "C" VexaScript* vexa_script_new(void* context, uint64_t memory_limit, uin
     delete record;
     return nullptr;
   }
-  // The count hook does not fire inside compiled traces: the compiler stays off
-  // while steps are counted by the hook.
-  luaJIT_setmode(record->state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
-  vexa_script::runtime::install_step_hook(record->state, count_hook);
   return record;
 }
 
@@ -187,8 +170,8 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   }
 
   lua_State* thread = chunk_thread(*record, arguments.reference);
-  const int run_status = as_run(*record, [&] {
-    record->steps = 0;
+  const int run_status = as_run(*record, thread, [&] {
+    begin_run(*record, thread);
     return lua_pcall(thread, 0, 0, 0);
   });
   if (run_status != 0) {
@@ -224,7 +207,7 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   // from inside a host function cannot let the collector free it mid-call.
   lua_rawgeti(record->state, LUA_REGISTRYINDEX, reference);
   CallArguments arguments{function_name, values, count, false};
-  const int status = as_run(*record, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
+  const int status = as_run(*record, thread, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
   int code = VEXA_NO_FUNCTION;
   if (status != 0 || arguments.found) {
     const Classified outcome = classify(thread, status);

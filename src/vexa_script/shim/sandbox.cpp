@@ -7,6 +7,7 @@
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 
 namespace vexa_script::shim {
@@ -56,7 +57,9 @@ int setup_sandbox(lua_State* state) {
   lua_settop(state, 0);
   limit_compiler(state);
   // Joining texts pays for the bytes it copies, like the library's copies do.
-  runtime::install(state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); });
+  // Emitted step counters call in through machine_step_counting.
+  runtime::install(
+      state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); }, &machine_step_counting);
   lib::open_base(state);
   lib::open_math(state);
   lib::open_string(state);
