@@ -1,6 +1,6 @@
 // The landscape at its largest: inserting 2,000,000 scenery objects (a 20 km
 // square, one in sixteen named, one in a hundred reaching into neighbouring
-// cells) and 100,000 `around` queries of radius 2, the streaming question the
+// cells; in random order and grouped by cell) and 100,000 `around` queries of radius 2, the streaming question the
 // simulation asks every tick. Baselines of the same run: inserting the same
 // objects into an std::unordered_map by id, and 25 finds of chunk keys in an
 // std::unordered_map per query (the cells of a radius-2 square).
@@ -9,9 +9,11 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +27,16 @@ namespace {
 using vexa_game::landscape::ChunkKey;
 using vexa_game::landscape::Landscape;
 using vexa_game::landscape::LandscapeObject;
+
+// Freed memory stays in the process, so that every iteration after the first
+// reuses warm pages. The baseline's small nodes get that from the heap anyway;
+// without it the landscape's large arrays would come fresh from the kernel on
+// every iteration and the figures would measure page faults, not insertion.
+const bool warm_heap = [] {
+  mallopt(M_MMAP_MAX, 0);
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  return true;
+}();
 
 bool smoke_run() {
   const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
@@ -74,6 +86,26 @@ Landscape build_landscape() {
   return landscape;
 }
 
+// The same objects in the order of their cells, as a file laid out area by
+// area gives them: each chunk's list stays in cache while it fills.
+const Scenery& grouped_scenery() {
+  static const Scenery made = [] {
+    const Scenery& input = scenery();
+    std::vector<std::size_t> order(input.objects.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) {
+      return vexa_game::landscape::cell_of(input.objects[i].position);
+    });
+    Scenery out;
+    for (const std::size_t i : order) {
+      out.objects.push_back(input.objects[i]);
+      out.names.push_back(input.names[i]);
+    }
+    return out;
+  }();
+  return made;
+}
+
 // Heap bytes held by what `build` returns, per object.
 template <class Build>
 double heap_bytes_per_object(Build build) {
@@ -85,7 +117,7 @@ double heap_bytes_per_object(Build build) {
 }
 
 void BM_LandscapeInsert(benchmark::State& state) {
-  scenery();
+  benchmark::DoNotOptimize(build_landscape());  // warms the heap
   for (auto _ : state) {
     Landscape landscape = build_landscape();
     benchmark::DoNotOptimize(landscape);
@@ -98,6 +130,21 @@ void BM_LandscapeInsert(benchmark::State& state) {
 }
 BENCHMARK(BM_LandscapeInsert)->Unit(benchmark::kMillisecond);
 
+void BM_LandscapeInsertGrouped(benchmark::State& state) {
+  const Scenery& input = grouped_scenery();
+  benchmark::DoNotOptimize(build_landscape());  // warms the heap
+  for (auto _ : state) {
+    Landscape landscape;
+    for (std::size_t i = 0; i < input.objects.size(); ++i) landscape.insert(input.names[i], input.objects[i]);
+    benchmark::DoNotOptimize(landscape);
+    state.PauseTiming();
+    landscape = Landscape{};
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * object_count()));
+}
+BENCHMARK(BM_LandscapeInsertGrouped)->Unit(benchmark::kMillisecond);
+
 std::unordered_map<std::uint32_t, LandscapeObject> build_id_map() {
   const Scenery& input = scenery();
   std::unordered_map<std::uint32_t, LandscapeObject> by_id;
@@ -107,7 +154,7 @@ std::unordered_map<std::uint32_t, LandscapeObject> build_id_map() {
 
 // Baseline: the same objects stored by id in the standard hash map.
 void BM_UnorderedMapInsertBaseline(benchmark::State& state) {
-  scenery();
+  benchmark::DoNotOptimize(build_id_map());  // warms the heap
   for (auto _ : state) {
     auto by_id = build_id_map();
     benchmark::DoNotOptimize(by_id);
@@ -124,8 +171,12 @@ void BM_LandscapeAround(benchmark::State& state) {
   const Landscape landscape = build_landscape();
   const std::vector<ChunkKey>& centres = scenery().query_centres;
   std::size_t found = 0;
+  std::vector<ChunkKey> keys;  // reused, as the simulation's streaming does
   for (auto _ : state) {
-    for (const ChunkKey centre : centres) found += landscape.around(centre, 2).size();
+    for (const ChunkKey centre : centres) {
+      landscape.around(centre, 2, keys);
+      found += keys.size();
+    }
   }
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * centres.size()));

@@ -208,7 +208,13 @@ std::span<const ChunkKey> Landscape::covered(ChunkKey key) const {
 
 std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) const {
   std::vector<ChunkKey> keys;
-  if (radius < 0) return keys;
+  around(centre, radius, keys);
+  return keys;
+}
+
+void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const {
+  keys.clear();
+  if (radius < 0) return;
   const std::int64_t min_cx = std::int64_t{centre.cx} - radius;
   const std::int64_t max_cx = std::int64_t{centre.cx} + radius;
   const std::int64_t min_cz = std::int64_t{centre.cz} - radius;
@@ -238,7 +244,6 @@ std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) co
   std::ranges::sort(keys);
   const auto duplicates = std::ranges::unique(keys);
   keys.erase(duplicates.begin(), duplicates.end());
-  return keys;
 }
 
 }  // namespace vexa_game::landscape

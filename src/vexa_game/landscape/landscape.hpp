@@ -98,6 +98,9 @@ class Landscape {
   // within `radius` of `centre`: the chunks inside it and those outside whose
   // objects reach in. Ascending, each once; empty for a negative radius.
   std::vector<ChunkKey> around(ChunkKey centre, std::int32_t radius) const;
+  // The same into a caller's buffer (replacing its contents), so that asking
+  // every tick allocates nothing once the buffer has grown.
+  void around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const;
 
   // Lists `key` for every cell other than the object's own that the object
   // reaches into (each key at most once per cell).

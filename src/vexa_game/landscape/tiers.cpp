@@ -86,7 +86,8 @@ std::vector<LandscapeObject> Landscape::coarse_tier() const {
     box.solid = false;
     boxes.push_back(box);
   });
-  std::ranges::stable_sort(boxes, {}, [](const LandscapeObject& box) { return box.id; });
+  // Ids are distinct, so any sort gives the one order: the last cell walked first.
+  std::ranges::sort(boxes, {}, [](const LandscapeObject& box) { return box.id; });
   return boxes;
 }
 

@@ -142,6 +142,13 @@ TEST(LandscapeAround, ChunksInTheSquareAndThoseReachingInSortedOnce) {
   EXPECT_EQ(landscape.around({0, 0}, 2), (Keys{{-2, 0}, {0, 0}, {1, 1}, {3, 0}}));
   EXPECT_EQ(landscape.around({5, 0}, 2), (Keys{{3, 0}}));
   EXPECT_EQ(landscape.around({0, 0}, 1000), (Keys{{-2, 0}, {0, 0}, {1, 1}, {3, 0}}));
+
+  // Into a reused buffer: its old contents are replaced.
+  Keys buffer{{9, 9}, {8, 8}};
+  landscape.around({0, 0}, 1, buffer);
+  EXPECT_EQ(buffer, (Keys{{0, 0}, {1, 1}}));
+  landscape.around({0, 0}, -1, buffer);
+  EXPECT_EQ(buffer, Keys{});
 }
 
 TEST(LandscapeRemoveChunk, TakesTheChunkAndEveryEntryPointingIntoIt) {
