@@ -93,9 +93,8 @@ const Scenery& grouped_scenery() {
     const Scenery& input = scenery();
     std::vector<std::size_t> order(input.objects.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::ranges::stable_sort(order, {}, [&](std::size_t i) {
-      return vexa_game::landscape::cell_of(input.objects[i].position);
-    });
+    std::ranges::stable_sort(order, {},
+                             [&](std::size_t i) { return vexa_game::landscape::cell_of(input.objects[i].position); });
     Scenery out;
     for (const std::size_t i : order) {
       out.objects.push_back(input.objects[i]);

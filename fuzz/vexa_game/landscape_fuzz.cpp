@@ -34,7 +34,9 @@ class Bytes {
     return value;
   }
   // Mostly small values near the origin, now and then anything at all.
-  float coordinate() { return byte() % 4 == 0 ? raw<float>() : static_cast<float>(static_cast<std::int8_t>(byte())) * 16; }
+  float coordinate() {
+    return byte() % 4 == 0 ? raw<float>() : static_cast<float>(static_cast<std::int8_t>(byte())) * 16;
+  }
   std::int32_t cell() { return byte() % 4 == 0 ? raw<std::int32_t>() : static_cast<std::int8_t>(byte()) % 6; }
 
  private:

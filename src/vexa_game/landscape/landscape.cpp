@@ -232,8 +232,8 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
       if (key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz) add_cell(key, cell);
     });
   } else {
-    for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL); cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL);
-         ++cx) {
+    for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
+         cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL); ++cx) {
       for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
            cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
         const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
