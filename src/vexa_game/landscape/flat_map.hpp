@@ -23,7 +23,7 @@ class FlatMap {
   const Value* find(const Key& key) const {
     if (size_ == 0) return nullptr;
     for (std::size_t at = home(key);; at = next(at)) {
-      if (!used_[at]) return nullptr;
+      if (!slots_[at].used) return nullptr;
       if (slots_[at].key == key) return &slots_[at].value;
     }
   }
@@ -34,11 +34,10 @@ class FlatMap {
   Value& operator[](const Key& key) {
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
     std::size_t at = home(key);
-    for (; used_[at]; at = next(at)) {
+    for (; slots_[at].used; at = next(at)) {
       if (slots_[at].key == key) return slots_[at].value;
     }
-    used_[at] = 1;
-    slots_[at] = Slot{key, Value{}};
+    slots_[at] = Slot{key, Value{}, true};
     ++size_;
     return slots_[at].value;
   }
@@ -47,12 +46,12 @@ class FlatMap {
     if (size_ == 0) return false;
     std::size_t hole = home(key);
     for (;; hole = next(hole)) {
-      if (!used_[hole]) return false;
+      if (!slots_[hole].used) return false;
       if (slots_[hole].key == key) break;
     }
     // Pull back every following entry that may sit in the hole without being
     // placed before its own home.
-    for (std::size_t at = next(hole); used_[at]; at = next(at)) {
+    for (std::size_t at = next(hole); slots_[at].used; at = next(at)) {
       const std::size_t mask = slots_.size() - 1;
       const std::size_t from_home = (at - home(slots_[at].key)) & mask;
       if (from_home >= ((at - hole) & mask)) {
@@ -60,7 +59,6 @@ class FlatMap {
         hole = at;
       }
     }
-    used_[hole] = 0;
     slots_[hole] = Slot{};
     --size_;
     return true;
@@ -70,7 +68,7 @@ class FlatMap {
   template <class Visit>
   void for_each(Visit&& visit) const {
     for (std::size_t at = 0; at < slots_.size(); ++at) {
-      if (used_[at]) visit(slots_[at].key, slots_[at].value);
+      if (slots_[at].used) visit(slots_[at].key, slots_[at].value);
     }
   }
 
@@ -79,9 +77,12 @@ class FlatMap {
   }
 
  private:
+  // The flag lives in the slot so that a probe touches one cache line, and any
+  // key value, zero too, can be stored.
   struct Slot {
     Key key{};
     Value value{};
+    bool used = false;
   };
 
   std::size_t home(const Key& key) const { return hash_(key) & (slots_.size() - 1); }
@@ -89,18 +90,15 @@ class FlatMap {
 
   void grow() {
     std::vector<Slot> old_slots = std::exchange(slots_, std::vector<Slot>(slots_.empty() ? 16 : slots_.size() * 2));
-    std::vector<std::uint8_t> old_used = std::exchange(used_, std::vector<std::uint8_t>(slots_.size(), 0));
-    for (std::size_t at = 0; at < old_slots.size(); ++at) {
-      if (!old_used[at]) continue;
-      std::size_t to = home(old_slots[at].key);
-      while (used_[to]) to = next(to);
-      used_[to] = 1;
-      slots_[to] = std::move(old_slots[at]);
+    for (Slot& slot : old_slots) {
+      if (!slot.used) continue;
+      std::size_t to = home(slot.key);
+      while (slots_[to].used) to = next(to);
+      slots_[to] = std::move(slot);
     }
   }
 
   std::vector<Slot> slots_;
-  std::vector<std::uint8_t> used_;  // kept apart so that any key value, zero too, can be stored
   std::size_t size_ = 0;
   Hash hash_;
 };
