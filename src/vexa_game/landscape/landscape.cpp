@@ -1,0 +1,249 @@
+#include "vexa_game/landscape/landscape.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <utility>
+
+#include "vexa_core/math/saturate.hpp"
+
+namespace vexa_game::landscape {
+
+using vexa_core::Vec3;
+using vexa_core::world::NetId;
+
+namespace {
+
+constexpr std::int64_t LOWEST_CELL = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t HIGHEST_CELL = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t cell_coordinate(float metres) {
+  return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / CHUNK_SIZE));
+}
+
+// The square of cells an object of the chunk at `key` covers, its own cell
+// (`home`) included; the callers skip that one. Bounds are 64-bit so that a
+// loop to the largest 32-bit cell ends.
+struct CoverRange {
+  ChunkKey home;
+  std::int64_t min_cx = 0;
+  std::int64_t max_cx = -1;
+  std::int64_t min_cz = 0;
+  std::int64_t max_cz = -1;
+
+  template <class Visit>
+  void for_each_other_cell(Visit&& visit) const {
+    for (std::int64_t cx = min_cx; cx <= max_cx; ++cx) {
+      for (std::int64_t cz = min_cz; cz <= max_cz; ++cz) {
+        const ChunkKey cell{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
+        if (cell != home) visit(cell);
+      }
+    }
+  }
+};
+
+CoverRange cover_range(ChunkKey key, const LandscapeObject& object) {
+  CoverRange range;
+  range.home = cell_of(object.position);
+  const float reach = reach_of(object);
+  if (!(reach <= MAX_COVER_REACH)) return range;  // also refuses NaN and infinity
+  const Vec3& at = object.position;
+  range.min_cx = std::max<std::int64_t>(cell_coordinate(at.x - reach), std::int64_t{key.cx} - MAX_COVER_CELLS);
+  range.max_cx = std::min<std::int64_t>(cell_coordinate(at.x + reach), std::int64_t{key.cx} + MAX_COVER_CELLS);
+  range.min_cz = std::max<std::int64_t>(cell_coordinate(at.z - reach), std::int64_t{key.cz} - MAX_COVER_CELLS);
+  range.max_cz = std::min<std::int64_t>(cell_coordinate(at.z + reach), std::int64_t{key.cz} + MAX_COVER_CELLS);
+  return range;
+}
+
+std::uint64_t random_seed() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) | device();
+}
+
+}  // namespace
+
+ChunkKey cell_of(Vec3 position) { return {cell_coordinate(position.x), cell_coordinate(position.z)}; }
+
+float reach_of(const LandscapeObject& object) {
+  const Vec3& size = object.size;
+  return 0.5F * std::sqrt(size.x * size.x + size.y * size.y + size.z * size.z);
+}
+
+Landscape::Landscape() {
+  const SeededHash hash{random_seed()};
+  cells_ = decltype(cells_)(hash);
+  by_name_ = decltype(by_name_)(0, hash);
+  names_ = decltype(names_)(0, hash);
+  places_ = decltype(places_)(hash);
+}
+
+void Landscape::forget_if_empty(ChunkKey key, const Cell& cell) {
+  if (cell.chunk == NO_CHUNK && cell.covering.empty()) cells_.erase(key);
+}
+
+void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
+  cover_range(key, object).for_each_other_cell([&](ChunkKey cell) {
+    std::vector<ChunkKey>& keys = cells_[cell].covering;
+    // The objects of one chunk arrive together, so the key is usually the last.
+    if (!keys.empty() && keys.back() == key) return;
+    if (std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
+  });
+}
+
+void Landscape::insert(std::optional<std::string> name, LandscapeObject object) {
+  const ChunkKey key = cell_of(object.position);
+  cover(key, object);
+  Cell& cell = cells_[key];
+  if (cell.chunk == NO_CHUNK) {
+    cell.chunk = static_cast<std::uint32_t>(chunks_.size());
+    chunks_.emplace_back().key = key;
+  }
+  Chunk& chunk = chunks_[cell.chunk];
+
+  const float reach = reach_of(object);
+  const Vec3& at = object.position;
+  chunk.min = {std::min(chunk.min.x, at.x - reach), std::min(chunk.min.y, at.y - reach),
+               std::min(chunk.min.z, at.z - reach)};
+  chunk.max = {std::max(chunk.max.x, at.x + reach), std::max(chunk.max.y, at.y + reach),
+               std::max(chunk.max.z, at.z + reach)};
+
+  places_[object.id] = Place{key, static_cast<std::uint32_t>(chunk.objects.size())};
+  if (name) {
+    by_name_.insert_or_assign(*name, object.id);
+    names_.insert_or_assign(object.id, *name);
+    chunk.names.emplace_back(object.id, std::move(*name));
+  }
+  chunk.objects.push_back(object);
+  ++object_count_;
+}
+
+void Landscape::insert_chunk(Chunk chunk) {
+  const ChunkKey key = chunk.key;
+  remove_chunk(key);
+  for (std::size_t index = 0; index < chunk.objects.size(); ++index) {
+    const LandscapeObject& object = chunk.objects[index];
+    places_[object.id] = Place{key, static_cast<std::uint32_t>(index)};
+    cover(key, object);
+  }
+  for (const auto& [id, name] : chunk.names) {
+    by_name_.insert_or_assign(name, id);
+    names_.insert_or_assign(id, name);
+  }
+  object_count_ += chunk.objects.size();
+  cells_[key].chunk = static_cast<std::uint32_t>(chunks_.size());
+  chunks_.push_back(std::move(chunk));
+}
+
+std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
+  Cell* cell = cells_.find(key);
+  if (cell == nullptr || cell->chunk == NO_CHUNK) return std::nullopt;
+  const std::uint32_t index = std::exchange(cell->chunk, NO_CHUNK);
+  forget_if_empty(key, *cell);
+  Chunk chunk = std::move(chunks_[index]);
+  if (index + 1 != chunks_.size()) {
+    chunks_[index] = std::move(chunks_.back());
+    cells_.find(chunks_[index].key)->chunk = index;
+  }
+  chunks_.pop_back();
+  object_count_ -= chunk.objects.size();
+
+  // Only entries that point into this chunk go: the same id may also lie in
+  // another loaded chunk, which keeps its look-ups.
+  for (const LandscapeObject& object : chunk.objects) {
+    const Place* place = places_.find(object.id);
+    if (place != nullptr && place->key == key) places_.erase(object.id);
+    cover_range(key, object).for_each_other_cell([&](ChunkKey covered_cell) {
+      Cell* reached = cells_.find(covered_cell);
+      if (reached == nullptr) return;
+      std::erase(reached->covering, key);
+      forget_if_empty(covered_cell, *reached);
+    });
+  }
+  for (const auto& [id, name] : chunk.names) {
+    const bool id_gone = !places_.contains(id);
+    const auto named = names_.find(id);
+    const bool name_still_held = named != names_.end() && named->second == name;
+    if (id_gone && name_still_held) names_.erase(named);
+    const auto by_name = by_name_.find(name);
+    if (by_name != by_name_.end() && by_name->second == id && (id_gone || !name_still_held)) by_name_.erase(by_name);
+  }
+  return chunk;
+}
+
+const LandscapeObject* Landscape::get(NetId id) const {
+  const Place* place = places_.find(id);
+  if (place == nullptr) return nullptr;
+  const Chunk* holder = chunk(place->key);
+  if (holder == nullptr || place->index >= holder->objects.size()) return nullptr;
+  return &holder->objects[place->index];
+}
+
+const Chunk* Landscape::chunk(ChunkKey key) const {
+  const Cell* cell = cells_.find(key);
+  if (cell == nullptr || cell->chunk == NO_CHUNK) return nullptr;
+  return &chunks_[cell->chunk];
+}
+
+std::optional<NetId> Landscape::id_of(std::string_view name) const {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::string_view> Landscape::name_of(NetId id) const {
+  const auto found = names_.find(id);
+  if (found == names_.end()) return std::nullopt;
+  return std::string_view(found->second);
+}
+
+bool Landscape::contains(NetId id) const { return places_.contains(id); }
+
+std::span<const ChunkKey> Landscape::covered(ChunkKey key) const {
+  const Cell* cell = cells_.find(key);
+  if (cell == nullptr) return {};
+  return cell->covering;
+}
+
+std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) const {
+  std::vector<ChunkKey> keys;
+  around(centre, radius, keys);
+  return keys;
+}
+
+void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const {
+  keys.clear();
+  if (radius < 0) return;
+  const std::int64_t min_cx = std::int64_t{centre.cx} - radius;
+  const std::int64_t max_cx = std::int64_t{centre.cx} + radius;
+  const std::int64_t min_cz = std::int64_t{centre.cz} - radius;
+  const std::int64_t max_cz = std::int64_t{centre.cz} + radius;
+  const auto add_cell = [&](ChunkKey key, const Cell& cell) {
+    if (cell.chunk != NO_CHUNK) keys.push_back(key);
+    keys.insert(keys.end(), cell.covering.begin(), cell.covering.end());
+  };
+
+  // A huge radius would visit billions of cells: then walking the cells known costs less.
+  const std::uint64_t side = static_cast<std::uint64_t>(radius) * 2 + 1;
+  const std::uint64_t known = cells_.size();
+  if (side > known || side * side > known) {
+    cells_.for_each([&](ChunkKey key, const Cell& cell) {
+      if (key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz) add_cell(key, cell);
+    });
+  } else {
+    for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
+         cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL); ++cx) {
+      for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
+           cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
+        const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
+        if (const Cell* cell = cells_.find(key)) add_cell(key, *cell);
+      }
+    }
+  }
+  std::ranges::sort(keys);
+  const auto duplicates = std::ranges::unique(keys);
+  keys.erase(duplicates.begin(), duplicates.end());
+}
+
+}  // namespace vexa_game::landscape
