@@ -25,6 +25,8 @@ int base_assert(lua_State* state) {
   check_any(state, 1);
   if (lua_toboolean(state, 1)) return lua_gettop(state);
   if (lua_isnoneornil(state, 2)) return luaL_error(state, "assertion failed!");
+  // A text message gets the caller's position, as error() gives it.
+  if (lua_type(state, 2) == LUA_TSTRING) return luaL_error(state, "%s", lua_tostring(state, 2));
   lua_settop(state, 2);
   return lua_error(state);
 }
@@ -265,7 +267,9 @@ int base_select(lua_State* state) {
 }
 
 int base_tonumber(lua_State* state) {
-  if (lua_isnoneornil(state, 2)) {
+  // Base 10 reads numbers the way the language does (fractions, exponents, hex).
+  const bool standard = lua_isnoneornil(state, 2) || (lua_isnumber(state, 2) && lua_tonumber(state, 2) == 10);
+  if (standard) {
     check_any(state, 1);
     if (lua_type(state, 1) == LUA_TNUMBER || (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1))) {
       lua_pushnumber(state, lua_tonumber(state, 1));

@@ -91,6 +91,34 @@ void add_quoted(lua_State* state, luaL_Buffer& buffer, int argument) {
   luaL_addchar(&buffer, '"');
 }
 
+// %s takes strings and numbers only, as Luau's does; it is written byte for
+// byte (zero bytes included) with the spec's precision and width applied.
+void add_padded_text(lua_State* state, luaL_Buffer& buffer, int argument, const char* spec) {
+  size_t length = 0;
+  const char* text = check_string(state, argument, &length);
+  const char* at = spec + 1;
+  bool left_aligned = false;
+  for (; *at != '\0' && std::strchr(format_flags, *at) != nullptr; ++at) left_aligned |= *at == '-';
+  size_t width = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) width = width * 10 + static_cast<size_t>(*at - '0');
+  if (*at == '.') {
+    size_t precision = 0;
+    for (++at; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+      precision = precision * 10 + static_cast<size_t>(*at - '0');
+    }
+    if (precision < length) length = precision;
+  }
+  charge_work(state, length);
+  const size_t padding = width > length ? width - length : 0;
+  if (!left_aligned) {
+    for (size_t i = 0; i < padding; ++i) luaL_addchar(&buffer, ' ');
+  }
+  luaL_addlstring(&buffer, text, length);
+  if (left_aligned) {
+    for (size_t i = 0; i < padding; ++i) luaL_addchar(&buffer, ' ');
+  }
+}
+
 }  // namespace
 
 int string_format(lua_State* state) {
@@ -157,18 +185,9 @@ int string_format(lua_State* state) {
         push_text(state, argument, nullptr);
         luaL_addvalue(&buffer);
         continue;
-      case 's': {
-        size_t length = 0;
-        const char* text = push_text(state, argument, &length);
-        if (std::strchr(spec, '.') == nullptr && length >= 100) {
-          luaL_addvalue(&buffer);  // no precision: keep the whole string
-          continue;
-        }
-        append_conversion(spec, 's');
-        written = std::snprintf(item, sizeof item, spec, text);
-        lua_pop(state, 1);
-        break;
-      }
+      case 's':
+        add_padded_text(state, buffer, argument, spec);
+        continue;
       default:
         luaL_error(state, "invalid option '%%%c' to 'format'", conversion);
     }

@@ -216,25 +216,23 @@ int find_or_match(lua_State* state, bool find) {
 int string_find(lua_State* state) { return find_or_match(state, true); }
 int string_match(lua_State* state) { return find_or_match(state, false); }
 
-// Upvalues: the text, the pattern, the next start position and the end of the
-// previous match (so an empty match right after a match is skipped).
+// Upvalues: the text, the pattern and the next start position. An empty match
+// moves the start one byte on, so an empty match right after a non-empty one
+// counts, as in Luau: ("abc"):gmatch("b*") gives "", "b", "", "".
 int gmatch_step(lua_State* state) {
   size_t length = 0;
   size_t pattern_length = 0;
   const char* text = lua_tolstring(state, lua_upvalueindex(1), &length);
   const char* pattern = lua_tolstring(state, lua_upvalueindex(2), &pattern_length);
   const auto position = static_cast<size_t>(lua_tointeger(state, lua_upvalueindex(3)));
-  const lua_Integer last_end = lua_tointeger(state, lua_upvalueindex(4));
   MatchState match;
   prepare_match(match, state, text, length, pattern, pattern_length);
   for (const char* start = text + position; start <= match.source_end; ++start) {
     reset_match(match);
     const char* end = match_at(match, start, pattern);
-    if (end != nullptr && end - text != last_end) {
-      lua_pushinteger(state, end - text);
+    if (end != nullptr) {
+      lua_pushinteger(state, end - text + (end == start ? 1 : 0));
       lua_replace(state, lua_upvalueindex(3));
-      lua_pushinteger(state, end - text);
-      lua_replace(state, lua_upvalueindex(4));
       return push_captures(match, start, end, true);
     }
   }
@@ -246,8 +244,7 @@ int string_gmatch(lua_State* state) {
   check_string(state, 2, nullptr);
   lua_settop(state, 2);
   lua_pushinteger(state, 0);
-  lua_pushinteger(state, -1);
-  lua_pushcclosure(state, gmatch_step, 4);
+  lua_pushcclosure(state, gmatch_step, 3);
   return 1;
 }
 
@@ -328,15 +325,18 @@ int string_gsub(lua_State* state) {
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   const char* source = text;
-  const char* last_match = nullptr;
   int replacements = 0;
   while (replacements < max_replacements) {
     reset_match(match);
     const char* end = match_at(match, source, pattern);
-    if (end != nullptr && end != last_match) {
+    if (end != nullptr) {
       ++replacements;
       add_replacement(match, buffer, source, end, replacement_type);
-      source = last_match = end;
+    }
+    // After an empty match the next byte is copied, so an empty match right
+    // after a non-empty one is replaced too: ("abc"):gsub("b*", "-") is "-a--c-".
+    if (end != nullptr && end > source) {
+      source = end;
     } else if (source < match.source_end) {
       luaL_addchar(&buffer, *source++);
     } else {

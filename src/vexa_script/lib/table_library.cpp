@@ -28,8 +28,9 @@ int table_insert(lua_State* state) {
     case 2:
       break;
     case 3: {
+      // Outside 1..#t+1 the value is stored at that position, nothing moves.
       position = check_integer(state, 2);
-      if (position < 1 || position > last) argument_error(state, 2, "position out of bounds");
+      if (position < 1 || position > last) break;
       charge_work(state, static_cast<uint64_t>(last - position));
       for (int64_t i = last; i > position; --i) {
         lua_rawgeti(state, 1, static_cast<int>(i - 1));
@@ -49,11 +50,8 @@ int table_remove(lua_State* state) {
   check_writable(state, 1);
   const int64_t size = raw_length(state, 1);
   const int64_t position = optional_integer(state, 2, static_cast<int>(size));
-  if (lua_gettop(state) >= 2 && size == 0 && position == 0) return 0;
-  if (position < 1 || position > size + 1) {
-    if (lua_gettop(state) < 2) return 0;
-    argument_error(state, 2, "position out of bounds");
-  }
+  // Outside 1..#t+1 there is nothing to remove.
+  if (position < 1 || position > size + 1) return 0;
   lua_rawgeti(state, 1, static_cast<int>(position));
   charge_work(state, static_cast<uint64_t>(size - position + 1));
   for (int64_t i = position; i < size; ++i) {
@@ -182,7 +180,7 @@ int table_find(lua_State* state) {
     meter.tick(state);
     lua_rawgeti(state, contents, i);
     if (lua_isnil(state, -1)) break;
-    if (lua_rawequal(state, -1, 2)) {
+    if (lua_equal(state, -1, 2)) {  // __eq counts, as in Luau
       lua_pushinteger(state, i);
       return 1;
     }

@@ -61,7 +61,12 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
   }
   // luaL_Buffer keeps pieces on the stack: work above them and add the result last.
   if (luaL_callmeta(L, index, "__tostring")) {
-    if (!lua_isstring(L, -1)) luaL_error(L, "'__tostring' must return a string");
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      push_number_text(L, lua_tonumber(L, -1));
+      lua_remove(L, -2);
+    } else if (lua_type(L, -1) != LUA_TSTRING) {
+      luaL_error(L, "'__tostring' must return a string");
+    }
     luaL_addvalue(buffer);
     return;
   }
@@ -142,18 +147,28 @@ int interpolate(lua_State* L) {
   return 1;
 }
 
+namespace {
+
+// The answer of a __len metamethod must be a number, as Luau requires.
+int checked_length_result(lua_State* L) {
+  if (lua_type(L, -1) != LUA_TNUMBER) luaL_error(L, "'__len' must return a number");
+  return 1;
+}
+
+}  // namespace
+
 int length(lua_State* L) {
   switch (lua_type(L, 1)) {
     case LUA_TSTRING:
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, 1)));
       return 1;
     case LUA_TTABLE:
-      if (luaL_callmeta(L, 1, "__len")) return 1;
+      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
       push_contents(L, 1);
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, -1)));
       return 1;
     default:
-      if (luaL_callmeta(L, 1, "__len")) return 1;
+      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
       luaL_error(L, "attempt to get length of a %s value", type_name(L, 1));
       return 0;
   }
