@@ -134,5 +134,28 @@ TEST(LuauFidelity, BaseLibrary) {
   testing::expect_cases(cases);
 }
 
+TEST(LuauFidelity, NumericForWithAnyStep) {
+  const ScriptCase cases[] = {
+      {"infinite step runs once", "local n = 0 for i = 1, 10, math.huge do n = n + 1 end report(n)", "1"},
+      {"NaN step runs once when the limit is below", "local n = 0 for i = 10, 1, 0/0 do n = n + 1 end report(n)", "1"},
+      {"NaN step skips when the limit is above", "local n = 0 for i = 1, 10, 0/0 do n = n + 1 end report(n)", "0"},
+      {"literal infinite step", "local n, v = 0 for i = 3, 10, 1/0 do n = n + 1 v = i end report(n, v)", "1 | 3"},
+      {"each pass has its own variable",
+       "local fs, s = {}, 1 for i = 1, 3, s do fs[#fs + 1] = function() return i end end report(fs[1](), fs[3]())",
+       "1 | 3"},
+      {"downwards", "local t, s = {}, -2 for i = 5, 1, s do t[#t + 1] = i end report(table.concat(t, ','))", "5,3,1"},
+      {"continue and break",
+       "local s, t = 2, {} for i = 1, 9, s do if i == 3 then continue end if i == 7 then break end "
+       "t[#t + 1] = i end report(table.concat(t, ','))",
+       "1,5"},
+      {"assigning the variable does not steer the loop",
+       "local s, n = 1, 0 for i = 1, 3, s do i = 10 n = n + 1 end report(n)", "3"},
+      {"return from inside", "local function f(s) for i = 1, 5, s do if i > 2 then return i end end end report(f(1))",
+       "3"},
+      {"step must be a number", "local s = {} for i = 1, 2, s do end", "error: 'for' step must be a number"},
+  };
+  testing::expect_cases(cases);
+}
+
 }  // namespace
 }  // namespace vexa_script
