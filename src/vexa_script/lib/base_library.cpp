@@ -9,6 +9,7 @@
 #include "vexa_core/log.hpp"
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/to_text.hpp"
 #include "vexa_script/runtime/readonly.hpp"
@@ -47,42 +48,27 @@ int base_gcinfo(lua_State* state) {
   return 1;
 }
 
-// A frozen table is empty, and the VM reads metamethods raw, so a frozen
-// metatable is installed as its contents table; this weak map leads getmetatable
-// back to the frozen table the script gave, so the contents never leak.
-constexpr char frozen_metatables_key = 0;
-
-void push_frozen_metatables(lua_State* state) {
-  lua_pushlightuserdata(state, const_cast<char*>(&frozen_metatables_key));
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  if (lua_istable(state, -1)) return;
+// A protected metatable answers its __metatable field, read raw (a frozen
+// metatable's field sits in its contents).
+bool push_protection(lua_State* state, int metatable) {
+  runtime::push_contents(state, metatable);
+  lua_pushliteral(state, "__metatable");
+  lua_rawget(state, -2);
+  lua_remove(state, -2);
+  if (!lua_isnil(state, -1)) return true;
   lua_pop(state, 1);
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
-  lua_pushlightuserdata(state, const_cast<char*>(&frozen_metatables_key));
-  lua_pushvalue(state, -2);
-  lua_rawset(state, LUA_REGISTRYINDEX);
+  return false;
 }
 
 int base_getmetatable(lua_State* state) {
   check_any(state, 1);
   const bool found =
-      lua_type(state, 1) == LUA_TTABLE ? runtime::push_own_metatable(state, 1) : lua_getmetatable(state, 1) != 0;
+      lua_type(state, 1) == LUA_TTABLE ? push_script_metatable(state, 1) : lua_getmetatable(state, 1) != 0;
   if (!found) {
     lua_pushnil(state);
     return 1;
   }
-  lua_getfield(state, -1, "__metatable");
-  if (!lua_isnil(state, -1)) return 1;
-  lua_pop(state, 1);
-  push_frozen_metatables(state);
-  lua_pushvalue(state, -2);
-  lua_rawget(state, -2);
-  if (!lua_isnil(state, -1)) return 1;
-  lua_pop(state, 2);
+  push_protection(state, lua_gettop(state));
   return 1;
 }
 
@@ -91,22 +77,12 @@ int base_setmetatable(lua_State* state) {
   const int type = lua_type(state, 2);
   if (type != LUA_TNIL && type != LUA_TTABLE) type_error(state, 2, "nil or table");
   if (runtime::is_frozen(state, 1)) runtime::raise_readonly(state);
-  if (runtime::push_own_metatable(state, 1)) {
-    lua_getfield(state, -1, "__metatable");
-    if (!lua_isnil(state, -1)) luaL_error(state, "cannot change a protected metatable");
-    lua_pop(state, 2);
-  }
   lua_settop(state, 2);
-  if (type == LUA_TTABLE && runtime::is_frozen(state, 2)) {
-    runtime::push_contents(state, 2);
-    push_frozen_metatables(state);
-    lua_pushvalue(state, -2);
-    lua_pushvalue(state, 2);
-    lua_rawset(state, -3);
+  if (push_script_metatable(state, 1)) {
+    if (push_protection(state, 3)) luaL_error(state, "cannot change a protected metatable");
     lua_pop(state, 1);
-    lua_replace(state, 2);
   }
-  lua_setmetatable(state, 1);
+  install_metatable(state, 1, 2);
   lua_settop(state, 1);
   return 1;
 }

@@ -126,6 +126,8 @@ int string_format(lua_State* state) {
   size_t format_length = 0;
   const char* format = check_string(state, 1, &format_length);
   const char* end = format + format_length;
+  // Every byte of the format is scanned and most are copied.
+  charge_work(state, format_length);
   int argument = 1;
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
@@ -139,6 +141,7 @@ int string_format(lua_State* state) {
       continue;
     }
     char spec[max_spec + 4];
+    size_t text_length = 0;
     char item[max_item];
     if (++argument > top) luaL_error(state, "missing argument #%d", argument);
     at = scan_spec(state, at, spec);
@@ -182,7 +185,8 @@ int string_format(lua_State* state) {
         continue;
       case '*':
         if (!plain) luaL_error(state, "'%%*' does not take a form");
-        push_text(state, argument, nullptr);
+        push_text(state, argument, &text_length);
+        charge_work(state, text_length);
         luaL_addvalue(&buffer);
         continue;
       case 's':

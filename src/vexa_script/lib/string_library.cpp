@@ -33,6 +33,7 @@ int string_sub(lua_State* state) {
   if (start < 1) start = 1;
   if (end > static_cast<int64_t>(length)) end = static_cast<int64_t>(length);
   if (start <= end) {
+    charge_allocation(state, static_cast<uint64_t>(end - start + 1));
     lua_pushlstring(state, text + start - 1, static_cast<size_t>(end - start + 1));
   } else {
     lua_pushliteral(state, "");
@@ -44,7 +45,7 @@ template <int (*convert)(int)>
 int map_bytes(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   for (size_t i = 0; i < length; ++i) {
@@ -60,7 +61,7 @@ int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 int string_reverse(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   for (size_t i = length; i > 0; --i) luaL_addchar(&buffer, text[i - 1]);
@@ -78,7 +79,9 @@ int string_rep(lua_State* state) {
   }
   const uint64_t total = static_cast<uint64_t>(length) * static_cast<uint64_t>(count);
   if (total > max_string_size) luaL_error(state, "resulting string too large");
-  charge_work(state, total);
+  // A text that cannot fit fails on memory, which a script may catch, before
+  // its steps are counted.
+  charge_allocation(state, total);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   for (int i = 0; i < count; ++i) luaL_addlstring(&buffer, text, length);
@@ -98,6 +101,7 @@ int string_byte(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count))) {
     luaL_error(state, "string slice too long");
   }
+  charge_work(state, static_cast<uint64_t>(count) * sizeof(lua_Number));
   for (int64_t i = 0; i < count; ++i) {
     lua_pushinteger(state, static_cast<unsigned char>(text[start + i - 1]));
   }
@@ -251,6 +255,7 @@ int string_gmatch(lua_State* state) {
 void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, const char* end) {
   size_t length = 0;
   const char* replacement = lua_tolstring(match.state, 3, &length);
+  match.meter.add(match.state, length);
   for (size_t i = 0; i < length; ++i) {
     if (replacement[i] != '%') {
       luaL_addchar(&buffer, replacement[i]);
@@ -263,10 +268,12 @@ void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* 
       luaL_addchar(&buffer, '%');
     } else if (symbol >= '0' && symbol <= '9') {
       if (symbol == '0') {
+        match.meter.add(match.state, static_cast<uint64_t>(end - start));
         luaL_addlstring(&buffer, start, static_cast<size_t>(end - start));
       } else {
         push_capture(match, symbol - '1', start, end);
         lua_tostring(match.state, -1);  // a position capture becomes its digits
+        match.meter.add(match.state, lua_objlen(match.state, -1));
         luaL_addvalue(&buffer);
       }
     } else {
@@ -300,6 +307,7 @@ void add_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, 
     runtime::push_number_text(state, lua_tonumber(state, -1));
     lua_remove(state, -2);
   }
+  match.meter.add(state, lua_objlen(state, -1));
   luaL_addvalue(&buffer);
 }
 
@@ -344,8 +352,8 @@ int string_gsub(lua_State* state) {
     }
     if (anchored) break;
   }
+  charge_work(state, static_cast<uint64_t>(match.source_end - source));
   luaL_addlstring(&buffer, source, static_cast<size_t>(match.source_end - source));
-  charge_work(state, length);
   luaL_pushresult(&buffer);
   lua_pushinteger(state, replacements);
   return 2;

@@ -7,6 +7,7 @@
 
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/number_format.hpp"
@@ -14,6 +15,9 @@
 
 namespace vexa_script::lib {
 namespace {
+
+// The least a value slot of a table's array part takes in the VM.
+constexpr uint64_t bytes_per_slot = 8;
 
 void check_writable(lua_State* state, int argument) {
   check_table(state, argument);
@@ -157,7 +161,9 @@ int table_create(lua_State* state) {
   if (size < 0) argument_error(state, 1, "size out of range");
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
-  if (filled) charge_work(state, static_cast<uint64_t>(size));
+  // Slots cost as they are allocated, filled or not.
+  shim::require_memory(state, static_cast<uint64_t>(size) * bytes_per_slot);
+  charge_work(state, static_cast<uint64_t>(size));
   lua_createtable(state, size, 0);
   if (filled) {
     for (int i = 1; i <= size; ++i) {
@@ -216,8 +222,8 @@ int table_freeze(lua_State* state) {
   check_table(state, 1);
   if (runtime::is_frozen(state, 1)) argument_error(state, 1, "table is already frozen");
   if (has_protected_metatable(state, 1)) argument_error(state, 1, "table has a protected metatable");
-  charge_work(state, 0);
   runtime::freeze(state, 1);
+  keep_users_of_frozen(state, 1);
   lua_settop(state, 1);
   return 1;
 }
@@ -243,7 +249,8 @@ int table_clone(lua_State* state) {
     lua_insert(state, -2);
     lua_rawset(state, copy);
   }
-  if (runtime::push_own_metatable(state, 1)) lua_setmetatable(state, copy);
+  if (push_script_metatable(state, 1)) install_metatable(state, copy, -1);
+  lua_settop(state, copy);
   return 1;
 }
 

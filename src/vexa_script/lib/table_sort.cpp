@@ -3,6 +3,8 @@
 // that is detected and reported. Recursion goes into the smaller part only, so
 // the C stack stays logarithmic; every comparison pays for itself in steps.
 
+#include <algorithm>
+
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
@@ -31,11 +33,17 @@ struct Sorter {
       lua_pop(state, 1);
       return result;
     }
+    // Texts compare byte by byte: a long one costs by its length.
+    if (lua_type(state, a) == LUA_TSTRING && lua_type(state, b) == LUA_TSTRING) {
+      meter.add(state, std::min(lua_objlen(state, a), lua_objlen(state, b)));
+    }
     return lua_lessthan(state, a, b) != 0;
   }
 
   void get(int i) { lua_rawgeti(state, table_argument, i); }
   void set_pair(int i, int j) {
+    // The order function may have frozen the table meanwhile.
+    if (runtime::is_frozen(state, table_argument)) runtime::raise_readonly(state);
     lua_rawseti(state, table_argument, i);
     lua_rawseti(state, table_argument, j);
   }

@@ -17,6 +17,13 @@ inline void charge_work(lua_State* state, uint64_t units) {
   if (units >= work_per_step) shim::count_steps(state, units / work_per_step);
 }
 
+// For a block of `bytes` about to be allocated (a result text, a table's
+// slots): refused as a memory failure when it cannot fit, else paid for by size.
+inline void charge_allocation(lua_State* state, uint64_t bytes) {
+  shim::require_memory(state, bytes);
+  charge_work(state, bytes);
+}
+
 // For work discovered one unit at a time.
 struct WorkMeter {
   uint32_t units = 0;

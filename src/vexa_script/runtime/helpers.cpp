@@ -141,9 +141,13 @@ int interpolate(lua_State* L) {
   const int count = lua_gettop(L);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
-  for (int i = 1; i <= count; ++i) write_value(L, i, &buffer);
+  // Each text is paid for before it is copied, so a join of huge texts stops
+  // at the step limit instead of after building the result.
+  for (int i = 1; i <= count; ++i) {
+    charge_work(L, lua_type(L, i) == LUA_TSTRING ? lua_objlen(L, i) : 1);
+    write_value(L, i, &buffer);
+  }
   luaL_pushresult(&buffer);
-  charge_work(L, lua_objlen(L, -1));
   return 1;
 }
 

@@ -23,15 +23,62 @@
 namespace vexa_script::shim {
 namespace {
 
+// Bytes a full collection walks per step it costs the running call. Measured
+// (Release): a full collection of a 14 MB heap of small tables takes about as
+// long as 50,000 steps of an empty loop, about 256 bytes per step.
+constexpr uint64_t collected_bytes_per_step = 256;
+
 // Lua 5.1 does not collect garbage when an allocation fails, and its collector
 // lets memory grow to twice the live size before a cycle: with live data above
 // half the limit a script would fail on garbage alone. Close to the limit the
-// hook collects in full, at most once per sixteenth of the limit of new growth.
+// hook collects in full, at most once per sixteenth of the limit of new growth,
+// and the running call pays for the heap it walked.
 void collect_near_limit(lua_State* state, VexaScript& record) {
   const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
   if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
+  const uint64_t walked = record.memory_used;
   lua_gc(state, LUA_GCCOLLECT, 0);
   record.next_full_collection = record.memory_used + record.memory_limit / 16;
+  record.steps += walked / collected_bytes_per_step;
+}
+
+// Each full collection also halves the VM's grown caches (string table,
+// scratch buffer), so collecting goes on while it still gives memory back.
+int collect_all(lua_State* state) {
+  constexpr int max_rounds = 32;
+  VexaScript& record = record_of(state);
+  for (int round = 0; round < max_rounds; ++round) {
+    const uint64_t before = record.memory_used;
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    if (record.memory_used >= before) break;
+  }
+  return 0;
+}
+
+// After a memory failure or an unload the garbage is collected at once: the
+// VM would otherwise wait for a growth the memory limit never lets happen, and
+// every later run would fail on the dead chunk's memory. The protected call
+// and the collection's own small allocations (a call frame, a shrunken string
+// table) must not fail on a full machine, so the limit is lifted meanwhile;
+// a collection only ever gives memory back overall.
+void collect_garbage(VexaScript& record) {
+  const uint64_t limit = record.memory_limit;
+  record.memory_limit = UINT64_MAX;
+  lua_cpcall(record.state, collect_all, nullptr);
+  record.memory_limit = limit;
+  record.next_full_collection = 0;
+}
+
+// A run that ends with its budget spent is a step-limit outcome whatever error
+// carried it out: a host function whose nested run hit the limit reports the
+// limit as an ordinary error text.
+Classified classify_run(VexaScript& record, lua_State* thread, int status) {
+  Classified outcome = classify(thread, status);
+  if (outcome.code == VEXA_RUNTIME_ERROR && record.steps > record.step_limit) {
+    std::free(outcome.error);
+    outcome = {VEXA_STEP_LIMIT, nullptr};
+  }
+  return outcome;
 }
 
 // One step per firing; see runtime/steps.hpp for how often that is.
@@ -177,6 +224,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);
     if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     // Anything that goes wrong while loading is the chunk's text's fault.
     if (outcome.code == VEXA_RUNTIME_ERROR) outcome.code = VEXA_COMPILE_ERROR;
     *error = outcome.error;
@@ -189,9 +237,10 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
     return lua_pcall(thread, 0, 0, 0);
   });
   if (run_status != 0) {
-    const Classified outcome = classify(thread, run_status);
+    const Classified outcome = classify_run(*record, thread, run_status);
     lua_settop(thread, 0);
     unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     *error = outcome.error;
     return outcome.code;
   }
@@ -224,12 +273,13 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   const int status = as_run(*record, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
   int code = VEXA_NO_FUNCTION;
   if (status != 0 || arguments.found) {
-    const Classified outcome = classify(thread, status);
+    const Classified outcome = classify_run(*record, thread, status);
     *error = outcome.error;
     code = outcome.code;
   }
   lua_settop(thread, 0);
   lua_pop(record->state, 1);
+  if (code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
   return code;
 }
 
@@ -238,6 +288,7 @@ extern "C" void vexa_script_unload(VexaScript* record, int32_t reference) {
   // Only a chunk's thread may be released: other registry slots are the VM's.
   if (chunk_thread(*record, reference) == nullptr) return;
   unreference(record->state, reference);
+  collect_garbage(*record);
 }
 
 uint64_t vexa_script::shim::close_machine(VexaScript* record) {

@@ -103,5 +103,36 @@ TEST(TableLibrary, FreezeAndClone) {
   testing::expect_cases(cases);
 }
 
+TEST(TableLibrary, FrozenTablesStayFrozenAndMetatablesKeepWorking) {
+  const ScriptCase cases[] = {
+      {"freezing during a sort stops the sort",
+       "local t = {5, 3, 1, 4, 2} local ok = pcall(table.sort, t, function(a, b) "
+       "if not table.isfrozen(t) then table.freeze(t) end return a < b end) "
+       "report(ok, pcall(function() t[1] = 100 end), t[1])",
+       "false | false | 5"},
+      {"freezing a metatable in use keeps its metamethods",
+       "local mt = {__index = function() return 42 end, __add = function() return 'sum' end} "
+       "local t = setmetatable({}, mt) table.freeze(mt) report(t.x, t + 1, getmetatable(t) == mt)",
+       "42 | sum | true"},
+      {"a user that changed metatable keeps the new one",
+       "local a, b = {__index = function() return 'a' end}, {__index = function() return 'b' end} "
+       "local t = setmetatable({}, a) setmetatable(t, b) table.freeze(a) report(t.x)",
+       "b"},
+      {"a frozen metatable stays frozen for its users",
+       "local mt = {__index = {}} local t = setmetatable({}, mt) table.freeze(mt) "
+       "report(pcall(function() getmetatable(t).__index = 1 end))",
+       "false | test:1: attempt to modify a readonly table"},
+      {"a clone shares a metatable frozen later",
+       "local mt = {__index = function() return 7 end} local c = table.clone(setmetatable({}, mt)) "
+       "table.freeze(mt) report(c.x, getmetatable(c) == mt)",
+       "7 | true"},
+      {"a frozen metatable given afterwards reads back",
+       "local mt = table.freeze({__index = function() return 1 end}) local t = setmetatable({}, mt) "
+       "report(t.x, getmetatable(t) == mt)",
+       "1 | true"},
+  };
+  testing::expect_cases(cases);
+}
+
 }  // namespace
 }  // namespace vexa_script
