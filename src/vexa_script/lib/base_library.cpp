@@ -12,6 +12,7 @@
 #include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/to_text.hpp"
+#include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
@@ -171,7 +172,9 @@ int base_print(lua_State* state) {
   luaL_buffinit(state, &buffer);
   for (int i = 1; i <= count; ++i) {
     if (i > 1) luaL_addchar(&buffer, '\t');
-    push_text(state, i, nullptr);
+    size_t length = 0;
+    push_text(state, i, &length);
+    charge_allocation(state, length);
     luaL_addvalue(&buffer);
   }
   luaL_pushresult(&buffer);

@@ -1,5 +1,6 @@
 #include "vexa_script/lib/string_format.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,7 @@ long long saturate_to_long_long(double value) {
 void add_quoted(lua_State* state, luaL_Buffer& buffer, int argument) {
   size_t length = 0;
   const char* text = check_string(state, argument, &length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   luaL_addchar(&buffer, '"');
   for (size_t i = 0; i < length; ++i) {
     switch (text[i]) {
@@ -108,7 +109,7 @@ void add_padded_text(lua_State* state, luaL_Buffer& buffer, int argument, const 
     }
     if (precision < length) length = precision;
   }
-  charge_work(state, length);
+  charge_allocation(state, std::max(length, width));
   const size_t padding = width > length ? width - length : 0;
   if (!left_aligned) {
     for (size_t i = 0; i < padding; ++i) luaL_addchar(&buffer, ' ');
@@ -127,13 +128,17 @@ int string_format(lua_State* state) {
   const char* format = check_string(state, 1, &format_length);
   const char* end = format + format_length;
   // Every byte of the format is scanned and most are copied.
-  charge_work(state, format_length);
+  charge_allocation(state, format_length);
   int argument = 1;
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   for (const char* at = format; at < end;) {
     if (*at != '%') {
-      luaL_addchar(&buffer, *at++);
+      // Literal text is copied a run at a time.
+      const auto* next = static_cast<const char*>(std::memchr(at, '%', static_cast<size_t>(end - at)));
+      const char* run_end = next != nullptr ? next : end;
+      luaL_addlstring(&buffer, at, static_cast<size_t>(run_end - at));
+      at = run_end;
       continue;
     }
     if (*++at == '%') {
@@ -186,7 +191,7 @@ int string_format(lua_State* state) {
       case '*':
         if (!plain) luaL_error(state, "'%%*' does not take a form");
         push_text(state, argument, &text_length);
-        charge_work(state, text_length);
+        charge_allocation(state, text_length);
         luaL_addvalue(&buffer);
         continue;
       case 's':

@@ -2,6 +2,7 @@
 // split, and the pattern functions on the depth-limited matcher. Functions that
 // copy or scan their input pay for it in steps.
 
+#include <algorithm>
 #include <cstring>
 
 #include "vexa_script/lib/arguments.hpp"
@@ -41,6 +42,18 @@ int string_sub(lua_State* state) {
   return 1;
 }
 
+// Writes `length` bytes made by `make(i)` into the buffer, a block at a time.
+template <typename Make>
+void add_made_bytes(luaL_Buffer& buffer, size_t length, Make make) {
+  for (size_t done = 0; done < length;) {
+    char* out = luaL_prepbuffer(&buffer);
+    const size_t count = std::min<size_t>(LUAL_BUFFERSIZE, length - done);
+    for (size_t i = 0; i < count; ++i) out[i] = make(done + i);
+    luaL_addsize(&buffer, count);
+    done += count;
+  }
+}
+
 template <int (*convert)(int)>
 int map_bytes(lua_State* state) {
   size_t length = 0;
@@ -48,9 +61,8 @@ int map_bytes(lua_State* state) {
   charge_allocation(state, length);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
-  for (size_t i = 0; i < length; ++i) {
-    luaL_addchar(&buffer, static_cast<char>(convert(static_cast<unsigned char>(text[i]))));
-  }
+  add_made_bytes(buffer, length,
+                 [text](size_t i) { return static_cast<char>(convert(static_cast<unsigned char>(text[i]))); });
   luaL_pushresult(&buffer);
   return 1;
 }
@@ -64,7 +76,7 @@ int string_reverse(lua_State* state) {
   charge_allocation(state, length);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
-  for (size_t i = length; i > 0; --i) luaL_addchar(&buffer, text[i - 1]);
+  add_made_bytes(buffer, length, [text, length](size_t i) { return text[length - 1 - i]; });
   luaL_pushresult(&buffer);
   return 1;
 }
@@ -101,7 +113,7 @@ int string_byte(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count))) {
     luaL_error(state, "string slice too long");
   }
-  charge_work(state, static_cast<uint64_t>(count) * sizeof(lua_Number));
+  charge_allocation(state, static_cast<uint64_t>(count) * 2 * sizeof(lua_Number));
   for (int64_t i = 0; i < count; ++i) {
     lua_pushinteger(state, static_cast<unsigned char>(text[start + i - 1]));
   }
@@ -128,7 +140,7 @@ int string_split(lua_State* state) {
   const char* text = check_string(state, 1, &length);
   size_t separator_length = 0;
   const char* separator = optional_string(state, 2, ",", &separator_length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   lua_createtable(state, 0, 0);
   int segments = 0;
   size_t segment_start = 0;
@@ -255,10 +267,13 @@ int string_gmatch(lua_State* state) {
 void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, const char* end) {
   size_t length = 0;
   const char* replacement = lua_tolstring(match.state, 3, &length);
-  match.meter.add(match.state, length);
+  match.output.add(match.state, length);
   for (size_t i = 0; i < length; ++i) {
     if (replacement[i] != '%') {
-      luaL_addchar(&buffer, replacement[i]);
+      const auto* next = static_cast<const char*>(std::memchr(replacement + i, '%', length - i));
+      const size_t run_end = next != nullptr ? static_cast<size_t>(next - replacement) : length;
+      luaL_addlstring(&buffer, replacement + i, run_end - i);
+      i = run_end - 1;
       continue;
     }
     ++i;
@@ -268,12 +283,12 @@ void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* 
       luaL_addchar(&buffer, '%');
     } else if (symbol >= '0' && symbol <= '9') {
       if (symbol == '0') {
-        match.meter.add(match.state, static_cast<uint64_t>(end - start));
+        match.output.add(match.state, static_cast<uint64_t>(end - start));
         luaL_addlstring(&buffer, start, static_cast<size_t>(end - start));
       } else {
         push_capture(match, symbol - '1', start, end);
         lua_tostring(match.state, -1);  // a position capture becomes its digits
-        match.meter.add(match.state, lua_objlen(match.state, -1));
+        match.output.add(match.state, lua_objlen(match.state, -1));
         luaL_addvalue(&buffer);
       }
     } else {
@@ -307,7 +322,7 @@ void add_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, 
     runtime::push_number_text(state, lua_tonumber(state, -1));
     lua_remove(state, -2);
   }
-  match.meter.add(state, lua_objlen(state, -1));
+  match.output.add(state, lua_objlen(state, -1));
   luaL_addvalue(&buffer);
 }
 
@@ -352,7 +367,7 @@ int string_gsub(lua_State* state) {
     }
     if (anchored) break;
   }
-  charge_work(state, static_cast<uint64_t>(match.source_end - source));
+  charge_allocation(state, static_cast<uint64_t>(match.source_end - source));
   luaL_addlstring(&buffer, source, static_cast<size_t>(match.source_end - source));
   luaL_pushresult(&buffer);
   lua_pushinteger(state, replacements);

@@ -69,7 +69,7 @@ int table_remove(lua_State* state) {
   return 1;
 }
 
-void add_concat_item(lua_State* state, luaL_Buffer& buffer, WorkMeter& meter, int contents, int64_t index) {
+void add_concat_item(lua_State* state, luaL_Buffer& buffer, AllocationMeter& meter, int contents, int64_t index) {
   lua_rawgeti(state, contents, static_cast<int>(index));
   if (lua_type(state, -1) == LUA_TNUMBER) {
     runtime::push_number_text(state, lua_tonumber(state, -1));
@@ -93,7 +93,7 @@ int table_concat(lua_State* state) {
   const int contents = lua_gettop(state);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
-  WorkMeter meter;
+  AllocationMeter meter;
   for (int64_t i = first; i <= last; ++i) {
     add_concat_item(state, buffer, meter, contents, i);
     if (i != last) {
@@ -162,8 +162,7 @@ int table_create(lua_State* state) {
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
   // Slots cost as they are allocated, filled or not.
-  shim::require_memory(state, static_cast<uint64_t>(size) * bytes_per_slot);
-  charge_work(state, static_cast<uint64_t>(size));
+  charge_allocation(state, static_cast<uint64_t>(size) * bytes_per_slot);
   lua_createtable(state, size, 0);
   if (filled) {
     for (int i = 1; i <= size; ++i) {

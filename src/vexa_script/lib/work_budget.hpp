@@ -17,12 +17,31 @@ inline void charge_work(lua_State* state, uint64_t units) {
   if (units >= work_per_step) shim::count_steps(state, units / work_per_step);
 }
 
+// Bytes of new memory that cost one step. Fresh large blocks are far dearer
+// than scanning: measured (Release, this VM's allocator) a 4 MB text takes
+// 7 ns a byte to allocate and fill where a step of an empty loop takes about
+// 30 ns, so a block costs a step per 8 bytes. An event call can still make
+// 1.6 MB of new texts and tables within the default budget.
+inline constexpr uint64_t allocated_bytes_per_step = 8;
+
 // For a block of `bytes` about to be allocated (a result text, a table's
 // slots): refused as a memory failure when it cannot fit, else paid for by size.
 inline void charge_allocation(lua_State* state, uint64_t bytes) {
   shim::require_memory(state, bytes);
-  charge_work(state, bytes);
+  if (bytes >= allocated_bytes_per_step) shim::count_steps(state, bytes / allocated_bytes_per_step);
 }
+
+// For result bytes produced piece by piece (replacements, joined items).
+struct AllocationMeter {
+  uint64_t bytes = 0;
+  void add(lua_State* state, uint64_t more) {
+    bytes += more;
+    if (bytes >= allocated_bytes_per_step) {
+      charge_allocation(state, bytes);
+      bytes %= allocated_bytes_per_step;
+    }
+  }
+};
 
 // For work discovered one unit at a time.
 struct WorkMeter {

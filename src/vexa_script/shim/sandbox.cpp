@@ -32,8 +32,8 @@ void lock_string_metatable(lua_State* state) {
 int setup_sandbox(lua_State* state) {
   const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
   lua_settop(state, 0);
-  // Joining texts pays for the bytes it copies, like the library's copies do.
-  runtime::install(state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); });
+  // Joining texts pays for the bytes it makes, like the library's copies do.
+  runtime::install(state, [](lua_State* L, std::uint64_t bytes) { lib::charge_allocation(L, bytes); });
   lib::open_base(state);
   lib::open_math(state);
   lib::open_string(state);
