@@ -1,6 +1,16 @@
 #pragma once
 // Library calls whose work grows with their input (copies, patterns, sorting)
-// pay for it in steps of the running call, so one call cannot run unbounded.
+// pay for it in steps of the running call, before or while they do it, so one
+// call cannot run far past its budget. New memory costs by its size, so one
+// call can make at most about 1.6 MB of texts and tables.
+//
+// What the VM does inside one instruction is not charged here. The costly one
+// is comparing two texts with < or <= (byte by byte): bounded by the longest
+// text a call can make, but a loop of such comparisons is not. Measured
+// (Release, Lua 5.1): two 600 KB texts differing at the end compare in 8.5 us,
+// and a loop of them runs 4.5 s before 200,000 steps are spent, where the
+// empty loop takes 7 ms. Concatenation goes through a charged helper; vararg
+// copies are bounded by the C stack limit (8,000 values).
 
 #include <cstdint>
 #include <lua.hpp>

@@ -11,7 +11,21 @@
 //   needs such temporaries gets its own do ... end so they do not use up Lua
 //   5.1's 200 active locals;
 // - a number expression Lua 5.1 would fold to -0 reads a local made at run
-//   time instead, since 5.1 keeps one constant for 0 and -0.
+//   time instead, since 5.1 keeps one constant for 0 and -0;
+// - a numeric for whose step is not a finite number known here is written out
+//   as Luau runs it (see numeric_for_any_step).
+// Left as the VM does it, because matching Luau would cost every script:
+// - `t == t` is true without calling __eq (the VM compares identity first);
+//   routing every == through a helper would slow all comparisons for the sake
+//   of an __eq that calls the same object unequal;
+// - `return f(x)` is a proper tail call, so tail recursion without end stops at
+//   the step limit rather than with "stack overflow"; defeating it would put an
+//   extra call on every `return f(x)`, and only scripts that count on the
+//   overflow error notice (non-tail recursion does end in "stack overflow");
+// - `<`, `<=`, `>`, `>=` on two texts are one VM instruction whatever their
+//   length (see lib/work_budget.hpp for what that costs);
+// - on the Lua 5.1 VM `t[nil] = v` and `t[0/0] = v` raise before __newindex
+//   is consulted (LuaJIT hands such keys to __newindex as Luau does).
 #include "vexa_script/luau/emitter.hpp"
 
 #include <array>
