@@ -24,9 +24,11 @@ int buffer_text(lua_State* state) {
 
 void register_buffer_metatable(lua_State* state) {
   lua_pushlightuserdata(state, const_cast<char*>(&metatable_key));
-  lua_createtable(state, 0, 2);
+  lua_createtable(state, 0, 3);
   lua_pushcfunction(state, buffer_text);
   lua_setfield(state, -2, "__tostring");
+  lua_pushliteral(state, "buffer");
+  lua_setfield(state, -2, "__type");
   lua_pushboolean(state, 0);  // scripts cannot reach it through getmetatable
   lua_setfield(state, -2, "__metatable");
   lua_rawset(state, LUA_REGISTRYINDEX);

@@ -15,6 +15,21 @@ namespace {
 
 constexpr char runtime_registry_key = 0;
 
+// Userdata of the libraries (buffers) name their type with a "__type" field
+// of their hidden metatable, so the helpers' messages say "buffer" where the
+// VM would say "userdata".
+const char* value_type_name(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+    lua_pushliteral(L, "__type");
+    lua_rawget(L, -2);
+    // The text stays alive in the metatable after the pop.
+    const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 2);
+    if (name != nullptr) return name;
+  }
+  return type_name(L, index);
+}
+
 bool is_string_or_number(lua_State* L, int index) {
   const int type = lua_type(L, index);
   return type == LUA_TSTRING || type == LUA_TNUMBER;
@@ -78,7 +93,7 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
       luaL_addstring(buffer, lua_toboolean(L, index) ? "true" : "false");
       break;
     default: {
-      lua_pushfstring(L, "%s: %p", type_name(L, index), lua_topointer(L, index));
+      lua_pushfstring(L, "%s: %p", value_type_name(L, index), lua_topointer(L, index));
       luaL_addvalue(buffer);
       break;
     }
@@ -124,7 +139,7 @@ int concat(lua_State* L) {
       continue;
     }
     if (!luaL_getmetafield(L, top - 1, "__concat") && !luaL_getmetafield(L, top, "__concat")) {
-      luaL_error(L, "attempt to concatenate %s with %s", type_name(L, top - 1), type_name(L, top));
+      luaL_error(L, "attempt to concatenate %s with %s", value_type_name(L, top - 1), value_type_name(L, top));
     }
     lua_pushvalue(L, top - 1);
     lua_pushvalue(L, top);
@@ -173,7 +188,7 @@ int length(lua_State* L) {
       return 1;
     default:
       if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
-      luaL_error(L, "attempt to get length of a %s value", type_name(L, 1));
+      luaL_error(L, "attempt to get length of a %s value", value_type_name(L, 1));
       return 0;
   }
 }
@@ -202,8 +217,8 @@ int floor_divide(lua_State* L) {
     lua_call(L, 2, 1);
     return 1;
   }
-  const char* left_name = type_name(L, 1);
-  const char* right_name = type_name(L, 2);
+  const char* left_name = value_type_name(L, 1);
+  const char* right_name = value_type_name(L, 2);
   if (left_name == right_name) luaL_error(L, "attempt to perform arithmetic (idiv) on %s", left_name);
   luaL_error(L, "attempt to perform arithmetic (idiv) on %s and %s", left_name, right_name);
   return 0;
@@ -234,7 +249,7 @@ int iterate(lua_State* L) {
     lua_pushnil(L);
     return 3;
   }
-  luaL_error(L, "attempt to iterate over a %s value", type_name(L, 1));
+  luaL_error(L, "attempt to iterate over a %s value", value_type_name(L, 1));
   return 0;
 }
 

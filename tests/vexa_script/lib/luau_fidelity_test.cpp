@@ -127,6 +127,8 @@ TEST(LuauFidelity, BaseLibrary) {
        "local b = buffer.create(1) report(tostring(b):match('^buffer: 0x%x+$') ~= nil, "
        "(`{b}`):match('^buffer: 0x%x+$') ~= nil)",
        "true | true"},
+      {"buffers are named in the helpers' errors", "local s = 'x' .. buffer.create(1)",
+       "error: attempt to concatenate string with buffer"},
       {"# needs a number from __len", "report(#setmetatable({}, {__len = function() return 'x' end}))",
        "error: '__len' must return a number"},
       {"# takes the number from __len", "report(#setmetatable({}, {__len = function() return 3 end}))", "3"},
