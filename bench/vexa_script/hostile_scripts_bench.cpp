@@ -70,6 +70,7 @@ constexpr Row hostile_rows[] = {
      "local a = string.rep('a', 5e5) local b = string.rep('a', 5e5 - 1) .. 'b' while true do local r = a < b end"},
     {"SubOfMegabyte", "local s = string.rep('x', 1e6) while true do local r = s:sub(2) end"},
     {"GsubMegabyteSubject", "local s = string.rep('a', 1e6) while true do local r = s:gsub('a', 'bb') end"},
+    {"CaughtErrors", "while true do pcall(error, 'x') end"},
     {"ClosureChainToMemoryLimit",
      "while true do pcall(function() local t for i = 1, 1e7 do local u = t t = function() return u end end end) end"},
 };

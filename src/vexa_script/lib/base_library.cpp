@@ -124,10 +124,20 @@ int base_ipairs(lua_State* state) {
   return 3;
 }
 
+// Unwinding a caught error costs the VM about as much as this many steps of
+// an empty loop (measured, Release: a loop of pcall(error) against the empty
+// loop), so a loop of caught failures pays for them.
+constexpr uint64_t steps_per_caught_error = 100;
+
 // A protected call that failed because the run is over its step budget is
 // not the script's to handle: the error travels on.
+// It is raised afresh: an error inside a message handler reaches here as
+// "error in error handling" instead. Any other failure is paid for here,
+// before the script gets it.
 void propagate_if_over_budget(lua_State* state, int status) {
-  if (status != 0 && shim::over_step_limit(state)) lua_error(state);
+  if (status == 0) return;
+  if (shim::over_step_limit(state)) shim::count_steps(state, 0);
+  shim::count_steps(state, steps_per_caught_error);
 }
 
 int base_pcall(lua_State* state) {
@@ -140,9 +150,8 @@ int base_pcall(lua_State* state) {
 }
 
 // The message handler around the script's own. The VM calls handlers before it
-// unwinds; for the step-limit error that is still inside the count hook, where
-// hooks are off, so the script's handler must not run then: it could loop
-// forever unseen.
+// unwinds; for the step-limit error the script's handler must not run then:
+// every step it took would raise again inside the handler.
 int guarded_handler(lua_State* state) {
   if (shim::over_step_limit(state)) return 1;
   lua_pushvalue(state, lua_upvalueindex(1));

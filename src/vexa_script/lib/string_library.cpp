@@ -42,16 +42,16 @@ int string_sub(lua_State* state) {
   return 1;
 }
 
-// Writes `length` bytes made by `make(i)` into the buffer, a block at a time.
-template <typename Make>
-void add_made_bytes(luaL_Buffer& buffer, size_t length, Make make) {
-  for (size_t done = 0; done < length;) {
-    char* out = luaL_prepbuffer(&buffer);
-    const size_t count = std::min<size_t>(LUAL_BUFFERSIZE, length - done);
-    for (size_t i = 0; i < count; ++i) out[i] = make(done + i);
-    luaL_addsize(&buffer, count);
-    done += count;
-  }
+// Pushes a text of `length` bytes that `fill` writes: written once into a
+// scratch block, then copied into the string. Through luaL_Buffer a big text
+// would be copied again at every merge of its pieces, each time into fresh
+// memory, several times the cost.
+template <typename Fill>
+void push_made_text(lua_State* state, size_t length, Fill fill) {
+  auto* scratch = static_cast<char*>(lua_newuserdata(state, length));
+  fill(scratch);
+  lua_pushlstring(state, scratch, length);
+  lua_remove(state, -2);
 }
 
 template <int (*convert)(int)>
@@ -59,11 +59,9 @@ int map_bytes(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
   charge_allocation(state, length);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  add_made_bytes(buffer, length,
-                 [text](size_t i) { return static_cast<char>(convert(static_cast<unsigned char>(text[i]))); });
-  luaL_pushresult(&buffer);
+  push_made_text(state, length, [text, length](char* out) {
+    for (size_t i = 0; i < length; ++i) out[i] = static_cast<char>(convert(static_cast<unsigned char>(text[i])));
+  });
   return 1;
 }
 
@@ -74,10 +72,9 @@ int string_reverse(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
   charge_allocation(state, length);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  add_made_bytes(buffer, length, [text, length](size_t i) { return text[length - 1 - i]; });
-  luaL_pushresult(&buffer);
+  push_made_text(state, length, [text, length](char* out) {
+    for (size_t i = 0; i < length; ++i) out[i] = text[length - 1 - i];
+  });
   return 1;
 }
 
@@ -94,10 +91,15 @@ int string_rep(lua_State* state) {
   // A text that cannot fit fails on memory, which a script may catch, before
   // its steps are counted.
   charge_allocation(state, total);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  for (int i = 0; i < count; ++i) luaL_addlstring(&buffer, text, length);
-  luaL_pushresult(&buffer);
+  // The first copy, then doubling what is written so far.
+  push_made_text(state, static_cast<size_t>(total), [text, length, total](char* out) {
+    std::memcpy(out, text, length);
+    for (uint64_t written = length; written < total;) {
+      const uint64_t more = std::min(written, total - written);
+      std::memcpy(out + written, out, static_cast<size_t>(more));
+      written += more;
+    }
+  });
   return 1;
 }
 

@@ -124,7 +124,8 @@ int table_unpack(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count) + 1)) {
     luaL_error(state, "too many results to unpack");
   }
-  charge_work(state, static_cast<uint64_t>(count));
+  // Every value takes a new stack slot, and the caller copies them again.
+  charge_allocation(state, static_cast<uint64_t>(count) * bytes_per_slot);
   runtime::push_contents(state, 1);
   lua_replace(state, 1);
   for (int64_t i = first; i <= last; ++i) lua_rawgeti(state, 1, static_cast<int>(i));
@@ -156,11 +157,19 @@ int table_move(lua_State* state) {
   return 1;
 }
 
+// The VM refuses larger array parts with "table overflow".
+constexpr int max_array_size = 1 << 26;
+
 int table_create(lua_State* state) {
   const int size = check_integer(state, 1);
   if (size < 0) argument_error(state, 1, "size out of range");
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
+  // Beyond the VM's largest array part no machine could hold the table anyway.
+  if (size > max_array_size) {
+    lua_pushliteral(state, "not enough memory");
+    return lua_error(state);
+  }
   // Slots cost as they are allocated, filled or not.
   charge_allocation(state, static_cast<uint64_t>(size) * bytes_per_slot);
   lua_createtable(state, size, 0);

@@ -6,11 +6,12 @@
 //
 // What the VM does inside one instruction is not charged here. The costly one
 // is comparing two texts with < or <= (byte by byte): bounded by the longest
-// text a call can make, but a loop of such comparisons is not. Measured
-// (Release, Lua 5.1): two 600 KB texts differing at the end compare in 8.5 us,
-// and a loop of them runs 4.5 s before 200,000 steps are spent, where the
-// empty loop takes 7 ms. Concatenation goes through a charged helper; vararg
-// copies are bounded by the C stack limit (8,000 values).
+// text a call can make (about 1.6 MB), and a loop of such comparisons pays one
+// step per pass. Measured (Release, LuaJIT with the emitted step counter): a
+// loop comparing two 500 KB texts that differ at the end spends its 200,000
+// steps in 13 times the time of the empty loop (100 ms for two 600 KB texts
+// built over several calls). Concatenation goes through a charged helper;
+// vararg copies are bounded by the C stack limit (8,000 values).
 
 #include <cstdint>
 #include <lua.hpp>

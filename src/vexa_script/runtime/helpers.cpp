@@ -7,6 +7,7 @@
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/step_helpers.hpp"
 #include "vexa_script/runtime/vector.hpp"
 
 namespace vexa_script::runtime {
@@ -253,9 +254,9 @@ int iterate(lua_State* L) {
   return 0;
 }
 
-void install(lua_State* L, WorkCharge charge) {
+void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   register_vector_metatable(L);
-  lua_createtable(L, 0, static_cast<int>(Helper::count));
+  lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
@@ -265,6 +266,7 @@ void install(lua_State* L, WorkCharge charge) {
     lua_pushcclosure(L, functions[i], 1);
     lua_rawset(L, -3);
   }
+  install_step_counting(L, steps);
   freeze(L, -1);
   lua_pushlightuserdata(L, const_cast<char*>(&runtime_registry_key));
   lua_pushvalue(L, -2);

@@ -10,37 +10,18 @@
 #include <string>
 
 #include "vexa_script/lib/random.hpp"
-#include "vexa_script/runtime/steps.hpp"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
 #include "vexa_script/shim/close_machine.hpp"
 #include "vexa_script/shim/front_end.hpp"
 #include "vexa_script/shim/sandbox.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 #include "vexa_script/shim/vexa_script.h"
 
 namespace vexa_script::shim {
 namespace {
-
-// Bytes a full collection walks per step it costs the running call. Measured
-// (Release): a full collection of a 14 MB heap of small tables takes about as
-// long as 50,000 steps of an empty loop, about 256 bytes per step.
-constexpr uint64_t collected_bytes_per_step = 256;
-
-// Lua 5.1 does not collect garbage when an allocation fails, and its collector
-// lets memory grow to twice the live size before a cycle: with live data above
-// half the limit a script would fail on garbage alone. Close to the limit the
-// hook collects in full, at most once per sixteenth of the limit of new growth,
-// and the running call pays for the heap it walked.
-void collect_near_limit(lua_State* state, VexaScript& record) {
-  const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
-  if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
-  const uint64_t walked = record.memory_used;
-  lua_gc(state, LUA_GCCOLLECT, 0);
-  record.next_full_collection = record.memory_used + record.memory_limit / 16;
-  record.steps += walked / collected_bytes_per_step;
-}
 
 // Each full collection also halves the VM's grown caches (string table,
 // scratch buffer), so collecting goes on while it still gives memory back.
@@ -79,13 +60,6 @@ Classified classify_run(VexaScript& record, lua_State* thread, int status) {
     outcome = {VEXA_STEP_LIMIT, nullptr};
   }
   return outcome;
-}
-
-// One step per firing; see runtime/steps.hpp for how often that is.
-void count_hook(lua_State* state, lua_Debug*) {
-  VexaScript& record = record_of(state);
-  collect_near_limit(state, record);
-  if (++record.steps > record.step_limit) luaL_error(state, "%s", step_limit_message);
 }
 
 int release_reference(lua_State* state) {
@@ -143,7 +117,7 @@ int call_chunk_function(lua_State* thread) {
     return luaL_error(thread, "too many arguments");
   }
   for (uint64_t i = 0; i < arguments.count; ++i) push_value(thread, arguments.values[i]);
-  record_of(thread).steps = 0;
+  begin_run(record_of(thread), thread);
   lua_call(thread, static_cast<int>(arguments.count), 0);
   return 0;
 }
@@ -155,16 +129,21 @@ lua_State* chunk_thread(VexaScript& record, int32_t reference) {
   return thread;
 }
 
-// Runs `run` as one run of the machine. A run nested in another (a host function
-// calling back in) starts its own count, and the outer run then pays for it too.
+// Runs `run` as one run of the machine on `thread`. A run nested in another (a
+// host function calling back in) starts its own count, and the outer run then
+// pays for it too.
 template <typename Run>
-int as_run(VexaScript& record, Run run) {
+int as_run(VexaScript& record, lua_State* thread, Run run) {
   const uint64_t outer_steps = record.steps;
+  const double outer_granted = record.granted;
   const bool nested = record.running > 0;
   ++record.running;
   const int code = run();
   --record.running;
-  if (nested) record.steps += outer_steps;
+  if (nested) {
+    record.steps = outer_steps + steps_used(record, thread);
+    record.granted = outer_granted;
+  }
   return code;
 }
 
@@ -197,7 +176,6 @@ extern "C" VexaScript* vexa_script_new(void* context, uint64_t memory_limit, uin
     delete record;
     return nullptr;
   }
-  vexa_script::runtime::install_step_hook(record->state, count_hook);
   return record;
 }
 
@@ -232,8 +210,8 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   }
 
   lua_State* thread = chunk_thread(*record, arguments.reference);
-  const int run_status = as_run(*record, [&] {
-    record->steps = 0;
+  const int run_status = as_run(*record, thread, [&] {
+    begin_run(*record, thread);
     return lua_pcall(thread, 0, 0, 0);
   });
   if (run_status != 0) {
@@ -270,7 +248,7 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   // from inside a host function cannot let the collector free it mid-call.
   lua_rawgeti(record->state, LUA_REGISTRYINDEX, reference);
   CallArguments arguments{function_name, values, count, false};
-  const int status = as_run(*record, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
+  const int status = as_run(*record, thread, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
   int code = VEXA_NO_FUNCTION;
   if (status != 0 || arguments.found) {
     const Classified outcome = classify_run(*record, thread, status);

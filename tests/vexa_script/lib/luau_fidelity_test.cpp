@@ -131,6 +131,11 @@ TEST(LuauFidelity, BaseLibrary) {
        "error: attempt to concatenate string with buffer"},
       {"# needs a number from __len", "report(#setmetatable({}, {__len = function() return 'x' end}))",
        "error: '__len' must return a number"},
+      {"__newindex receives nil and NaN keys",
+       "local log = {} local t = setmetatable({}, {__newindex = function(_, k) "
+       "log[#log + 1] = k == nil and 'nil' or (k ~= k and 'nan' or '?') end}) "
+       "t[nil] = 1 t[0/0] = 2 report(table.concat(log, ','))",
+       "nil,nan"},
       {"# takes the number from __len", "report(#setmetatable({}, {__len = function() return 3 end}))", "3"},
   };
   testing::expect_cases(cases);

@@ -69,10 +69,13 @@ const HostileRow hostile_rows[] = {
     {"one big table up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = i end", VEXA_MEMORY_LIMIT, true},
 };
 
-// What a child reports back: empty when every check held.
-std::string check_row(const HostileRow& row) {
-  VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
-  if (machine == nullptr) return "no machine";
+// The VM sizes some tables of its own once (its stacks, string table) on the
+// first run of a kind; that growth stays small and does not repeat.
+constexpr uint64_t one_time_growth = 16 * 1024;
+
+// One full round of a row: load, the hostile call, the chunk and a new one
+// still working, both unloaded. Answers what failed, empty when nothing did.
+std::string run_round(VexaScript* machine, const HostileRow& row, double& seconds) {
   const auto load = [&](const std::string& source, int32_t& reference) {
     char* error = nullptr;
     const int code = vexa_script_load(machine, "row", source.data(), source.size(), &reference, &error);
@@ -86,25 +89,13 @@ std::string check_row(const HostileRow& row) {
     return code;
   };
   const std::string innocent = "function work() local t = {} for i = 1, 1000 do t[i] = tostring(i) end end";
-  // The first loads size the VM's own tables (two chunks at once, as below,
-  // and both kinds of failure); the starting figure is taken after.
-  const std::string warm_up = innocent + " function spin() while true do end end function fill() string.rep('x', 2^25) end";
-  int32_t warm[2] = {};
-  for (int32_t& reference : warm) {
-    if (load(warm_up, reference) != VEXA_OK || call(reference, "work") != VEXA_OK ||
-        call(reference, "spin") != VEXA_STEP_LIMIT || call(reference, "fill") != VEXA_MEMORY_LIMIT) {
-      return "the warm-up failed";
-    }
-  }
-  for (int32_t reference : warm) vexa_script_unload(machine, reference);
-  const uint64_t start = vexa_script_memory_used(machine);
-
   int32_t chunk = 0;
-  const std::string source = std::string("function run() ") + row.body + " end " + innocent;
-  if (load(source, chunk) != VEXA_OK) return "the row did not load";
+  if (load(std::string("function run() ") + row.body + " end " + innocent, chunk) != VEXA_OK) {
+    return "the row did not load; ";
+  }
   const auto began = std::chrono::steady_clock::now();
   const int outcome = call(chunk, "run");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::string failures;
   const bool expected = outcome == row.outcome || (row.either_limit && outcome == VEXA_STEP_LIMIT);
   if (!expected) failures += "outcome " + std::to_string(outcome) + "; ";
@@ -113,8 +104,28 @@ std::string check_row(const HostileRow& row) {
   if (load(innocent, fresh) != VEXA_OK || call(fresh, "work") != VEXA_OK) failures += "a new chunk fails; ";
   vexa_script_unload(machine, fresh);
   vexa_script_unload(machine, chunk);
+  return failures;
+}
+
+// The row runs three times on one machine: after the third round the memory
+// must be what it was after the second (the first two may size the VM's own
+// tables).
+std::string check_row(const HostileRow& row) {
+  VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
+  if (machine == nullptr) return "no machine";
+  const uint64_t empty = vexa_script_memory_used(machine);
+  double seconds = 0;
+  std::string failures = run_round(machine, row, seconds);
+  failures += run_round(machine, row, seconds);
+  const uint64_t start = vexa_script_memory_used(machine);
+  if (start > empty + one_time_growth) {
+    failures += "two rounds kept " + std::to_string(start - empty) + " bytes; ";
+  }
+  failures += run_round(machine, row, seconds);
   const uint64_t end = vexa_script_memory_used(machine);
-  if (end < start || end > start + scratch_slack) failures += "memory " + std::to_string(start) + " -> " + std::to_string(end) + "; ";
+  if (end < start || end > start + scratch_slack) {
+    failures += "memory " + std::to_string(start) + " -> " + std::to_string(end) + "; ";
+  }
   std::fprintf(stderr, "%s: %.3f s\n", row.name, seconds);
   vexa_script_free(machine);
   return failures;
