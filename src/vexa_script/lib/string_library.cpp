@@ -48,6 +48,14 @@ int string_sub(lua_State* state) {
 // memory, several times the cost.
 template <typename Fill>
 void push_made_text(lua_State* state, size_t length, Fill fill) {
+  // Short texts are made on the C stack (no object here has a destructor).
+  constexpr size_t short_text = 1024;
+  if (length <= short_text) {
+    char scratch[short_text];
+    fill(scratch);
+    lua_pushlstring(state, scratch, length);
+    return;
+  }
   auto* scratch = static_cast<char*>(lua_newuserdata(state, length));
   fill(scratch);
   lua_pushlstring(state, scratch, length);

@@ -42,12 +42,16 @@ inline void charge_allocation(lua_State* state, uint64_t bytes) {
   if (bytes >= allocated_bytes_per_step) shim::count_steps(state, bytes / allocated_bytes_per_step);
 }
 
-// For result bytes produced piece by piece (replacements, joined items).
+// For result bytes produced piece by piece (replacements, joined items). It
+// pays once a few steps' worth have gathered: a call into the step counter for
+// every small piece would cost more than the piece. What is left at the end of
+// a call (under 8 steps) goes unpaid.
 struct AllocationMeter {
+  static constexpr uint64_t batch = 8 * allocated_bytes_per_step;
   uint64_t bytes = 0;
   void add(lua_State* state, uint64_t more) {
     bytes += more;
-    if (bytes >= allocated_bytes_per_step) {
+    if (bytes >= batch) {
       charge_allocation(state, bytes);
       bytes %= allocated_bytes_per_step;
     }
