@@ -14,8 +14,12 @@ namespace {
 constexpr uint64_t steps_per_slice = 1000;
 
 // Bytes a full collection walks per step it costs the running call. Measured
-// (Release): a full collection of a 14 MB heap of small tables takes about as
-// long as 50,000 steps of an empty loop, about 256 bytes per step.
+// (Release, LuaJIT): a full collection of 18.8 MB of small tables takes 3 to 8
+// ms, 30 to 75 bytes per step of the empty-loop budget. Charging that in full
+// would end any run that needs one collection near the limit, so a collection
+// pays less; how often one runs is bounded by the paid growth (new memory
+// costs a step per 8 bytes, a collection runs at most once per sixteenth of
+// the limit of growth): about one and a half per call of 200,000 steps.
 constexpr uint64_t collected_bytes_per_step = 256;
 
 // Lua does not collect garbage when an allocation fails, and its collector
