@@ -29,10 +29,11 @@ inline void charge_work(lua_State* state, uint64_t units) {
 }
 
 // Bytes of new memory that cost one step. Fresh large blocks are far dearer
-// than scanning: measured (Release, this VM's allocator) a 4 MB text takes
-// 7 ns a byte to allocate and fill where a step of an empty loop takes about
-// 30 ns, so a block costs a step per 8 bytes. An event call can still make
-// 1.6 MB of new texts and tables within the default budget.
+// than scanning: measured (Release) a fresh 4 MB text costs 7 ns a byte on Lua
+// 5.1 (a step of the empty loop 30 ns) and 15 to 20 ns a byte on LuaJIT (a step
+// 13 ns), mostly first touches of new pages. At a step per 8 bytes the hostile
+// rows of bench/vexa_script/hostile_scripts_bench stay within 10 times the
+// empty loop, and an event call can still make 1.6 MB of texts and tables.
 inline constexpr uint64_t allocated_bytes_per_step = 8;
 
 // For a block of `bytes` about to be allocated (a result text, a table's
