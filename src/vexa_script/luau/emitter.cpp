@@ -13,7 +13,19 @@
 // - every loop iteration, function entry and return counts one step on the
 //   chunk's step counter (runtime/steps.hpp), on the line already being written;
 // - a number expression Lua 5.1 would fold to -0 reads a local made at run
-//   time instead, since 5.1 keeps one constant for 0 and -0.
+//   time instead, since 5.1 keeps one constant for 0 and -0;
+// - a numeric for whose step is not a finite number known here is written out
+//   as Luau runs it (see numeric_for_any_step).
+// Left as the VM does it, because matching Luau would cost every script:
+// - `t == t` is true without calling __eq (the VM compares identity first);
+//   routing every == through a helper would slow all comparisons for the sake
+//   of an __eq that calls the same object unequal;
+// - `return f(x)` is a proper tail call, so tail recursion without end stops at
+//   the step limit rather than with "stack overflow"; defeating it would put an
+//   extra call on every `return f(x)`, and only scripts that count on the
+//   overflow error notice (non-tail recursion does end in "stack overflow");
+// - `<`, `<=`, `>`, `>=` on two texts are one VM instruction whatever their
+//   length (see lib/work_budget.hpp for what that costs).
 #include "vexa_script/luau/emitter.hpp"
 
 #include <array>
@@ -691,6 +703,10 @@ class Emitter {
 
   void numeric_for(Stat& s) {
     hoist_list(s.values);
+    if (s.values.size() == 3) {
+      const auto step = lua51_folded(*s.values[2]);
+      if (!step || !std::isfinite(*step)) return numeric_for_any_step(s);
+    }
     word("for", s.line);
     word(s.names[0]);
     word("=");
@@ -698,6 +714,32 @@ class Emitter {
     word("do", s.do_line);
     loop_body(s);
     word("end", s.end_line);
+  }
+
+  // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
+  // infinite step, and never enters the loop for a NaN step, where Luau runs
+  // the first iteration whenever the start passes the test. A step that is not
+  // a finite number known here therefore gets Luau's loop written out; an
+  // empty for loop over the same values first raises the VM's own errors for
+  // values that are not numbers.
+  void numeric_for_any_step(Stat& s) {
+    const std::string index = temp();
+    const std::string limit = temp();
+    const std::string step = temp();
+    const std::string upward = temp();
+    word("do local", s.line);
+    word(index + ", " + limit + ", " + step + " =");
+    expression_list(s.values);
+    word("for " + temp() + " = " + index + ", " + limit + ", " + step + " do break end");
+    word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
+    word("local " + upward + " = " + step + " > 0");
+    word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
+         " <= " + index + ")");
+    word("do", s.do_line);
+    word("local " + s.names[0] + " = " + index + " do");
+    loop_body(s);
+    word("end", s.end_line);
+    word(index + " = " + index + " + " + step + " end end");
   }
 
   void generic_for(Stat& s) {

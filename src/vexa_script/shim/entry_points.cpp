@@ -23,6 +23,45 @@
 namespace vexa_script::shim {
 namespace {
 
+// Each full collection also halves the VM's grown caches (string table,
+// scratch buffer), so collecting goes on while it still gives memory back.
+int collect_all(lua_State* state) {
+  constexpr int max_rounds = 32;
+  VexaScript& record = record_of(state);
+  for (int round = 0; round < max_rounds; ++round) {
+    const uint64_t before = record.memory_used;
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    if (record.memory_used >= before) break;
+  }
+  return 0;
+}
+
+// After a memory failure or an unload the garbage is collected at once: the
+// VM would otherwise wait for a growth the memory limit never lets happen, and
+// every later run would fail on the dead chunk's memory. The protected call
+// and the collection's own small allocations (a call frame, a shrunken string
+// table) must not fail on a full machine, so the limit is lifted meanwhile;
+// a collection only ever gives memory back overall.
+void collect_garbage(VexaScript& record) {
+  const uint64_t limit = record.memory_limit;
+  record.memory_limit = UINT64_MAX;
+  lua_cpcall(record.state, collect_all, nullptr);
+  record.memory_limit = limit;
+  record.next_full_collection = 0;
+}
+
+// A run that ends with its budget spent is a step-limit outcome whatever error
+// carried it out: a host function whose nested run hit the limit reports the
+// limit as an ordinary error text.
+Classified classify_run(VexaScript& record, lua_State* thread, int status) {
+  Classified outcome = classify(thread, status);
+  if (outcome.code == VEXA_RUNTIME_ERROR && record.steps > record.step_limit) {
+    std::free(outcome.error);
+    outcome = {VEXA_STEP_LIMIT, nullptr};
+  }
+  return outcome;
+}
+
 int release_reference(lua_State* state) {
   const auto reference = static_cast<int>(reinterpret_cast<intptr_t>(lua_touserdata(state, 1)));
   luaL_unref(state, LUA_REGISTRYINDEX, reference);
@@ -163,6 +202,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);
     if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     // Anything that goes wrong while loading is the chunk's text's fault.
     if (outcome.code == VEXA_RUNTIME_ERROR) outcome.code = VEXA_COMPILE_ERROR;
     *error = outcome.error;
@@ -175,9 +215,10 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
     return lua_pcall(thread, 0, 0, 0);
   });
   if (run_status != 0) {
-    const Classified outcome = classify(thread, run_status);
+    const Classified outcome = classify_run(*record, thread, run_status);
     lua_settop(thread, 0);
     unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     *error = outcome.error;
     return outcome.code;
   }
@@ -210,12 +251,13 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   const int status = as_run(*record, thread, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
   int code = VEXA_NO_FUNCTION;
   if (status != 0 || arguments.found) {
-    const Classified outcome = classify(thread, status);
+    const Classified outcome = classify_run(*record, thread, status);
     *error = outcome.error;
     code = outcome.code;
   }
   lua_settop(thread, 0);
   lua_pop(record->state, 1);
+  if (code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
   return code;
 }
 
@@ -224,6 +266,7 @@ extern "C" void vexa_script_unload(VexaScript* record, int32_t reference) {
   // Only a chunk's thread may be released: other registry slots are the VM's.
   if (chunk_thread(*record, reference) == nullptr) return;
   unreference(record->state, reference);
+  collect_garbage(*record);
 }
 
 uint64_t vexa_script::shim::close_machine(VexaScript* record) {

@@ -56,10 +56,10 @@ int setup_sandbox(lua_State* state) {
   const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
   lua_settop(state, 0);
   limit_compiler(state);
-  // Joining texts pays for the bytes it copies, like the library's copies do.
+  // Joining texts pays for the bytes it makes, like the library's copies do.
   // Emitted step counters call in through machine_step_counting.
   runtime::install(
-      state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); }, &machine_step_counting);
+      state, [](lua_State* L, std::uint64_t bytes) { lib::charge_allocation(L, bytes); }, &machine_step_counting);
   lib::open_base(state);
   lib::open_math(state);
   lib::open_string(state);

@@ -13,15 +13,27 @@ namespace {
 // call costs nothing next to the steps.
 constexpr uint64_t steps_per_slice = 1000;
 
+// Bytes a full collection walks per step it costs the running call. Measured
+// (Release, LuaJIT): a full collection of 18.8 MB of small tables takes 3 to 8
+// ms, 30 to 75 bytes per step of the empty-loop budget. Charging that in full
+// would end any run that needs one collection near the limit, so a collection
+// pays less; how often one runs is bounded by the paid growth (new memory
+// costs a step per 8 bytes, a collection runs at most once per sixteenth of
+// the limit of growth): about one and a half per call of 200,000 steps.
+constexpr uint64_t collected_bytes_per_step = 256;
+
 // Lua does not collect garbage when an allocation fails, and its collector
 // lets memory grow to twice the live size before a cycle: with live data above
 // half the limit a script would fail on garbage alone. Close to the limit a
-// full collection runs, at most once per sixteenth of the limit of new growth.
+// full collection runs, at most once per sixteenth of the limit of new growth,
+// and the running call pays for the heap it walked (from its next slice on).
 void collect_near_limit(lua_State* state, VexaScript& record) {
   const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
   if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
+  const uint64_t walked = record.memory_used;
   lua_gc(state, LUA_GCCOLLECT, 0);
   record.next_full_collection = record.memory_used + record.memory_limit / 16;
+  record.steps += walked / collected_bytes_per_step;
 }
 
 double next_slice(VexaScript& record) {
@@ -70,6 +82,14 @@ void count_steps(lua_State* state, uint64_t count) {
   // Written before settling, which may raise.
   runtime::write_step_counter(state, state, counter);
   runtime::write_step_counter(state, state, settle(state, record, counter));
+}
+
+void require_memory(lua_State* state, uint64_t bytes) {
+  const VexaScript& record = record_of(state);
+  const uint64_t free_bytes = record.memory_limit > record.memory_used ? record.memory_limit - record.memory_used : 0;
+  if (bytes <= free_bytes) return;
+  lua_pushstring(state, memory_message);
+  lua_error(state);
 }
 
 bool over_step_limit(lua_State* state) {

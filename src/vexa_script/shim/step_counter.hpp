@@ -24,6 +24,11 @@ void count_steps(lua_State* state, uint64_t count);
 // True once the running call has exceeded its budget.
 bool over_step_limit(lua_State* state);
 
+// Raises the machine's memory error ("not enough memory", which pcall can
+// catch) when `bytes` more would not fit under the memory limit. Bulk work
+// asks this before paying steps for it, so the memory limit speaks first.
+void require_memory(lua_State* state, uint64_t bytes);
+
 // The machine's callbacks for emitted counters.
 extern const runtime::StepCounting machine_step_counting;
 

@@ -64,8 +64,9 @@ TEST(InterruptSteps, EachPointCountsOneStep) {
 }
 
 TEST(InterruptSteps, LibraryWorkAndCountedStepsShareTheBudget) {
-  // table.concat of 64 000 bytes costs 1000 steps of library work.
-  const char* source = "local t = table.create(1000, string.rep('x', 64)) "
+  // table.concat of 1000 texts of 7 bytes makes 8000 bytes (a unit per item
+  // besides its bytes): 1000 steps of library work.
+  const char* source = "local t = table.create(1000, string.rep('x', 7)) "
                        "function run(n) for i = 1, n do end table.concat(t) end";
   Harness harness(1500);
   const auto chunk = harness.host->load("work", source);
