@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/vec4.hpp>
 
 namespace vexa_render::ui {

@@ -52,8 +52,8 @@ class FreetypeRasteriser final : public GlyphRasteriser {
     for (std::uint32_t row = 0; row < result.height; ++row) {
       // A negative pitch stores the rows bottom-up.
       const std::ptrdiff_t pitch = bitmap.pitch;
-      const unsigned char* source = pitch >= 0 ? bitmap.buffer + row * pitch
-                                               : bitmap.buffer + (std::ptrdiff_t{result.height} - 1 - row) * -pitch;
+      const unsigned char* source =
+          pitch >= 0 ? bitmap.buffer + row * pitch : bitmap.buffer + (std::ptrdiff_t{result.height} - 1 - row) * -pitch;
       std::memcpy(result.coverage.data() + std::size_t{row} * result.width, source, result.width);
     }
     return result;

@@ -94,8 +94,8 @@ void UiPainter::rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4
   const glm::vec2 centre = position + half;
   // Half a pixel more on every side holds the anti-aliased edge.
   const glm::vec2 extent = half + 0.5F;
-  push_quad(vertices_, centre - extent, centre + extent, {0.0F, 0.0F}, {0.0F, 0.0F},
-            premultiplied_linear(colour), true, half, clamped_radius);
+  push_quad(vertices_, centre - extent, centre + extent, {0.0F, 0.0F}, {0.0F, 0.0F}, premultiplied_linear(colour), true,
+            half, clamped_radius);
 }
 
 void UiPainter::text(glm::vec2 position, float size, glm::vec4 colour, std::uint8_t align, bool shadow,
@@ -130,8 +130,8 @@ void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec
         const glm::vec2 top_left{pen + g.offset_x, baseline + g.offset_y};
         const glm::vec2 size{static_cast<float>(g.width), static_cast<float>(g.height)};
         const glm::vec2 uv{static_cast<float>(g.x), static_cast<float>(g.y)};
-        push_quad(vertices_, top_left, top_left + size, uv * atlas_scale, (uv + size) * atlas_scale, linear, false,
-                  {}, 0.0F);
+        push_quad(vertices_, top_left, top_left + size, uv * atlas_scale, (uv + size) * atlas_scale, linear, false, {},
+                  0.0F);
       }
       pen += g.advance;
     }
@@ -151,7 +151,8 @@ glm::vec2 UiPainter::measure(std::string_view text, float size) {
 
 float UiPainter::line_width(std::string_view line, std::uint32_t pixel_size) {
   float width = 0.0F;
-  for (std::size_t at = 0; at < line.size();) width += glyph(vexa_core::text::decode_utf8(line, at), pixel_size).advance;
+  for (std::size_t at = 0; at < line.size();)
+    width += glyph(vexa_core::text::decode_utf8(line, at), pixel_size).advance;
   return width;
 }
 
@@ -186,12 +187,8 @@ Glyph UiPainter::glyph(char32_t character, std::uint32_t pixel_size) {
   // The 1-pixel gap keeps linear filtering from bleeding between glyphs.
   cursor_.x += bitmap.width + 1;
 
-  const Glyph result{place.x,
-                     place.y,
-                     bitmap.width,
-                     bitmap.height,
-                     bitmap.left,
-                     -(bitmap.bottom + static_cast<float>(bitmap.height)),
+  const Glyph result{place.x,       place.y,     bitmap.width,
+                     bitmap.height, bitmap.left, -(bitmap.bottom + static_cast<float>(bitmap.height)),
                      bitmap.advance};
   if (bitmap.width != 0 && bitmap.height != 0) {
     uploads_.push_back(Upload{std::move(bitmap.coverage), place.x, place.y, result.width, result.height});

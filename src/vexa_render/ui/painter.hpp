@@ -6,14 +6,13 @@
 // before it draws (ui_pass.hpp).
 
 #include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
 
 #include "vexa_render/ui/glyph_rasteriser.hpp"
 #include "vexa_render/ui/ui_vertex.hpp"

@@ -3,7 +3,6 @@
 // UI shader reads them.
 
 #include <cstddef>
-
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 

@@ -21,8 +21,7 @@ struct Fixture {
   FakeRasteriser* font;
   UiPainter painter;
 
-  explicit Fixture(std::optional<float> ascender = 0.75F)
-      : Fixture(std::make_unique<FakeRasteriser>(ascender)) {}
+  explicit Fixture(std::optional<float> ascender = 0.75F) : Fixture(std::make_unique<FakeRasteriser>(ascender)) {}
 
  private:
   explicit Fixture(std::unique_ptr<FakeRasteriser> owned) : font(owned.get()), painter(std::move(owned)) {}
@@ -85,7 +84,7 @@ TEST(UiPainter, TextSizeIsRoundedAndClamped) {
 TEST(UiPainter, MeasuresWidestLineAndLineCount) {
   Fixture f;
   const float a20 = FakeRasteriser::glyph_advance(20);  // 10.25
-  const float line = 25.0F;                              // round(1.25 × 20)
+  const float line = 25.0F;                             // round(1.25 × 20)
   const struct {
     std::string text;
     glm::vec2 size;
@@ -207,8 +206,8 @@ TEST(UiPainter, IllFormedUtf8DrawsQuestionMarks) {
 // spaces, the ideographic space) advances like a space and draws nothing,
 // where the missing-glyph box used to show.
 TEST(UiPainter, WhiteSpaceTheFontLacksAdvancesLikeASpace) {
-  const char32_t lacking[] = {U'\t', U'\r', U'\v', U'\u0085', U'\u00A0', U'\u2000', U'\u2003',
-                              U'\u200A', U'\u2028', U'\u202F', U'\u205F', U'\u3000'};
+  const char32_t lacking[] = {U'\t',     U'\r',     U'\v',     U'\u0085', U'\u00A0', U'\u2000',
+                              U'\u2003', U'\u200A', U'\u2028', U'\u202F', U'\u205F', U'\u3000'};
   for (const char32_t c : lacking) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c));
     Fixture f;
