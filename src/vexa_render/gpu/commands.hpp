@@ -79,7 +79,8 @@ class RenderPass {
   void end();
 
  private:
-  std::unique_ptr<detail::PassState> state_;
+  std::shared_ptr<detail::DeviceState> device_;
+  detail::PassState* state_ = nullptr;  // the device's reusable pass state
 };
 
 }  // namespace vexa_render::gpu
