@@ -3,15 +3,15 @@
 // sky in its top row and ground in its bottom row. Pictures of all six faces
 // of specular mip 0 are left in the build folder.
 
+#include "vexa_render/ibl/environment.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 
-#include <glm/geometric.hpp>
-
 #include "../gpu_harness.hpp"
-#include "vexa_render/ibl/environment.hpp"
 
 namespace vexa_render::test {
 namespace {
@@ -29,8 +29,8 @@ TEST_F(EnvironmentBake, GroundBelowSkyAboveOnTheFaces) {
   const glm::vec3 sun = glm::normalize(glm::vec3(0.62F, 0.24F, -0.48F));
   const float t = (sun.y - 0.08F) / 0.47F;
   const float k = 1.0F - t * t * (3.0F - 2.0F * t);
-  const glm::vec3 ground = glm::mix(glm::vec3(0.16F, 0.24F, 0.15F), glm::vec3(0.10F, 0.11F, 0.10F), k) *
-                           glm::mix(1.1F, 0.6F, k);
+  const glm::vec3 ground =
+      glm::mix(glm::vec3(0.16F, 0.24F, 0.15F), glm::vec3(0.10F, 0.11F, 0.10F), k) * glm::mix(1.1F, 0.6F, k);
 
   const ibl::Environment environment =
       ibl::Environment::bake(device(), queue(), gpu::TextureFormat::Rgba16Float, sun, env_size, 8);

@@ -43,7 +43,8 @@ class PostPasses : public HeadlessGpu {
   gpu::Texture filled(TextureFormat format, gpu::Color colour, std::uint32_t w = width, std::uint32_t h = height) {
     gpu::Texture texture = target(format, "source", w, h);
     gpu::CommandEncoder encoder = device().create_command_encoder();
-    const std::array attachments = {gpu::RenderPassColorAttachment{.view = texture.create_view(), .clear_value = colour}};
+    const std::array attachments = {
+        gpu::RenderPassColorAttachment{.view = texture.create_view(), .clear_value = colour}};
     encoder.begin_render_pass({.label = "fill", .color_attachments = attachments}).end();
     queue().submit(encoder.finish());
     return texture;
@@ -70,9 +71,9 @@ class PostPasses : public HeadlessGpu {
   gpu::TextureImage tonemap(float grey, float vignette, std::string_view picture) {
     const gpu::Texture source = filled(TextureFormat::Rgba16Float, {grey, grey, grey, 1.0});
     const gpu::Buffer buffer = params({width, height}, {1.0F, 0.0F, vignette, 0.0F});
-    const std::array entries = {
-        gpu::BindGroupEntry{0, gpu::BufferBinding{.buffer = buffer}}, gpu::BindGroupEntry{1, source.create_view()},
-        gpu::BindGroupEntry{2, linear_}, gpu::BindGroupEntry{3, source.create_view()}};
+    const std::array entries = {gpu::BindGroupEntry{0, gpu::BufferBinding{.buffer = buffer}},
+                                gpu::BindGroupEntry{1, source.create_view()}, gpu::BindGroupEntry{2, linear_},
+                                gpu::BindGroupEntry{3, source.create_view()}};
     const gpu::BindGroup group =
         device().create_bind_group({.label = "tonemap", .layout = layouts_.tonemap, .entries = entries});
     const gpu::Texture ldr = target(TextureFormat::Rgba8Unorm, "ldr");
@@ -150,7 +151,8 @@ TEST_F(PostPasses, BloomThresholdAndFlatDownsample) {
     const char* name;
     float brightness;
     float expected;  // fraction of the colour that passes
-  } first_level[] = {{"below the threshold", 0.5F, 0.0F}, {"at it, soft knee", 1.0F, 0.125F}, {"three", 3.0F, 2.0F / 3.0F}};
+  } first_level[] = {
+      {"below the threshold", 0.5F, 0.0F}, {"at it, soft knee", 1.0F, 0.125F}, {"three", 3.0F, 2.0F / 3.0F}};
   for (const auto& c : first_level) {
     SCOPED_TRACE(c.name);
     const gpu::Texture source = filled(TextureFormat::Rgba16Float, {c.brightness, c.brightness * 0.5, 0.0, 1.0});

@@ -25,10 +25,10 @@ TEST_F(Programs, ScenePipelinesBuildForBothFormatSets) {
   };
   for (const auto& formats : format_sets) {
     const renderer::Pipelines p = renderer::Pipelines::create(device(), layouts, formats);
-    const gpu::RenderPipeline* all[] = {&p.shadow, &p.ssao,       &p.ssao_blur, &p.ssr,     &p.taa,    &p.prepass,
-                                        &p.main,   &p.sky,        &p.bloom_down, &p.bloom_up, &p.tonemap, &p.fxaa};
-    const char* labels[] = {"shadow", "ssao",       "ssao-blur", "ssr",     "taa",     "prepass",
-                            "main",   "sky",        "bloom-down", "bloom-up", "tonemap", "fxaa"};
+    const gpu::RenderPipeline* all[] = {&p.shadow, &p.ssao, &p.ssao_blur,  &p.ssr,      &p.taa,     &p.prepass,
+                                        &p.main,   &p.sky,  &p.bloom_down, &p.bloom_up, &p.tonemap, &p.fxaa};
+    const char* labels[] = {"shadow", "ssao", "ssao-blur",  "ssr",      "taa",     "prepass",
+                            "main",   "sky",  "bloom-down", "bloom-up", "tonemap", "fxaa"};
     for (std::size_t i = 0; i < std::size(all); ++i) {
       EXPECT_TRUE(all[i]->valid()) << labels[i];
       EXPECT_EQ(all[i]->label(), labels[i]);

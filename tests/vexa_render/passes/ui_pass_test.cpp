@@ -3,13 +3,14 @@
 // back), over what was there; the atlas starts cleared; the vertex buffer grows
 // to the next power of two.
 
+#include "vexa_render/ui/ui_pass.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "../gpu_harness.hpp"
 #include "vexa_render/gpu/commands.hpp"
-#include "vexa_render/ui/ui_pass.hpp"
 
 namespace vexa_render::test {
 namespace {
@@ -20,11 +21,11 @@ constexpr std::uint32_t screen_height = 80;
 class UiPassGpu : public HeadlessGpu {
  protected:
   gpu::Texture screen() {
-    gpu::Texture texture = device().create_texture(
-        {.label = "screen",
-         .size = {screen_width, screen_height, 1},
-         .format = gpu::TextureFormat::Rgba8UnormSrgb,
-         .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
+    gpu::Texture texture =
+        device().create_texture({.label = "screen",
+                                 .size = {screen_width, screen_height, 1},
+                                 .format = gpu::TextureFormat::Rgba8UnormSrgb,
+                                 .usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding});
     gpu::CommandEncoder encoder = device().create_command_encoder();
     const std::array attachments = {
         gpu::RenderPassColorAttachment{.view = texture.create_view(), .clear_value = {0.0, 0.0, 0.0, 1.0}}};
@@ -85,8 +86,8 @@ TEST_F(UiPassGpu, RectanglesAndTextLandWhereTheLayoutPutsThem) {
     for (std::uint32_t x = 95; x < screen_width; ++x) {
       const gpu::Rgba8 texel = gpu::rgba8_at(image, x, y);
       if (texel.r == 0) continue;
-      const bool inside = x >= text_at.x - 1 && x <= text_at.x + text_size.x + 1 && y >= text_at.y &&
-                          y < text_at.y + text_size.y;
+      const bool inside =
+          x >= text_at.x - 1 && x <= text_at.x + text_size.x + 1 && y >= text_at.y && y < text_at.y + text_size.y;
       EXPECT_TRUE(inside) << x << ", " << y;
       lit_inside += inside && texel.r == 255 ? 1 : 0;
     }
