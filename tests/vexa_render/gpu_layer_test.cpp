@@ -56,42 +56,30 @@ constexpr Color clear_black{0, 0, 0, 1};
 class GpuLayer : public HeadlessGpu {
  protected:
   Texture color_target(TextureFormat format = TextureFormat::Rgba8Unorm, std::string_view label = "color") {
-    return device().create_texture(
-        {label,
-         {width, height, 1},
-         1,
-         1,
-         format,
-         TextureUsage::RenderAttachment | TextureUsage::TextureBinding | TextureUsage::CopySrc});
+    return device().create_texture({label, {width, height, 1}, 1, 1, format,
+                                    TextureUsage::RenderAttachment | TextureUsage::TextureBinding |
+                                        TextureUsage::CopySrc});
   }
   Texture depth_target() {
-    return device().create_texture({"depth",
-                                    {width, height, 1},
-                                    1,
-                                    1,
-                                    TextureFormat::Depth32Float,
+    return device().create_texture({"depth", {width, height, 1}, 1, 1, TextureFormat::Depth32Float,
                                     TextureUsage::RenderAttachment | TextureUsage::TextureBinding});
   }
   PipelineLayout empty_layout() { return device().create_pipeline_layout({"empty", {}}); }
 
-  RenderPipeline colored_pipeline(std::optional<DepthStencilState> depth = std::nullopt, CullMode cull = CullMode::Back,
-                                  ColorWrites writes = ColorWrites::All) {
+  RenderPipeline colored_pipeline(std::optional<DepthStencilState> depth = std::nullopt,
+                                  CullMode cull = CullMode::Back, ColorWrites writes = ColorWrites::All) {
     const std::array<std::string_view, 1> pieces = {colored_piece};
     const ShaderModule module = shaders::module(device(), "colored", pieces);
     const std::array<VertexBufferLayout, 1> buffers = {
         {{sizeof(ColoredVertex), VertexStepMode::Vertex, colored_attributes}}};
     const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8Unorm, std::nullopt, writes}}};
-    return device().create_render_pipeline({"colored",
-                                            empty_layout(),
-                                            {module, "vs_main", buffers},
-                                            {PrimitiveTopology::TriangleList, FrontFace::Ccw, cull, false},
-                                            depth,
+    return device().create_render_pipeline({"colored", empty_layout(), {module, "vs_main", buffers},
+                                            {PrimitiveTopology::TriangleList, FrontFace::Ccw, cull, false}, depth,
                                             FragmentState{module, "fs_main", targets}});
   }
 
   Buffer vertex_buffer(std::span<const ColoredVertex> vertices) {
-    return device().create_buffer_init({"vertices", vertices.size_bytes(), BufferUsage::Vertex},
-                                       std::as_bytes(vertices));
+    return device().create_buffer_init({"vertices", vertices.size_bytes(), BufferUsage::Vertex}, std::as_bytes(vertices));
   }
 
   // Draws vertices as triangles into target (cleared to black), optionally with depth.
@@ -102,8 +90,7 @@ class GpuLayer : public HeadlessGpu {
     const std::array<RenderPassColorAttachment, 1> colors = {
         {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
     std::optional<RenderPassDepthStencilAttachment> depth_attachment;
-    if (depth != nullptr)
-      depth_attachment = RenderPassDepthStencilAttachment{depth->create_view(), depth_load, StoreOp::Store, 0.0F};
+    if (depth != nullptr) depth_attachment = RenderPassDepthStencilAttachment{depth->create_view(), depth_load, StoreOp::Store, 0.0F};
     {
       RenderPass pass = encoder.begin_render_pass({"colored", colors, depth_attachment, std::nullopt});
       pass.set_pipeline(pipeline);
@@ -127,21 +114,15 @@ TEST_F(GpuLayer, TriangleLandsUprightInTheSurfaceTextureAndCountsAsFrontFacing) 
   ASSERT_TRUE(frame.has_value());
   const std::array<std::string_view, 1> pieces = {colored_piece};
   const ShaderModule module = shaders::module(device(), "colored", pieces);
-  const std::array<VertexBufferLayout, 1> buffers = {
-      {{sizeof(ColoredVertex), VertexStepMode::Vertex, colored_attributes}}};
+  const std::array<VertexBufferLayout, 1> buffers = {{{sizeof(ColoredVertex), VertexStepMode::Vertex, colored_attributes}}};
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8UnormSrgb}}};
-  const RenderPipeline pipeline =
-      device().create_render_pipeline({"triangle",
-                                       empty_layout(),
-                                       {module, "vs_main", buffers},
-                                       {PrimitiveTopology::TriangleList, FrontFace::Ccw, CullMode::Back},
-                                       std::nullopt,
-                                       FragmentState{module, "fs_main", targets}});
+  const RenderPipeline pipeline = device().create_render_pipeline(
+      {"triangle", empty_layout(), {module, "vs_main", buffers}, {PrimitiveTopology::TriangleList, FrontFace::Ccw, CullMode::Back},
+       std::nullopt, FragmentState{module, "fs_main", targets}});
   ASSERT_TRUE(pipeline.valid());
   const Buffer vertices = vertex_buffer(triangle);
   CommandEncoder encoder = device().create_command_encoder();
-  const std::array<RenderPassColorAttachment, 1> colors = {
-      {{frame->texture.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+  const std::array<RenderPassColorAttachment, 1> colors = {{{frame->texture.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
   {
     RenderPass pass = encoder.begin_render_pass({"triangle", colors});
     pass.set_pipeline(pipeline);
@@ -210,8 +191,7 @@ TEST_F(GpuLayer, FullScreenPassPutsUvOriginAndPixelZeroAtTheTopLeft) {
   struct Corner {
     std::uint32_t x, y;
   };
-  for (const Corner corner :
-       {Corner{0, 0}, Corner{width - 1, 0}, Corner{0, height - 1}, Corner{width - 1, height - 1}}) {
+  for (const Corner corner : {Corner{0, 0}, Corner{width - 1, 0}, Corner{0, height - 1}, Corner{width - 1, height - 1}}) {
     SCOPED_TRACE(testing::Message() << "pixel " << corner.x << ", " << corner.y);
     EXPECT_NEAR(float_at(image, corner.x, corner.y, 0), (corner.x + 0.5F) / width, 1e-4F);
     EXPECT_NEAR(float_at(image, corner.x, corner.y, 1), (corner.y + 0.5F) / height, 1e-4F);
@@ -233,9 +213,9 @@ TEST_F(GpuLayer, ReversedDepthKeepsTheNearerSurfaceAndLeavesTheSkyAtZero) {
   const Texture depth = depth_target();
   // Drawn far, near, then middle: with Greater only the near one survives where all overlap.
   std::vector<ColoredVertex> vertices;
-  for (const auto& part :
-       {quad(-0.9F, -0.9F, 0.3F, 0.3F, 0.3F, {1, 0, 0, 1}), quad(-0.5F, -0.5F, 0.5F, 0.5F, 0.7F, {0, 1, 0, 1}),
-        quad(-0.3F, -0.3F, 0.9F, 0.9F, 0.5F, {0, 0, 1, 1})}) {
+  for (const auto& part : {quad(-0.9F, -0.9F, 0.3F, 0.3F, 0.3F, {1, 0, 0, 1}),
+                           quad(-0.5F, -0.5F, 0.5F, 0.5F, 0.7F, {0, 1, 0, 1}),
+                           quad(-0.3F, -0.3F, 0.9F, 0.9F, 0.5F, {0, 0, 1, 1})}) {
     vertices.insert(vertices.end(), part.begin(), part.end());
   }
   const DepthStencilState greater{TextureFormat::Depth32Float, true, CompareFunction::Greater, {}};
@@ -315,29 +295,21 @@ TEST_F(GpuLayer, InstancedDrawsReadInstanceDataFromTheFirstInstanceOn) {
   const std::array<std::string_view, 1> pieces = {instanced_piece};
   const ShaderModule module = shaders::module(device(), "instanced", pieces);
   const std::array<VertexAttribute, 1> corner_attributes = {{{VertexFormat::Float32x2, 0, 0}}};
-  const std::array<VertexAttribute, 2> instance_attributes = {
-      {{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}};
-  const std::array<VertexBufferLayout, 2> buffers = {
-      {{8, VertexStepMode::Vertex, corner_attributes},
-       {sizeof(Instance), VertexStepMode::Instance, instance_attributes}}};
+  const std::array<VertexAttribute, 2> instance_attributes = {{{VertexFormat::Float32x4, 0, 2}, {VertexFormat::Float32x4, 16, 3}}};
+  const std::array<VertexBufferLayout, 2> buffers = {{{8, VertexStepMode::Vertex, corner_attributes},
+                                                      {sizeof(Instance), VertexStepMode::Instance, instance_attributes}}};
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8Unorm}}};
-  const RenderPipeline pipeline = device().create_render_pipeline({"instanced",
-                                                                   empty_layout(),
-                                                                   {module, "vs_instanced", buffers},
-                                                                   {},
-                                                                   std::nullopt,
-                                                                   FragmentState{module, "fs_instanced", targets}});
-  const Buffer corner_buffer =
-      device().create_buffer_init({"corners", sizeof(corners), BufferUsage::Vertex}, bytes_of(corners));
-  const Buffer index_buffer =
-      device().create_buffer_init({"indices", sizeof(indices), BufferUsage::Index}, bytes_of(indices));
+  const RenderPipeline pipeline = device().create_render_pipeline(
+      {"instanced", empty_layout(), {module, "vs_instanced", buffers}, {}, std::nullopt,
+       FragmentState{module, "fs_instanced", targets}});
+  const Buffer corner_buffer = device().create_buffer_init({"corners", sizeof(corners), BufferUsage::Vertex}, bytes_of(corners));
+  const Buffer index_buffer = device().create_buffer_init({"indices", sizeof(indices), BufferUsage::Index}, bytes_of(indices));
   const Buffer instance_buffer =
       device().create_buffer_init({"instances", sizeof(instances), BufferUsage::Vertex}, bytes_of(instances));
 
   const Texture target = color_target();
   CommandEncoder encoder = device().create_command_encoder();
-  const std::array<RenderPassColorAttachment, 1> colors = {
-      {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+  const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
   {
     RenderPass pass = encoder.begin_render_pass({"instanced", colors});
     pass.set_pipeline(pipeline);
@@ -384,8 +356,8 @@ void fs_textured() { out_color = texture(picture, v_uv) * tint_block.tint; }
 TEST_F(GpuLayer, BindGroupsReachTheirSlotsAndUploadedRowsRunTopToBottom) {
   // 2 × 2 texels: top row red, green; bottom row blue, white.
   const std::array<std::uint8_t, 16> texels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-  const Texture picture = device().create_texture(
-      {"picture", {2, 2, 1}, 1, 1, TextureFormat::Rgba8Unorm, TextureUsage::TextureBinding | TextureUsage::CopyDst});
+  const Texture picture = device().create_texture({"picture", {2, 2, 1}, 1, 1, TextureFormat::Rgba8Unorm,
+                                                   TextureUsage::TextureBinding | TextureUsage::CopyDst});
   queue().write_texture({picture}, bytes_of(texels), {0, 8, 0}, {2, 2, 1});
   const std::array<float, 4> tint = {1.0F, 1.0F, 1.0F, 1.0F};
   const Buffer tint_buffer =
@@ -410,18 +382,13 @@ TEST_F(GpuLayer, BindGroupsReachTheirSlotsAndUploadedRowsRunTopToBottom) {
   const std::array<std::string_view, 1> pieces = {textured_piece};
   const ShaderModule module = shaders::module(device(), "textured", pieces);
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8Unorm}}};
-  const RenderPipeline pipeline = device().create_render_pipeline({"textured",
-                                                                   layout,
-                                                                   {module, "vs_fullscreen", {}},
-                                                                   {},
-                                                                   std::nullopt,
-                                                                   FragmentState{module, "fs_textured", targets}});
+  const RenderPipeline pipeline = device().create_render_pipeline(
+      {"textured", layout, {module, "vs_fullscreen", {}}, {}, std::nullopt, FragmentState{module, "fs_textured", targets}});
 
   const Texture target = color_target();
   const auto draw = [&] {
     CommandEncoder encoder = device().create_command_encoder();
-    const std::array<RenderPassColorAttachment, 1> colors = {
-        {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+    const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
     {
       RenderPass pass = encoder.begin_render_pass({"textured", colors});
       pass.set_pipeline(pipeline);
@@ -442,8 +409,7 @@ TEST_F(GpuLayer, BindGroupsReachTheirSlotsAndUploadedRowsRunTopToBottom) {
   const std::array<float, 4> half_tint = {0.0F, 1.0F, 1.0F, 1.0F};
   queue().write_buffer(tint_buffer, 0, bytes_of(half_tint));
   draw();
-  EXPECT_EQ(rgba8_at(read_and_save(target, "gpu_bind_groups_tinted"), width - 2, height - 2),
-            (Rgba8{0, 255, 255, 255}));
+  EXPECT_EQ(rgba8_at(read_and_save(target, "gpu_bind_groups_tinted"), width - 2, height - 2), (Rgba8{0, 255, 255, 255}));
 }
 
 TEST_F(GpuLayer, ClearsWriteEveryChannelWhateverTheLastPipelineMasked) {
@@ -456,11 +422,9 @@ TEST_F(GpuLayer, ClearsWriteEveryChannelWhateverTheLastPipelineMasked) {
   const Buffer vertices = vertex_buffer(full);
   CommandEncoder encoder = device().create_command_encoder();
   const auto pass_with = [&](Color clear, float depth_clear, bool draw) {
-    const std::array<RenderPassColorAttachment, 1> colors = {
-        {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear}}};
+    const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear}}};
     RenderPass pass = encoder.begin_render_pass(
-        {"masks", colors,
-         RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear, StoreOp::Store, depth_clear}});
+        {"masks", colors, RenderPassDepthStencilAttachment{depth.create_view(), LoadOp::Clear, StoreOp::Store, depth_clear}});
     if (draw) {
       pass.set_pipeline(masked);
       pass.set_vertex_buffer(0, vertices);
@@ -477,8 +441,7 @@ TEST_F(GpuLayer, ClearsWriteEveryChannelWhateverTheLastPipelineMasked) {
 TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
   ASSERT_TRUE(device().features().timestamp_query);
   const QuerySet queries = device().create_query_set({"frame-timer", 2});
-  const Buffer resolve =
-      device().create_buffer({"timer-resolve", 16, BufferUsage::QueryResolve | BufferUsage::CopySrc});
+  const Buffer resolve = device().create_buffer({"timer-resolve", 16, BufferUsage::QueryResolve | BufferUsage::CopySrc});
   const Buffer readback = device().create_buffer({"timer-readback", 16, BufferUsage::MapRead | BufferUsage::CopyDst});
   const Texture target = color_target();
   const auto full = quad(-1, -1, 1, 1, 0.5F, {1, 1, 0, 1});
@@ -486,11 +449,9 @@ TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
   const Buffer vertices = vertex_buffer(full);
 
   CommandEncoder encoder = device().create_command_encoder();
-  const std::array<RenderPassColorAttachment, 1> colors = {
-      {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+  const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
   {
-    RenderPass pass =
-        encoder.begin_render_pass({"timed", colors, std::nullopt, RenderPassTimestampWrites{queries, 0, 1}});
+    RenderPass pass = encoder.begin_render_pass({"timed", colors, std::nullopt, RenderPassTimestampWrites{queries, 0, 1}});
     pass.set_pipeline(pipeline);
     pass.set_vertex_buffer(0, vertices);
     pass.draw(6);
@@ -524,11 +485,7 @@ TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
 
 TEST_F(GpuLayer, EveryObjectCarriesItsLabelInGl) {
   const Buffer buffer = device().create_buffer({"frame-uniform", 64, BufferUsage::Uniform | BufferUsage::CopyDst});
-  const Texture texture = device().create_texture({"shadow-map",
-                                                   {8, 8, 2},
-                                                   1,
-                                                   1,
-                                                   TextureFormat::Depth32Float,
+  const Texture texture = device().create_texture({"shadow-map", {8, 8, 2}, 1, 1, TextureFormat::Depth32Float,
                                                    TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
   const TextureView view = texture.create_view({"shadow-layer", std::nullopt, TextureViewDimension::D2, 0, 1, 1, 1});
   const Sampler sampler = device().create_sampler({"linear-sampler"});
@@ -553,8 +510,8 @@ TEST_F(GpuLayer, BrokenShaderAndRawGlErrorsReachTheErrorHook) {
   expect_errors();
   const std::array<std::string_view, 1> pieces = {"void vs_main() { gl_Position = vec4(1.0) + undeclared; }\n"};
   const ShaderModule module = shaders::module(device(), "broken", pieces);
-  const RenderPipeline pipeline = device().create_render_pipeline(
-      {"broken", empty_layout(), {module, "vs_main", {}}, {}, std::nullopt, std::nullopt});
+  const RenderPipeline pipeline =
+      device().create_render_pipeline({"broken", empty_layout(), {module, "vs_main", {}}, {}, std::nullopt, std::nullopt});
   EXPECT_FALSE(pipeline.valid());
   ASSERT_EQ(errors().size(), 1U);
   EXPECT_NE(errors()[0].find("\"broken\""), std::string::npos) << errors()[0];
@@ -563,8 +520,7 @@ TEST_F(GpuLayer, BrokenShaderAndRawGlErrorsReachTheErrorHook) {
   // Drawing with the failed pipeline records nothing and reports nothing new.
   const Texture target = color_target();
   CommandEncoder encoder = device().create_command_encoder();
-  const std::array<RenderPassColorAttachment, 1> colors = {
-      {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+  const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
   {
     RenderPass pass = encoder.begin_render_pass({"broken", colors});
     pass.set_pipeline(pipeline);
@@ -589,8 +545,7 @@ TEST_F(GpuLayer, LayerChecksRefuseOutOfRangeWritesAndDraws) {
   const Texture target = color_target();
   const RenderPipeline pipeline = colored_pipeline(std::nullopt, CullMode::None);
   CommandEncoder encoder = device().create_command_encoder();
-  const std::array<RenderPassColorAttachment, 1> colors = {
-      {{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
+  const std::array<RenderPassColorAttachment, 1> colors = {{{target.create_view(), LoadOp::Clear, StoreOp::Store, clear_black}}};
   {
     RenderPass pass = encoder.begin_render_pass({"overrun", colors});
     pass.set_pipeline(pipeline);
