@@ -19,7 +19,6 @@ ScenePlan plan_scene(const DrawList& list, bool shadow) {
 void draw_scene(gpu::RenderPass& pass, const SceneMeshes& meshes, const gpu::Buffer& instances, const DrawList& list,
                 bool shadow) {
   pass.set_vertex_buffer(1, instances);
-  // Named: a range over a temporary's span would outlive the temporary.
   const ScenePlan plan = plan_scene(list, shadow);
   for (const SceneDraw& draw : plan.draws()) {
     const GpuMesh& mesh = meshes[index_of(draw.kind)];
