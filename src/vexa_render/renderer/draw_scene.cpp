@@ -19,7 +19,8 @@ ScenePlan plan_scene(const DrawList& list, bool shadow) {
 void draw_scene(gpu::RenderPass& pass, const SceneMeshes& meshes, const gpu::Buffer& instances, const DrawList& list,
                 bool shadow) {
   pass.set_vertex_buffer(1, instances);
-  for (const SceneDraw& draw : plan_scene(list, shadow).draws()) {
+  const ScenePlan plan = plan_scene(list, shadow);
+  for (const SceneDraw& draw : plan.draws()) {
     const GpuMesh& mesh = meshes[index_of(draw.kind)];
     pass.set_vertex_buffer(0, mesh.vertices);
     pass.set_index_buffer(mesh.indices, gpu::IndexFormat::Uint16);
