@@ -125,6 +125,8 @@ Buffer Device::create_buffer_init(const BufferDescriptor& descriptor, std::span<
   // GL refuses empty storage; WebGPU allows empty buffers. Four bytes stand in.
   const auto storage = static_cast<GLsizeiptr>(std::max<std::uint64_t>(descriptor.size, 4));
   glNamedBufferStorage(buffer->name, storage, nullptr, flags | GL_DYNAMIC_STORAGE_BIT);
+  // WebGPU buffers start zeroed; GL leaves new storage undefined.
+  if (contents.size() < descriptor.size) glClearNamedBufferData(buffer->name, GL_R8, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   if (!contents.empty()) glNamedBufferSubData(buffer->name, 0, static_cast<GLsizeiptr>(contents.size()), contents.data());
   detail::label_object(GL_BUFFER, buffer->name, buffer->label);
   return Buffer(std::move(buffer));
@@ -186,6 +188,11 @@ Texture Device::create_texture(const TextureDescriptor& descriptor) const {
                        static_cast<GLsizei>(texture->size.depth_or_array_layers));
   }
   detail::make_complete_without_sampler(texture->name);
+  // WebGPU textures start zeroed; GL leaves new storage undefined.
+  const detail::GlFormat format = detail::gl_format(descriptor.format);
+  for (GLint level = 0; level < levels; ++level) {
+    glClearTexImage(texture->name, level, format.pixel_format, format.pixel_type, nullptr);
+  }
   detail::label_object(GL_TEXTURE, texture->name, texture->label);
   return Texture(std::move(texture));
 }
