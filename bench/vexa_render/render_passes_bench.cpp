@@ -81,7 +81,7 @@ void BM_ReferenceScenePasses(benchmark::State& state) {
     return;
   }
   const gpu::Gpu gpu = std::move(*opened);
-  test::FrameSettings settings{.sun_dir = test::day_sun, .env_size = 64, .env_samples = 48};
+  test::FrameSettings settings{.sun_dir = test::day_sun, .taa = true, .env_size = 64, .env_samples = 48};
   test::ReferenceFrame frame(gpu.device, gpu.queue, size.x, size.y, settings);
   const renderer::DrawList scene = test::reference_scene();
   for (int warm = 0; warm < 2; ++warm) frame.render(test::reference_camera(), scene, 0.0F);

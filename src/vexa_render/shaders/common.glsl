@@ -6,7 +6,7 @@
 // bottom-right; ndc (x, y) is uv (x * 0.5 + 0.5, 0.5 - y * 0.5); main-view depth
 // is reversed (1 near, 0 far and cleared, so depth <= 0 is sky); camera space
 // looks along -z; pixel centres sit at .5 and a coordinate truncates to its
-// pixel index.
+// pixel index. Stage and entry macros and VEXA_BINDING: shaders/module.hpp.
 
 const float PI = 3.14159265;
 const uint MAX_LIGHTS = 16u;
