@@ -2,7 +2,8 @@
 // device (Mesa's software rasteriser here), from one GPU timer per pass, with
 // the fallback preset's settings. The baseline, timed the same way in the same
 // run, is one full-screen pass writing a constant colour at the same size; each
-// pass is reported in ms and as a multiple of it. With VEXA_BENCH_SMOKE=1 the
+// pass is reported in ms and as a multiple of it (the baseline runs between
+// the frames). With VEXA_BENCH_SMOKE=1 the
 // frame shrinks to 160 × 90 so that the smoke run stays fast.
 
 #include <benchmark/benchmark.h>
@@ -37,25 +38,30 @@ void fs_constant() { out_color = vec4(0.25, 0.5, 0.75, 1.0); }
 #endif
 )";
 
-// The time of one full-screen pass writing a constant into an HDR target.
-float baseline_ms(const gpu::Gpu& gpu, glm::uvec2 size) {
-  const std::array pieces = {constant_piece};
-  const gpu::ShaderModule module = shaders::module(gpu.device, "constant", pieces);
-  const std::array targets = {gpu::ColorTargetState{.format = gpu::TextureFormat::Rgba16Float}};
-  const gpu::RenderPipeline pipeline = gpu.device.create_render_pipeline(
-      {.label = "constant",
-       .layout = gpu.device.create_pipeline_layout({.label = "empty"}),
-       .vertex = {.module = module, .entry_point = "vs_fullscreen"},
-       .fragment = gpu::FragmentState{.module = module, .entry_point = "fs_constant", .targets = targets}});
-  const gpu::Texture target = gpu.device.create_texture({.label = "constant",
-                                                         .size = {size.x, size.y, 1},
-                                                         .format = gpu::TextureFormat::Rgba16Float,
-                                                         .usage = gpu::TextureUsage::RenderAttachment});
-  std::optional<timing::GpuTimer> timer = timing::GpuTimer::create(gpu.device, gpu.queue);
-  if (!timer) return 0.0F;
-  float total = 0.0F;
-  constexpr int rounds = 20;
-  for (int round = 0; round < rounds; ++round) {
+// One full-screen pass writing a constant into an HDR target, timed on its own.
+struct BaselinePass {
+  gpu::RenderPipeline pipeline;
+  gpu::Texture target;
+  std::optional<timing::GpuTimer> timer;
+
+  BaselinePass(const gpu::Gpu& gpu, glm::uvec2 size) {
+    const std::array pieces = {constant_piece};
+    const gpu::ShaderModule module = shaders::module(gpu.device, "constant", pieces);
+    const std::array targets = {gpu::ColorTargetState{.format = gpu::TextureFormat::Rgba16Float}};
+    pipeline = gpu.device.create_render_pipeline(
+        {.label = "constant",
+         .layout = gpu.device.create_pipeline_layout({.label = "empty"}),
+         .vertex = {.module = module, .entry_point = "vs_fullscreen"},
+         .fragment = gpu::FragmentState{.module = module, .entry_point = "fs_constant", .targets = targets}});
+    target = gpu.device.create_texture({.label = "constant",
+                                        .size = {size.x, size.y, 1},
+                                        .format = gpu::TextureFormat::Rgba16Float,
+                                        .usage = gpu::TextureUsage::RenderAttachment});
+    timer = timing::GpuTimer::create(gpu.device, gpu.queue);
+  }
+
+  float measure(const gpu::Gpu& gpu) {
+    if (!timer) return 0.0F;
     timer->begin_frame();
     gpu::CommandEncoder encoder = gpu.device.create_command_encoder();
     const std::array attachments = {gpu::RenderPassColorAttachment{.view = target.create_view()}};
@@ -68,10 +74,9 @@ float baseline_ms(const gpu::Gpu& gpu, glm::uvec2 size) {
     gpu.queue.submit(encoder.finish());
     timer->after_submit();
     gpu.device.poll(true);  // the benchmark waits; a frame never does
-    total += timer->last_ms().value_or(0.0F);
+    return timer->last_ms().value_or(0.0F);
   }
-  return total / rounds;
-}
+};
 
 void BM_ReferenceScenePasses(benchmark::State& state) {
   const glm::uvec2 size = frame_size();
@@ -86,16 +91,21 @@ void BM_ReferenceScenePasses(benchmark::State& state) {
   const renderer::DrawList scene = test::reference_scene();
   for (int warm = 0; warm < 2; ++warm) frame.render(test::reference_camera(), scene, 0.0F);
 
+  BaselinePass constant(gpu, size);
   std::array<double, test::pass_names.size()> sums{};
+  double baseline_sum = 0.0;
   std::int64_t frames = 0;
+  // The baseline runs between the frames, so that both see the same load of
+  // a shared machine.
   for (auto _ : state) {
     frame.render(test::reference_camera(), scene, 0.0F, true);
     gpu.device.poll(true);
     const auto times = frame.pass_ms();
     for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += times[i].value_or(0.0F);
+    baseline_sum += constant.measure(gpu);
     ++frames;
   }
-  const double baseline = baseline_ms(gpu, size);
+  const double baseline = baseline_sum / static_cast<double>(std::max<std::int64_t>(frames, 1));
   state.counters["baseline_ms"] = baseline;
   double total = 0.0;
   for (std::size_t i = 0; i < sums.size(); ++i) {
@@ -108,6 +118,6 @@ void BM_ReferenceScenePasses(benchmark::State& state) {
   state.counters["all_ms"] = total;
   if (baseline > 0.0) state.counters["all_x"] = total / baseline;
 }
-BENCHMARK(BM_ReferenceScenePasses)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 10);
+BENCHMARK(BM_ReferenceScenePasses)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 20);
 
 }  // namespace
