@@ -44,6 +44,12 @@ TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPas
   ReferenceFrame frame(device(), queue(), frame_width, frame_height, {.sun_dir = day_sun});
   const renderer::DrawList scene = reference_scene();
   frame.render(reference_camera(), scene, 0.0F);
+  // Without a history the reflections are off: no pixel reflects anything.
+  const gpu::TextureImage first_ssr = gpu::read_texture(device(), frame.targets().ssr.texture());
+  for (std::uint32_t y = 0; y < frame_height; y += 3) {
+    for (std::uint32_t x = 0; x < frame_width; x += 3)
+      ASSERT_EQ(gpu::float_at(first_ssr, x, y, 3), 0.0F) << x << ", " << y;
+  }
   frame.painter().text({4.0F, 4.0F}, 12.0F, {1, 1, 1, 1}, ui::align_start, true, "Собери кубики");
   frame.render(reference_camera(), scene, 0.0F);  // the second frame has a history: reflections on
 
@@ -53,7 +59,7 @@ TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPas
   read_and_save(t.depth.texture(), "pass-prepass-depth");
   const gpu::TextureImage ao_raw = read_and_save(t.ao_raw.texture(), "pass-ssao");
   const gpu::TextureImage ao = read_and_save(t.ao.texture(), "pass-ssao-blur");
-  read_and_save(t.ssr.texture(), "pass-ssr");
+  const gpu::TextureImage ssr = read_and_save(t.ssr.texture(), "pass-ssr");
   const gpu::TextureImage hdr = read_and_save(t.hdr.texture(), "pass-main");
   read_and_save(t.history[0].texture(), "pass-taa");
   read_and_save(t.down.front().view.texture(), "pass-bloom");
@@ -75,6 +81,10 @@ TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPas
   EXPECT_GT(open_ao, 0.85F) << "a flat floor is nearly open";
   EXPECT_LT(corner_ao, open_ao - 0.15F) << corner_ao << " in the corner";
   EXPECT_LT(unorm_at(ao_raw, corner), open_ao);
+
+  // Sky pixels reflect nothing; the floor is rougher than the reflections' threshold.
+  EXPECT_EQ(gpu::float_at(ssr, frame_width / 2, 0, 3), 0.0F);
+  EXPECT_EQ(gpu::float_at(ssr, open.x, open.y, 3), 0.0F);
 
   // The sky (top rows) stays unoccluded and lit; the UI text made it onto the final image.
   EXPECT_EQ(unorm_at(ao, {frame_width / 2, 0}), 1.0F);
