@@ -209,6 +209,9 @@ int iterate(lua_State* L) {
     if (is_frozen(L, 1)) {
       push_contents(L, 1);
       lua_pushcclosure(L, frozen_next, 1);
+    } else if (lua_isfunction(L, lua_upvalueindex(2))) {
+      // The VM's own next: the compiler records it, where a C step would end the trace.
+      lua_pushvalue(L, lua_upvalueindex(2));
     } else {
       lua_pushcfunction(L, table_next);
     }
@@ -220,8 +223,44 @@ int iterate(lua_State* L) {
   return 0;
 }
 
+namespace {
+
+// The VM's own base functions, for helpers that the compiler should see
+// through. Opened on a thread whose globals table is a fresh one, so none of
+// them reaches the state's globals; the VM registers the table it filled as
+// the loaded "_G" (the state's globals when a plain state opened the base
+// library before).
+void push_builtins(lua_State* L) {
+  lua_State* opener = lua_newthread(L);
+  lua_newtable(L);
+  lua_xmove(L, opener, 1);
+  lua_replace(opener, LUA_GLOBALSINDEX);
+  lua_pushcfunction(opener, luaopen_base);
+  lua_call(opener, 0, 0);
+  lua_pop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_getfield(L, -1, "_G");
+  lua_remove(L, -2);
+}
+
+// `#` on a table without a metatable or a string is the VM's own; anything
+// else goes to the C helper. In Lua so that the common case stays in a trace.
+constexpr const char* length_source = R"(
+local type, getmetatable, length = ...
+return function(...)
+    local value = ...
+    local kind = type(value)
+    if kind == "string" or (kind == "table" and getmetatable(value) == nil) then return #value end
+    return length(...)
+end
+)";
+
+}  // namespace
+
 void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   register_vector_metatable(L);
+  push_builtins(L);
+  const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
@@ -229,7 +268,17 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
     lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
-    lua_pushcclosure(L, functions[i], 1);
+    lua_getfield(L, builtins, "next");
+    lua_pushcclosure(L, functions[i], 2);
+    if (functions[i] == length) {
+      const int c_length = lua_gettop(L);
+      if (luaL_loadstring(L, length_source) != 0) lua_error(L);
+      lua_getfield(L, builtins, "type");
+      lua_getfield(L, builtins, "getmetatable");
+      lua_pushvalue(L, c_length);
+      lua_call(L, 3, 1);
+      lua_replace(L, c_length);
+    }
     lua_rawset(L, -3);
   }
   install_step_counting(L, steps);
@@ -238,6 +287,7 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_setfield(L, LUA_GLOBALSINDEX, runtime_global);
+  lua_pop(L, 1);
 }
 
 void push_runtime_table(lua_State* L) {
