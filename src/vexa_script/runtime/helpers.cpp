@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "vexa_script/runtime/builtins.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
@@ -194,6 +195,7 @@ int floor_divide(lua_State* L) {
 int iterate(lua_State* L) {
   lua_settop(L, 3);
   if (lua_isfunction(L, 1)) return 3;
+  if (is_vector(L, 1)) luaL_error(L, "attempt to iterate over a vector value");
   if (luaL_getmetafield(L, 1, "__iter")) {
     lua_pushvalue(L, 1);
     lua_call(L, 1, 3);
@@ -224,24 +226,6 @@ int iterate(lua_State* L) {
 }
 
 namespace {
-
-// The VM's own base functions, for helpers that the compiler should see
-// through. Opened on a thread whose globals table is a fresh one, so none of
-// them reaches the state's globals; the VM registers the table it filled as
-// the loaded "_G" (the state's globals when a plain state opened the base
-// library before).
-void push_builtins(lua_State* L) {
-  lua_State* opener = lua_newthread(L);
-  lua_newtable(L);
-  lua_xmove(L, opener, 1);
-  lua_replace(opener, LUA_GLOBALSINDEX);
-  lua_pushcfunction(opener, luaopen_base);
-  lua_call(opener, 0, 0);
-  lua_pop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
-  lua_getfield(L, -1, "_G");
-  lua_remove(L, -2);
-}
 
 // `#` on a table without a metatable or a string is the VM's own; anything
 // else goes to the C helper. In Lua so that the common case stays in a trace.
