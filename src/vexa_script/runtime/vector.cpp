@@ -151,6 +151,56 @@ new = ffi.typeof("const $", Vector)
 return new
 )";
 
+// Library functions the compiler can see through, for vectors; any other
+// argument goes to the library's C function of the same name, which raises
+// its own error. Results round like Luau's float arithmetic: each product
+// and sum to a float (through a vector the compiler does not allocate).
+constexpr const char* library_source = R"(
+local new, library, type, sqrt, istype = ...
+local Vector = new
+local create, magnitude, dot, cross, normalize =
+    library.create, library.magnitude, library.dot, library.cross, library.normalize
+local function f32(n) return new(n, 0, 0).x end
+local function float_dot(a, b)
+    return f32(f32(f32(a.x * b.x) + f32(a.y * b.y)) + f32(a.z * b.z))
+end
+local fast = {}
+function fast.create(x, y, z)
+    if type(x) == "number" and type(y) == "number" then
+        if z == nil then return new(x, y, 0) end
+        if type(z) == "number" then return new(x, y, z) end
+    end
+    local result = create(x, y, z)
+    return result
+end
+function fast.magnitude(v, ...)
+    if istype(Vector, v) then return f32(sqrt(float_dot(v, v))) end
+    local result = magnitude(v, ...)
+    return result
+end
+function fast.dot(a, b, ...)
+    if istype(Vector, a) and istype(Vector, b) then return float_dot(a, b) end
+    local result = dot(a, b, ...)
+    return result
+end
+function fast.cross(a, b, ...)
+    if istype(Vector, a) and istype(Vector, b) then
+        return new(f32(a.y * b.z) - f32(a.z * b.y), f32(a.z * b.x) - f32(a.x * b.z), f32(a.x * b.y) - f32(a.y * b.x))
+    end
+    local result = cross(a, b, ...)
+    return result
+end
+function fast.normalize(v, ...)
+    if istype(Vector, v) then
+        local inverse = f32(1 / f32(sqrt(float_dot(v, v))))
+        return new(v.x * inverse, v.y * inverse, v.z * inverse)
+    end
+    local result = normalize(v, ...)
+    return result
+end
+return fast
+)";
+
 }  // namespace
 
 float to_component(double value) {
@@ -234,6 +284,31 @@ void push_vector(lua_State* L, float x, float y, float z) {
   lua_pushnumber(L, y);
   lua_pushnumber(L, z);
   lua_call(L, 3, 1);
+}
+
+void compile_vector_library(lua_State* L, int library) {
+  if (library < 0) library = lua_gettop(L) + library + 1;
+  if (luaL_loadstring(L, library_source) != 0) lua_error(L);
+  push_vector_constructor(L);
+  lua_pushvalue(L, library);
+  push_builtins(L);
+  lua_getfield(L, -1, "type");
+  lua_remove(L, -2);
+  push_math_builtins(L);
+  lua_getfield(L, -1, "sqrt");
+  lua_remove(L, -2);
+  lua_pushlightuserdata(L, const_cast<char*>(&ffi_key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  lua_getfield(L, -1, "istype");
+  lua_remove(L, -2);
+  lua_call(L, 5, 1);
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, library);
+  }
+  lua_pop(L, 1);
 }
 
 void push_vector_constructor(lua_State* L) {

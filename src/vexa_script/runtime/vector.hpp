@@ -36,6 +36,11 @@ inline void push_vector(lua_State* L, Vector v) { push_vector(L, v.x, v.y, v.z);
 
 bool is_vector(lua_State* L, int index);
 
+// Replaces create, magnitude, dot, cross and normalize of the vector library
+// table at `library` by Lua functions the compiler can see through; they hand
+// anything but their usual arguments to the replaced C functions.
+void compile_vector_library(lua_State* L, int library);
+
 // Pushes the Lua function that makes a vector of three numbers (nil before
 // `register_vector_metatable`), for library code written in Lua.
 void push_vector_constructor(lua_State* L);

@@ -7,6 +7,7 @@
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/vector.hpp"
 #include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 
@@ -68,6 +69,9 @@ int setup_sandbox(lua_State* state) {
   lib::open_bit32(state);
   lib::open_buffer(state);
   lib::open_vector(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "vector");
+  runtime::compile_vector_library(state, -1);
+  lua_pop(state, 1);
 
   for (uint64_t i = 0; i < arguments.name_count; ++i) {
     lua_pushinteger(state, static_cast<lua_Integer>(i));
