@@ -158,46 +158,51 @@ return new
 constexpr const char* library_source = R"(
 local new, library, type, sqrt, istype = ...
 local Vector = new
-local create, magnitude, dot, cross, normalize =
-    library.create, library.magnitude, library.dot, library.cross, library.normalize
 local function f32(n) return new(n, 0, 0).x end
 local function float_dot(a, b)
     return f32(f32(f32(a.x * b.x) + f32(a.y * b.y)) + f32(a.z * b.z))
 end
+-- Other calls go on as tail calls with the arguments as given, so that the C
+-- function's errors name the script's line and the function.
 local fast = {}
-function fast.create(x, y, z)
+do local create = library.create
+function fast.create(...)
+    local x, y, z = ...
     if type(x) == "number" and type(y) == "number" then
         if z == nil then return new(x, y, 0) end
         if type(z) == "number" then return new(x, y, z) end
     end
-    local result = create(x, y, z)
-    return result
-end
-function fast.magnitude(v, ...)
+    return create(...)
+end end
+do local magnitude = library.magnitude
+function fast.magnitude(...)
+    local v = ...
     if istype(Vector, v) then return f32(sqrt(float_dot(v, v))) end
-    local result = magnitude(v, ...)
-    return result
-end
-function fast.dot(a, b, ...)
+    return magnitude(...)
+end end
+do local dot = library.dot
+function fast.dot(...)
+    local a, b = ...
     if istype(Vector, a) and istype(Vector, b) then return float_dot(a, b) end
-    local result = dot(a, b, ...)
-    return result
-end
-function fast.cross(a, b, ...)
+    return dot(...)
+end end
+do local cross = library.cross
+function fast.cross(...)
+    local a, b = ...
     if istype(Vector, a) and istype(Vector, b) then
         return new(f32(a.y * b.z) - f32(a.z * b.y), f32(a.z * b.x) - f32(a.x * b.z), f32(a.x * b.y) - f32(a.y * b.x))
     end
-    local result = cross(a, b, ...)
-    return result
-end
-function fast.normalize(v, ...)
+    return cross(...)
+end end
+do local normalize = library.normalize
+function fast.normalize(...)
+    local v = ...
     if istype(Vector, v) then
         local inverse = f32(1 / f32(sqrt(float_dot(v, v))))
         return new(v.x * inverse, v.y * inverse, v.z * inverse)
     end
-    local result = normalize(v, ...)
-    return result
-end
+    return normalize(...)
+end end
 return fast
 )";
 

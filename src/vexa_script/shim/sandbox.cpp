@@ -5,6 +5,7 @@
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/runtime/compiled_libraries.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/runtime/vector.hpp"
@@ -63,10 +64,16 @@ int setup_sandbox(lua_State* state) {
       state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); }, &machine_step_counting);
   lib::open_base(state);
   lib::open_math(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "math");
+  runtime::compile_math_library(state, -1);
+  lua_pop(state, 1);
   lib::open_string(state);
   lib::open_table(state);
   lib::open_utf8(state);
   lib::open_bit32(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "bit32");
+  runtime::compile_bit32_library(state, -1);
+  lua_pop(state, 1);
   lib::open_buffer(state);
   lib::open_vector(state);
   lua_getfield(state, LUA_GLOBALSINDEX, "vector");
