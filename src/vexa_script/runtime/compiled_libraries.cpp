@@ -26,10 +26,11 @@ constexpr FastPath math_paths[] = {
     {"exp", "x", "type(x) == 'number'", "native.exp(x)"},
 };
 
-// Integers below 2^51 in magnitude convert to the same 32 bits by the VM's
-// tobit as by bit32's wrap modulo 2^32; results are made unsigned again.
-constexpr const char* exact_a = "type(a) == 'number' and a % 1 == 0 and a > -2^51 and a < 2^51";
-constexpr const char* exact_b = "type(b) == 'number' and b % 1 == 0 and b > -2^51 and b < 2^51";
+// Integers below 2^53 in magnitude wrap exactly with % 2^32, which the VM's
+// bit functions then take as the same 32 bits as bit32 does; results are made
+// unsigned again. Fractions, huge numbers and texts go to the C functions.
+constexpr const char* exact_a = "type(a) == 'number' and a % 1 == 0 and a > -2^53 and a < 2^53";
+constexpr const char* exact_b = "type(b) == 'number' and b % 1 == 0 and b > -2^53 and b < 2^53";
 constexpr const char* shift_n = "type(n) == 'number' and n % 1 == 0 and n >= 0 and n < 32";
 
 std::string both_exact() { return std::string("select('#', ...) == 2 and ") + exact_a + " and " + exact_b; }
@@ -88,13 +89,13 @@ void compile_bit32_library(lua_State* L, int library) {
   const std::string one = std::string("select('#', ...) == 1 and ") + exact_a;
   const std::string shift = std::string("select('#', ...) == 2 and ") + exact_a + " and " + shift_n;
   const FastPath paths[] = {
-      {"band", "a, b", two.c_str(), "unsigned(native.band(a, b))"},
-      {"bor", "a, b", two.c_str(), "unsigned(native.bor(a, b))"},
-      {"bxor", "a, b", two.c_str(), "unsigned(native.bxor(a, b))"},
-      {"btest", "a, b", two.c_str(), "native.band(a, b) ~= 0"},
-      {"bnot", "a", one.c_str(), "unsigned(native.bnot(a))"},
-      {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a, n))"},
-      {"rshift", "a, n", shift.c_str(), "unsigned(native.rshift(a, n))"},
+      {"band", "a, b", two.c_str(), "unsigned(native.band(a % 2^32, b % 2^32))"},
+      {"bor", "a, b", two.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32))"},
+      {"bxor", "a, b", two.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32))"},
+      {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0"},
+      {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))"},
+      {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))"},
+      {"rshift", "a, n", shift.c_str(), "unsigned(native.rshift(a % 2^32, n))"},
   };
   const std::string prologue = "local function unsigned(r) if r < 0 then return r + 4294967296 end return r end\n";
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_bit_builtins);

@@ -31,6 +31,8 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
       {"floor", agree("math.floor(x / 3)", "math.floor(tostring(x / 3))"), "true"},
       {"sin", agree("math.sin(x)", "math.sin(tostring(x))"), "true"},
       {"band", agree("bit32.band(y, 0xF0F0F0F0)", "bit32.band(tostring(y), 0xF0F0F0F0)"), "true"},
+      {"band of a product beyond 2^32", agree("bit32.band(y * 16777619, 0xFFFFFFFF)",
+                                              "bit32.band(tostring(y * 16777619), 0xFFFFFFFF)"), "true"},
       {"bxor of negatives", agree("bit32.bxor(y, -x)", "bit32.bxor(tostring(y), -x)"), "true"},
       {"bnot", agree("bit32.bnot(y)", "bit32.bnot(tostring(y))"), "true"},
       {"lshift", agree("bit32.lshift(y, i % 32)", "bit32.lshift(tostring(y), i % 32)"), "true"},
