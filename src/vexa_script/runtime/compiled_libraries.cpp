@@ -26,11 +26,12 @@ constexpr FastPath math_paths[] = {
     {"exp", "x", "type(x) == 'number'", "native.exp(x)"},
 };
 
-// Integers below 2^53 in magnitude wrap exactly with % 2^32, which the VM's
-// bit functions then take as the same 32 bits as bit32 does; results are made
-// unsigned again. Fractions, huge numbers and texts go to the C functions.
-constexpr const char* exact_a = "type(a) == 'number' and a % 1 == 0 and a > -2^53 and a < 2^53";
-constexpr const char* exact_b = "type(b) == 'number' and b % 1 == 0 and b > -2^53 and b < 2^53";
+// Finite integers wrap exactly with % 2^32 (a power of two: every step of the
+// VM's a - floor(a / b) * b is exact), which the VM's bit functions then take
+// as the same 32 bits as bit32 does; results are made unsigned again.
+// Fractions, infinities, NaN and texts go to the C functions.
+constexpr const char* exact_a = "type(a) == 'number' and a % 1 == 0";
+constexpr const char* exact_b = "type(b) == 'number' and b % 1 == 0";
 constexpr const char* shift_n = "type(n) == 'number' and n % 1 == 0 and n >= 0 and n < 32";
 
 std::string both_exact() { return std::string("select('#', ...) == 2 and ") + exact_a + " and " + exact_b; }

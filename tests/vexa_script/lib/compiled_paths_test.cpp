@@ -39,7 +39,10 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
       {"rshift", agree("bit32.rshift(y, i % 32)", "bit32.rshift(tostring(y), i % 32)"), "true"},
       {"btest", agree("bit32.btest(y, 1)", "bit32.btest(tostring(y), 1)"), "true"},
       {"three arguments go to C", "report(bit32.band(7, 6, 4), bit32.bor(1, 2, 4))", "4 | 7"},
-      {"fractions and huge numbers go to C", "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.bor(1.9, 0))", "2 | 1"},
+      {"huge integers wrap, fractions go to C",
+       "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.band(-2^40 - 2^33 + 5, 2^32 - 1), bit32.bor(1.9, 0), "
+       "bit32.bor(-0.5, 0), bit32.band(1/0, 1), bit32.band(0/0, 1))",
+       "2 | 5 | 1 | 0 | 0 | 0"},
       {"vector functions round like floats",
        "local v = vector.create(1, 2, 3) local n = vector.normalize(v) "
        "report(vector.magnitude(v), vector.dot(v, vector.create(0.1, 0.2, 0.3)), n.x, vector.cross(v, n).z)",
