@@ -335,7 +335,9 @@ end, "trace")
 
 constexpr const char* vmdef_path = "/usr/share/luajit-2.1.0-beta3/jit/vmdef.lua";
 
-void BM_TraceAborts(benchmark::State& state, const Workload& workload) {
+// With `compiler` off the same machine runs every workload in the interpreter:
+// what code costs where traces abort (or on a VM without the compiler).
+void diagnostic_machine(benchmark::State& state, const Workload& workload, bool compiler) {
   VexaScript record;
   record.memory_limit = 512u * 1024u * 1024u;
   record.step_limit = UINT64_MAX;
@@ -365,6 +367,7 @@ void BM_TraceAborts(benchmark::State& state, const Workload& workload) {
     lua_close(L);
     return;
   }
+  if (!compiler) luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
   lua_State* thread = lua_newthread(L);
   vexa_script::shim::sandbox_thread(L, thread);
   if (luaL_loadbuffer(thread, translated->data(), translated->size(), workload.name) != 0 ||
@@ -382,6 +385,11 @@ void BM_TraceAborts(benchmark::State& state, const Workload& workload) {
       break;
     }
   }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
+  if (!compiler) {
+    lua_close(L);
+    return;
+  }
   std::fprintf(stderr, "trace aborts in %s:\n", workload.name);
   lua_pushnil(L);
   while (lua_next(L, counts) != 0) {
@@ -390,6 +398,9 @@ void BM_TraceAborts(benchmark::State& state, const Workload& workload) {
   }
   lua_close(L);
 }
+
+void BM_TraceAborts(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, true); }
+void BM_Interpreter(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, false); }
 
 const bool registered = [] {
   for (const Workload& workload : workloads) {
@@ -402,6 +413,8 @@ const bool registered = [] {
   for (const Workload& workload : workloads) {
     benchmark::RegisterBenchmark((std::string("BM_TraceAborts/") + workload.name).c_str(), BM_TraceAborts, workload)
         ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_Interpreter/") + workload.name).c_str(), BM_Interpreter, workload)
         ->Unit(benchmark::kMillisecond);
   }
   return true;
