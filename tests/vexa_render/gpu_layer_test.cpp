@@ -481,6 +481,17 @@ TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
   });
   device().poll(true);
   EXPECT_EQ(refused, MapError::AlreadyPending);
+
+  // A buffer dropped while its mapping is pending cancels the mapping.
+  std::optional<MapError> cancelled;
+  {
+    const Buffer dropped = device().create_buffer({"dropped", 16, BufferUsage::MapRead | BufferUsage::CopyDst});
+    dropped.map_read_async(0, 16, [&](std::expected<std::span<const std::byte>, MapError> mapped) {
+      if (!mapped) cancelled = mapped.error();
+    });
+  }
+  device().poll(true);
+  EXPECT_EQ(cancelled, MapError::BufferDropped);
 }
 
 TEST_F(GpuLayer, EveryObjectCarriesItsLabelInGl) {
