@@ -494,6 +494,17 @@ TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
   EXPECT_EQ(cancelled, MapError::BufferDropped);
 }
 
+TEST_F(GpuLayer, AdapterReportsWhatTheRendererChoosesBy) {
+  EXPECT_EQ(device().info().backend, Backend::Gl);
+  EXPECT_EQ(backend_name(device().info().backend), "OpenGL");
+  EXPECT_FALSE(device().info().name.empty());
+  EXPECT_GE(device().limits().max_texture_dimension_2d, 4096U);
+  EXPECT_FALSE(device().features().compute_shaders);
+  const FormatFeatures half_float = device().format_features(TextureFormat::Rgba16Float);
+  EXPECT_TRUE(half_float.render_attachment);
+  EXPECT_TRUE(half_float.filterable);
+}
+
 TEST_F(GpuLayer, EveryObjectCarriesItsLabelInGl) {
   const Buffer buffer = device().create_buffer({"frame-uniform", 64, BufferUsage::Uniform | BufferUsage::CopyDst});
   const Texture texture = device().create_texture({"shadow-map", {8, 8, 2}, 1, 1, TextureFormat::Depth32Float,
