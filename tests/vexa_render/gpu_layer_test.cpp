@@ -481,6 +481,28 @@ TEST_F(GpuLayer, TimestampsResolveOnTheGpuAndArriveThroughAPolledMapping) {
   });
   device().poll(true);
   EXPECT_EQ(refused, MapError::AlreadyPending);
+
+  // A buffer dropped while its mapping is pending cancels the mapping.
+  std::optional<MapError> cancelled;
+  {
+    const Buffer dropped = device().create_buffer({"dropped", 16, BufferUsage::MapRead | BufferUsage::CopyDst});
+    dropped.map_read_async(0, 16, [&](std::expected<std::span<const std::byte>, MapError> mapped) {
+      if (!mapped) cancelled = mapped.error();
+    });
+  }
+  device().poll(true);
+  EXPECT_EQ(cancelled, MapError::BufferDropped);
+}
+
+TEST_F(GpuLayer, AdapterReportsWhatTheRendererChoosesBy) {
+  EXPECT_EQ(device().info().backend, Backend::Gl);
+  EXPECT_EQ(backend_name(device().info().backend), "OpenGL");
+  EXPECT_FALSE(device().info().name.empty());
+  EXPECT_GE(device().limits().max_texture_dimension_2d, 4096U);
+  EXPECT_FALSE(device().features().compute_shaders);
+  const FormatFeatures half_float = device().format_features(TextureFormat::Rgba16Float);
+  EXPECT_TRUE(half_float.render_attachment);
+  EXPECT_TRUE(half_float.filterable);
 }
 
 TEST_F(GpuLayer, EveryObjectCarriesItsLabelInGl) {

@@ -14,7 +14,7 @@
 namespace vexa_render::gpu {
 
 struct BufferDescriptor {
-  std::string_view label;
+  std::string_view label{};
   std::uint64_t size = 0;
   BufferUsage usage = BufferUsage::None;
 };
@@ -22,8 +22,8 @@ struct BufferDescriptor {
 // 2-D textures; depth_or_array_layers > 1 makes an array (six layers can be
 // viewed as a cube).
 struct TextureDescriptor {
-  std::string_view label;
-  Extent3d size;
+  std::string_view label{};
+  Extent3d size{};
   std::uint32_t mip_level_count = 1;
   std::uint32_t sample_count = 1;  // only 1 is supported
   TextureFormat format = TextureFormat::Rgba8Unorm;
@@ -33,17 +33,17 @@ struct TextureDescriptor {
 // Unset fields follow the texture (all remaining levels and layers; 2-D for one
 // layer, 2-D array otherwise).
 struct TextureViewDescriptor {
-  std::string_view label;
-  std::optional<TextureFormat> format;  // an sRGB/linear twin of the texture's format
-  std::optional<TextureViewDimension> dimension;
+  std::string_view label{};
+  std::optional<TextureFormat> format{};  // an sRGB/linear twin of the texture's format
+  std::optional<TextureViewDimension> dimension{};
   std::uint32_t base_mip_level = 0;
-  std::optional<std::uint32_t> mip_level_count;
+  std::optional<std::uint32_t> mip_level_count{};
   std::uint32_t base_array_layer = 0;
-  std::optional<std::uint32_t> array_layer_count;
+  std::optional<std::uint32_t> array_layer_count{};
 };
 
 struct SamplerDescriptor {
-  std::string_view label;
+  std::string_view label{};
   AddressMode address_mode_u = AddressMode::ClampToEdge;
   AddressMode address_mode_v = AddressMode::ClampToEdge;
   AddressMode address_mode_w = AddressMode::ClampToEdge;
@@ -52,7 +52,7 @@ struct SamplerDescriptor {
   FilterMode mipmap_filter = FilterMode::Nearest;
   float lod_min_clamp = 0.0F;
   float lod_max_clamp = 32.0F;
-  std::optional<CompareFunction> compare;
+  std::optional<CompareFunction> compare{};
 };
 
 // Binding kinds of a bind-group layout entry.
@@ -72,7 +72,7 @@ struct TextureBinding {
   // for Depth, a filtering one for Float, a non-filtering one for
   // UnfilterableFloat); none when the group has no such sampler, for textures
   // read only with texelFetch.
-  std::optional<std::uint32_t> sampler;
+  std::optional<std::uint32_t> sampler{};
 };
 
 using BindingType = std::variant<UniformBufferBinding, SamplerBinding, TextureBinding>;
@@ -80,41 +80,41 @@ using BindingType = std::variant<UniformBufferBinding, SamplerBinding, TextureBi
 struct BindGroupLayoutEntry {
   std::uint32_t binding = 0;  // below max_bindings_per_group
   ShaderStage visibility = ShaderStage::Fragment;
-  BindingType type;
+  BindingType type{};
 };
 
 struct BindGroupLayoutDescriptor {
-  std::string_view label;
-  std::span<const BindGroupLayoutEntry> entries;
+  std::string_view label{};
+  std::span<const BindGroupLayoutEntry> entries{};
 };
 
 struct BufferBinding {
-  Buffer buffer;
+  Buffer buffer{};
   std::uint64_t offset = 0;
-  std::optional<std::uint64_t> size;  // unset: to the end of the buffer
+  std::optional<std::uint64_t> size{};  // unset: to the end of the buffer
 };
 
 using BindingResource = std::variant<BufferBinding, Sampler, TextureView>;
 
 struct BindGroupEntry {
   std::uint32_t binding = 0;
-  BindingResource resource;
+  BindingResource resource{};
 };
 
 struct BindGroupDescriptor {
-  std::string_view label;
-  BindGroupLayout layout;
-  std::span<const BindGroupEntry> entries;
+  std::string_view label{};
+  BindGroupLayout layout{};
+  std::span<const BindGroupEntry> entries{};
 };
 
 struct PipelineLayoutDescriptor {
-  std::string_view label;
-  std::span<const BindGroupLayout> bind_group_layouts;
+  std::string_view label{};
+  std::span<const BindGroupLayout> bind_group_layouts{};
 };
 
 struct ShaderModuleDescriptor {
-  std::string_view label;
-  std::string_view source;
+  std::string_view label{};
+  std::string_view source{};
 };
 
 struct VertexAttribute {
@@ -126,13 +126,13 @@ struct VertexAttribute {
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   VertexStepMode step_mode = VertexStepMode::Vertex;
-  std::span<const VertexAttribute> attributes;
+  std::span<const VertexAttribute> attributes{};
 };
 
 struct VertexState {
-  ShaderModule module;
-  std::string_view entry_point;
-  std::span<const VertexBufferLayout> buffers;
+  ShaderModule module{};
+  std::string_view entry_point{};
+  std::span<const VertexBufferLayout> buffers{};
 };
 
 struct PrimitiveState {
@@ -154,7 +154,7 @@ struct DepthStencilState {
   TextureFormat format = TextureFormat::Depth32Float;
   bool depth_write_enabled = false;
   CompareFunction depth_compare = CompareFunction::Always;
-  DepthBiasState bias;
+  DepthBiasState bias{};
 };
 
 struct BlendComponent {
@@ -164,69 +164,69 @@ struct BlendComponent {
 };
 
 struct BlendState {
-  BlendComponent color;
-  BlendComponent alpha;
+  BlendComponent color{};
+  BlendComponent alpha{};
 };
 
 struct ColorTargetState {
   TextureFormat format = TextureFormat::Rgba8Unorm;
-  std::optional<BlendState> blend;
+  std::optional<BlendState> blend{};
   ColorWrites write_mask = ColorWrites::All;
 };
 
 struct FragmentState {
-  ShaderModule module;
-  std::string_view entry_point;
-  std::span<const ColorTargetState> targets;
+  ShaderModule module{};
+  std::string_view entry_point{};
+  std::span<const ColorTargetState> targets{};
 };
 
 // One sample per pixel, full mask, no alpha-to-coverage: the only multisample state.
 struct RenderPipelineDescriptor {
-  std::string_view label;
-  PipelineLayout layout;
-  VertexState vertex;
-  PrimitiveState primitive;
-  std::optional<DepthStencilState> depth_stencil;
-  std::optional<FragmentState> fragment;
+  std::string_view label{};
+  PipelineLayout layout{};
+  VertexState vertex{};
+  PrimitiveState primitive{};
+  std::optional<DepthStencilState> depth_stencil{};
+  std::optional<FragmentState> fragment{};
 };
 
 struct QuerySetDescriptor {
-  std::string_view label;
+  std::string_view label{};
   std::uint32_t count = 0;  // timestamp queries only
 };
 
 struct RenderPassColorAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp load = LoadOp::Clear;
   StoreOp store = StoreOp::Store;
-  Color clear_value;
+  Color clear_value{};
 };
 
 struct RenderPassDepthStencilAttachment {
-  TextureView view;
+  TextureView view{};
   LoadOp depth_load = LoadOp::Clear;
   StoreOp depth_store = StoreOp::Store;
   float depth_clear_value = 0.0F;
 };
 
 struct RenderPassTimestampWrites {
-  QuerySet query_set;
-  std::optional<std::uint32_t> beginning_of_pass_write_index;
-  std::optional<std::uint32_t> end_of_pass_write_index;
+  QuerySet query_set{};
+  std::optional<std::uint32_t> beginning_of_pass_write_index{};
+  std::optional<std::uint32_t> end_of_pass_write_index{};
 };
 
 struct RenderPassDescriptor {
-  std::string_view label;
-  std::span<const RenderPassColorAttachment> color_attachments;
-  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment;
-  std::optional<RenderPassTimestampWrites> timestamp_writes;
+  std::string_view label{};
+  std::span<const RenderPassColorAttachment> color_attachments{};
+  std::optional<RenderPassDepthStencilAttachment> depth_stencil_attachment{};
+  std::optional<RenderPassTimestampWrites> timestamp_writes{};
 };
 
 // Where a texture copy starts: one mip level, a texel origin (z = array layer).
 struct ImageCopyTexture {
-  Texture texture;
+  Texture texture{};
   std::uint32_t mip_level = 0;
-  Origin3d origin;
+  Origin3d origin{};
 };
 
 // How texel rows lie in a byte span: rows top to bottom.

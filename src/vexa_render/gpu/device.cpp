@@ -211,19 +211,24 @@ void Device::poll(bool wait) const {
   pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(write), pending.end());
   for (detail::PendingMap& map : device.delivering) {
     if (map.fence != nullptr) glDeleteSync(map.fence);
-    map.buffer->map_pending = false;
+    const std::shared_ptr<detail::BufferState> buffer = map.buffer.lock();
+    if (buffer == nullptr) {
+      map.callback(std::unexpected(MapError::BufferDropped));
+      continue;
+    }
     if (map.error) {
       map.callback(std::unexpected(*map.error));
       continue;
     }
-    const void* data = glMapNamedBufferRange(map.buffer->name, static_cast<GLintptr>(map.offset),
+    buffer->map_pending = false;
+    const void* data = glMapNamedBufferRange(buffer->name, static_cast<GLintptr>(map.offset),
                                              static_cast<GLsizeiptr>(map.size), GL_MAP_READ_BIT);
     if (data == nullptr) {
       map.callback(std::unexpected(MapError::DeviceLost));
       continue;
     }
     map.callback(std::span(static_cast<const std::byte*>(data), map.size));
-    glUnmapNamedBuffer(map.buffer->name);
+    glUnmapNamedBuffer(buffer->name);
   }
   device.delivering.clear();
 }

@@ -78,7 +78,9 @@ struct PassState {
 
 
 struct PendingMap {
-  std::shared_ptr<BufferState> buffer;
+  // Weak: a buffer dropped before its mapping finished cancels it, as in WebGPU
+  // (and the device, which holds the pending list, does not keep it alive).
+  std::weak_ptr<BufferState> buffer;
   std::uint64_t offset = 0;
   std::uint64_t size = 0;
   MapCallback callback;

@@ -30,7 +30,7 @@ struct QuerySetState;
 }  // namespace detail
 
 // Why an asynchronous read mapping failed.
-enum class MapError : std::uint8_t { NotMappable, OutOfRange, AlreadyPending, DeviceLost };
+enum class MapError : std::uint8_t { NotMappable, OutOfRange, AlreadyPending, DeviceLost, BufferDropped };
 
 // The bytes of a finished read mapping; valid only during the callback (the
 // layer unmaps the buffer when the callback returns).
