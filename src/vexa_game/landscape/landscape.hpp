@@ -1,0 +1,129 @@
+#pragma once
+// The landscape: static scenery indexed in 64 m chunks, with look-ups by id and
+// by name, the lists of chunks whose objects reach into neighbouring cells, and
+// the two cheaper tiers drawn far from a player (far and coarse).
+//
+// Validation fills one by `insert`; the simulation and the client change their
+// streaming copies only by whole chunks (`insert_chunk`, `remove_chunk`).
+// Nothing here fails: absent ids, names and cells give none.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vexa_core/math/vec.hpp"
+#include "vexa_core/world/ids.hpp"
+#include "vexa_game/landscape/chunk.hpp"
+#include "vexa_game/landscape/seeded_hash.hpp"
+
+namespace vexa_game::landscape {
+
+// Side of a chunk's square cell in metres.
+inline constexpr float CHUNK_SIZE = 64.0F;
+
+// Side of a coarse-tier cell in metres.
+inline constexpr float COARSE_CELL_SIZE = 128.0F;
+
+// The largest reach that puts an object on the cover lists of other cells. A
+// chunk from a game server can carry any size; beyond this an object covers no
+// other cell, so one object costs at most 10 × 10 cells. 256 m is four chunks:
+// enough for the scenery of a game file (a flat ground of 360 × 360 m), while a
+// larger object is still found through its own chunk.
+inline constexpr float MAX_COVER_REACH = 256.0F;
+
+// The cover of a chunk's objects stays within this many cells of the chunk's
+// own cell, so that a hostile chunk whose objects lie elsewhere cannot grow the
+// cover lists of far cells. An object in its own cell with a counted reach never
+// reaches that far (256 / 64 = 4 cells, one to spare for rounding).
+inline constexpr std::int64_t MAX_COVER_CELLS = 5;
+
+// The first id of the coarse tier; its boxes count down from here.
+inline constexpr std::uint32_t COARSE_FIRST_ID = 4294967295U;
+
+// The cell of a point: ⌊x / 64⌋, ⌊z / 64⌋, saturated to 32 bits, NaN as 0.
+ChunkKey cell_of(vexa_core::Vec3 position);
+
+// Half the diagonal of an object's size box: the radius of the sphere around it
+// (the rotation is ignored). Infinite or NaN for a hostile size.
+float reach_of(const LandscapeObject& object);
+
+// Where an object lies: its chunk's key and its index in the chunk's objects.
+struct Place {
+  ChunkKey key;
+  std::uint32_t index = 0;
+};
+
+class Landscape {
+ public:
+  Landscape();
+
+  // Adds one object to the chunk of its position, with an optional name (an
+  // empty name counts as a name). A later object with the same id or name wins
+  // the look-ups.
+  void insert(std::optional<std::string> name, LandscapeObject object);
+
+  // Stores a whole chunk under its key, replacing the one there. Its box is
+  // taken as received.
+  void insert_chunk(Chunk chunk);
+
+  // Takes the chunk out with the index entries that point into it; none when
+  // absent.
+  std::optional<Chunk> remove_chunk(ChunkKey key);
+
+  // Read access, valid until the next change of the landscape; null when absent.
+  const LandscapeObject* get(vexa_core::world::NetId id) const;
+  const Chunk* chunk(ChunkKey key) const;
+
+  // Every chunk, in the unspecified order of the chunk map.
+  auto chunks() const { return std::views::values(chunks_); }
+  std::size_t chunk_count() const { return chunks_.size(); }
+
+  std::optional<vexa_core::world::NetId> id_of(std::string_view name) const;
+  // The view stays valid until the next change of the landscape.
+  std::optional<std::string_view> name_of(vexa_core::world::NetId id) const;
+  bool contains(vexa_core::world::NetId id) const;
+
+  // The objects held in all chunks, each counted (an id that appears twice
+  // counts twice).
+  std::size_t object_count() const { return object_count_; }
+
+  // The keys of every chunk whose objects can reach into the square of cells
+  // within `radius` of `centre`: the chunks inside it and those outside whose
+  // objects reach in. Ascending, each once; empty for a negative radius.
+  std::vector<ChunkKey> around(ChunkKey centre, std::int32_t radius) const;
+
+  // Lists `key` for every cell other than the object's own that the object
+  // reaches into (each key at most once per cell).
+  void cover(ChunkKey key, const LandscapeObject& object);
+
+  // The keys of the chunks listed as reaching into `cell` from another cell.
+  std::span<const ChunkKey> covered(ChunkKey cell) const;
+
+  // The large visible objects, inserted anew without names.
+  Landscape far_tier() const;
+
+  // One box per occupied 128 m cell standing for all its visible objects,
+  // sorted by id.
+  std::vector<LandscapeObject> coarse_tier() const;
+
+ private:
+  template <class Value>
+  using ChunkKeyMap = std::unordered_map<ChunkKey, Value, SeededHash>;
+  template <class Value>
+  using IdMap = std::unordered_map<vexa_core::world::NetId, Value, SeededHash>;
+
+  ChunkKeyMap<Chunk> chunks_;
+  std::unordered_map<std::string, vexa_core::world::NetId, SeededHash, std::equal_to<>> by_name_;
+  IdMap<std::string> names_;
+  IdMap<Place> places_;
+  ChunkKeyMap<std::vector<ChunkKey>> covered_;
+  std::size_t object_count_ = 0;
+};
+
+}  // namespace vexa_game::landscape
