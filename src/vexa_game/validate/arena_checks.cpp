@@ -200,10 +200,9 @@ void Checker::check_totals(GameBuild& build) {
   const Game& game = build.game;
 
   // Every object the landscape holds counts, also when ids repeat.
-  std::uint64_t landscape_objects = 0;
+  const std::uint64_t landscape_objects = build.lobby_landscape.object_count();
   std::uint64_t landscape_lights = 0;
-  for (const auto& chunk : build.lobby_landscape.chunks()) {
-    landscape_objects += chunk.objects.size();
+  for (const landscape::Chunk& chunk : build.lobby_landscape.chunks()) {
     for (const landscape::LandscapeObject& object : chunk.objects) {
       if (object.visible && object.material.emissive > 0.0F) ++landscape_lights;
     }

@@ -25,20 +25,28 @@ struct Seat {
   friend constexpr bool operator==(const Seat&, const Seat&) = default;
 };
 
+// The variants of a launch start, outside LaunchStart so that their default
+// member initialisers are complete where the variant needs them.
+namespace launch_start {
+struct After {
+  std::uint32_t ticks = 0;
+  friend constexpr bool operator==(const After&, const After&) = default;
+};
+struct Every {
+  std::uint32_t ticks = 0;
+  friend constexpr bool operator==(const Every&, const Every&) = default;
+};
+struct Button {
+  std::size_t object = 0;  // live index of the object that starts the launch
+  friend constexpr bool operator==(const Button&, const Button&) = default;
+};
+}  // namespace launch_start
+
 // When a launch zone launches.
 struct LaunchStart {
-  struct After {
-    std::uint32_t ticks = 0;
-    friend constexpr bool operator==(const After&, const After&) = default;
-  };
-  struct Every {
-    std::uint32_t ticks = 0;
-    friend constexpr bool operator==(const Every&, const Every&) = default;
-  };
-  struct Button {
-    std::size_t object = 0;  // live index of the object that starts the launch
-    friend constexpr bool operator==(const Button&, const Button&) = default;
-  };
+  using After = launch_start::After;
+  using Every = launch_start::Every;
+  using Button = launch_start::Button;
   std::variant<After, Every, Button> value;
   friend bool operator==(const LaunchStart&, const LaunchStart&) = default;
 };
