@@ -16,7 +16,7 @@ using detail::decimal;
 using detail::element;
 using detail::to_vec3;
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -76,7 +76,7 @@ std::vector<CheckedObject> Checker::objects(std::string_view path, const std::ve
       if (name.find('#') != std::string_view::npos) fail(element(path, i) + ".name", messages::object_name_hash);
       const auto [entry, inserted] = context.names.try_emplace(name, i);
       if (!inserted) {
-        fail(element(path, i) + ".name", fill(messages::object_name_taken, {quoted(name)}));
+        fail(element(path, i) + ".name", fill(messages::object_name_taken, {quoted_form(name)}));
         entry->second = i;  // the later object keeps the name
       }
     } else if (live) {
@@ -116,7 +116,7 @@ std::vector<Spawn> Checker::spawns(std::string_view path, const std::vector<file
     const file::SpawnDef& def = definitions[i];
     const std::string base = element(path, i);
     if (!templates.contains(def.template_name)) {
-      fail(base + ".template", fill(messages::spawn_template, {quoted(def.template_name)}));
+      fail(base + ".template", fill(messages::spawn_template, {quoted_form(def.template_name)}));
     }
     if (def.count < 1 || def.count > max_spawn_count) fail(base + ".count", fill(messages::spawn_count, {decimal(def.count)}));
     const vexa_core::Vec3 first = point(base + ".area[0]", to_vec3(def.area[0]));

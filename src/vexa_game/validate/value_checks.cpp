@@ -71,7 +71,7 @@ Rgb Checker::color(std::string_view path, std::string_view text) {
     valid = digits[i] >= 0;
   }
   if (!valid) {
-    fail(path, fill(messages::color, {vexa_core::text::quoted(text)}));
+    fail(path, fill(messages::color, {vexa_core::text::quoted_form(text)}));
     return fallback_color;
   }
   const auto channel = [&](std::size_t i) {
@@ -85,7 +85,7 @@ Material Checker::material(std::string_view path, const file::MaterialDef& mater
     for (const Preset& known : material_presets) {
       if (known.name == *preset) return known.material;
     }
-    fail(path, fill(messages::material_preset, {vexa_core::text::quoted(*preset)}));
+    fail(path, fill(messages::material_preset, {vexa_core::text::quoted_form(*preset)}));
     return unknown_preset;
   }
   const file::CustomMaterial& custom = *material.custom();
