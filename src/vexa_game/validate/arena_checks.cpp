@@ -68,18 +68,17 @@ void Checker::check_arenas(const file::GameFile& file, GameBuild& build) {
 
     // 4. Objects: live ones stay objects, scenery becomes landscape objects.
     const std::string objects_path = path + ".objects";
-    auto checked = objects(objects_path, def.objects, game_tables, arena.max_players, true);
+    check_objects(objects_path, def.objects, game_tables, arena.max_players, true, [&](CheckedObject&& entry) {
+      if (!entry.scenery) {
+        arena.objects.push_back(std::move(entry.spec));
+        return;
+      }
+      arena.scenery.push_back(to_landscape_object(entry.spec));
+      if (!entry.spec.name.empty()) arena.scenery_names[entry.spec.id] = std::move(entry.spec.name);
+    });
     const std::uint64_t object_limit = def.own_world ? max_own_world_objects : max_slot_arena_objects;
     if (def.objects.size() > object_limit) {
       fail(objects_path, fill(messages::arena_objects, {decimal(def.objects.size()), decimal(object_limit)}));
-    }
-    for (CheckedObject& entry : checked) {
-      if (!entry.scenery) {
-        arena.objects.push_back(std::move(entry.spec));
-        continue;
-      }
-      if (!entry.spec.name.empty()) arena.scenery_names[entry.spec.id] = entry.spec.name;
-      arena.scenery.push_back(to_landscape_object(entry.spec));
     }
 
     // 5. Spawn points, 6. spawners.
