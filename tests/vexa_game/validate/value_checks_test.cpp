@@ -78,7 +78,10 @@ TEST(ValueChecks, Materials) {
     SCOPED_TRACE(row.name);
     Checker checker;
     const Material material = checker.material("m", row.def);
-    if (!std::isnan(row.def.custom() ? row.def.custom()->emissive : 0.0F)) EXPECT_EQ(material, row.expected);
+    // A NaN never equals itself; that row checks only its problem.
+    if (!std::isnan(row.def.custom() ? row.def.custom()->emissive : 0.0F)) {
+      EXPECT_EQ(material, row.expected);
+    }
     ASSERT_EQ(checker.problems.size(), row.refused ? 1u : 0u);
     if (!row.refused) continue;
     EXPECT_EQ(checker.problems[0].message,
