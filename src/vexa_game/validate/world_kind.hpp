@@ -2,10 +2,11 @@
 // The kind of world a game server runs: the lobby with its slot arenas, or one
 // arena as a world of its own. Variant order is the wire order.
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <variant>
+
+#include "vexa_core/text/placeholders.hpp"
 
 namespace vexa_game::validate {
 
@@ -38,40 +39,7 @@ struct WorldKind {
 inline std::string to_debug_string(const WorldKind& world) {
   const std::string* name = world.arena_name();
   if (name == nullptr) return "Lobby";
-  std::string text = "Arena(\"";
-  for (const char character : *name) {
-    const auto byte = static_cast<unsigned char>(character);
-    switch (character) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\0':
-        text += "\\0";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          char escaped[12];
-          std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
-          text += escaped;
-        } else {
-          text += character;
-        }
-    }
-  }
-  text += "\")";
-  return text;
+  return "Arena(" + vexa_core::text::quoted_form(*name) + ")";
 }
 
 }  // namespace vexa_game::validate

@@ -1,0 +1,242 @@
+// One object definition checked and turned into its ObjectSpec.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "vexa_core/text/code_points.hpp"
+#include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/text/white_space.hpp"
+#include "vexa_core/time/ticks.hpp"
+#include "vexa_game/validate/check_helpers.hpp"
+#include "vexa_game/validate/checker.hpp"
+#include "vexa_game/validate/messages.hpp"
+
+namespace vexa_game::validate {
+
+using detail::to_vec3;
+using detail::within;
+using vexa_core::Quat;
+using vexa_core::Vec2;
+using vexa_core::Vec3;
+using vexa_core::text::fill;
+using vexa_core::text::quoted_form;
+using vexa_core::world::Shape;
+
+namespace {
+
+constexpr float max_size = 2000.0F;
+constexpr float degrees_to_radians = 0.017453292F;  // π/180 as a 32-bit float
+constexpr std::size_t min_prism_corners = 3;
+constexpr std::size_t max_prism_corners = 64;
+constexpr float max_prism_corner = 2000.0F;
+constexpr float min_prism_extent = 0.01F;
+constexpr std::size_t max_tags = 8;
+constexpr std::size_t max_tag = 32;
+constexpr float min_lifetime = 0.1F;
+constexpr float max_lifetime = 600.0F;
+
+struct ParsedShape {
+  Shape shape = Shape::Cube;
+  bool prism = false;
+};
+
+std::optional<ParsedShape> parse_shape(std::string_view text) {
+  if (text == "cube") return ParsedShape{Shape::Cube, false};
+  if (text == "sphere") return ParsedShape{Shape::Sphere, false};
+  if (text == "cylinder") return ParsedShape{Shape::Cylinder, false};
+  if (text == "capsule") return ParsedShape{Shape::Capsule, false};
+  if (text == "prism") return ParsedShape{Shape::Cube, true};
+  return std::nullopt;
+}
+
+bool size_ok(Vec3 size) {
+  const auto ok = [](float v) { return std::isfinite(v) && v > 0.0F && v <= max_size; };
+  return ok(size.x) && ok(size.y) && ok(size.z);
+}
+
+Quat axis_turn(float radians, int axis) {
+  const float s = std::sin(radians * 0.5F);
+  const float c = std::cos(radians * 0.5F);
+  switch (axis) {
+    case 0:
+      return {s, 0.0F, 0.0F, c};
+    case 1:
+      return {0.0F, s, 0.0F, c};
+    default:
+      return {0.0F, 0.0F, s, c};
+  }
+}
+
+// Yaw about y, then pitch about the turned x, then roll about the twice-turned z.
+Quat rotation_from_degrees(Vec3 degrees) {
+  const Quat qx = axis_turn(degrees.x * degrees_to_radians, 0);
+  const Quat qy = axis_turn(degrees.y * degrees_to_radians, 1);
+  const Quat qz = axis_turn(degrees.z * degrees_to_radians, 2);
+  return multiply(multiply(qy, qx), qz);
+}
+
+bool tags_ok(const std::vector<std::string>& tags) {
+  if (tags.size() > max_tags) return false;
+  return std::all_of(tags.begin(), tags.end(), [](const std::string& tag) {
+    return !vexa_core::text::is_blank(tag) && vexa_core::text::code_point_count(tag) <= max_tag;
+  });
+}
+
+}  // namespace
+
+ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, const ObjectContext& context) {
+  const std::string base(path);
+  ObjectSpec spec;
+  spec.body = def.body;
+
+  // 1. Shape.
+  ParsedShape shape;
+  if (const auto parsed = parse_shape(def.shape)) {
+    shape = *parsed;
+  } else {
+    fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(def.shape)}));
+  }
+  spec.primitive.shape = shape.shape;
+
+  // 2. Size.
+  const Vec3 size = to_vec3(def.size);
+  if (!shape.prism && !size_ok(size)) {
+    fail(base + ".size", fill(messages::size, {vexa_core::text::vector_form(size)}));
+  }
+  spec.placement.scale = size;
+
+  // 3. Rotation.
+  const Vec3 degrees = to_vec3(def.rotation);
+  if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y) || !std::isfinite(degrees.z)) {
+    fail(base + ".rotation", messages::rotation);
+  }
+  spec.placement.rotation = rotation_from_degrees(degrees);
+
+  // 4. Position.
+  const Vec3 position = point(base + ".position", def.position ? to_vec3(*def.position) : Vec3{});
+  spec.placement.translation = position;
+
+  // 5. Prism polygon, 6. points and height on other shapes.
+  if (shape.prism) {
+    const std::size_t n = def.points.size();
+    if (n == 0) {
+      fail(base + ".points", messages::prism_no_points);
+    } else if (n < min_prism_corners || n > max_prism_corners) {
+      fail(base + ".points", messages::prism_corner_count);
+    }
+    for (const file::Point2& corner : def.points) {
+      const auto ok = [](float v) { return std::isfinite(v) && std::fabs(v) <= max_prism_corner; };
+      if (!ok(corner[0]) || !ok(corner[1])) {
+        fail(base + ".points", messages::prism_corner_range);
+        break;
+      }
+    }
+    float height = 1.0F;
+    if (!def.height) {
+      fail(base + ".height", messages::prism_no_height);
+    } else {
+      height = *def.height;
+      if (!(std::isfinite(height) && height > 0.0F && height <= max_size)) {
+        fail(base + ".height", messages::prism_height);
+      }
+    }
+    if (def.body != file::BodyDef::trigger) fail(base + ".body", messages::prism_body);
+
+    float cx = 0.0F, cz = 0.0F, width = 0.0F, depth = 0.0F;
+    if (n > 0) {
+      float min_x = std::numeric_limits<float>::infinity(), max_x = -min_x;
+      float min_z = min_x, max_z = -min_x;
+      for (const file::Point2& corner : def.points) {
+        min_x = std::min(min_x, corner[0]), max_x = std::max(max_x, corner[0]);
+        min_z = std::min(min_z, corner[1]), max_z = std::max(max_z, corner[1]);
+      }
+      cx = (min_x + max_x) / 2.0F, cz = (min_z + max_z) / 2.0F;
+      width = max_x - min_x, depth = max_z - min_z;
+    }
+    std::vector<Vec2> corners;
+    corners.reserve(n);
+    for (const file::Point2& corner : def.points) corners.push_back({corner[0] - cx, corner[1] - cz});
+    spec.corners = std::move(corners);
+    spec.placement.scale = {std::max(width, min_prism_extent), height, std::max(depth, min_prism_extent)};
+    const Vec3 offset = rotate(spec.placement.rotation, {cx, height / 2.0F, cz});
+    spec.placement.translation = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
+  } else if (!def.points.empty() || def.height) {
+    fail(base + ".points", messages::points_not_prism);
+  }
+
+  // 7. Colour, 8. material.
+  spec.primitive.color = color(base + ".color", def.color);
+  spec.primitive.material = material(base + ".material", def.material);
+  spec.visible = def.visible && !shape.prism;
+
+  // 9. Liquid.
+  if (def.body == file::BodyDef::liquid) {
+    if (!def.liquid) {
+      fail(base + ".liquid", messages::liquid_missing);
+    } else if (const auto found = context.tables.liquids.find(*def.liquid); found != context.tables.liquids.end()) {
+      spec.liquid.emplace(*def.liquid, found->second);
+    } else {
+      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*def.liquid)}));
+    }
+    const bool only_detectors = std::all_of(def.behaviors.begin(), def.behaviors.end(), [](const file::BehaviorDef& b) {
+      return std::holds_alternative<file::BehaviorDef::Detector>(b.value);
+    });
+    if (!only_detectors) fail(base + ".behaviors", messages::liquid_behaviors);
+  } else if (def.liquid) {
+    fail(base + ".liquid", messages::liquid_not_volume);
+  }
+
+  // 10. Behaviours, 11. one movement at most.
+  SeenKinds seen;
+  spec.behaviors.reserve(def.behaviors.size());
+  const std::string behaviors_path = base + ".behaviors";
+  for (std::size_t i = 0; i < def.behaviors.size(); ++i) {
+    spec.behaviors.push_back(behavior(detail::element(behaviors_path, i), def.behaviors[i], def, context, seen));
+  }
+  const auto has = [&](auto kind) {
+    return std::any_of(spec.behaviors.begin(), spec.behaviors.end(),
+                       [](const Behavior& b) { return std::holds_alternative<decltype(kind)>(b.value); });
+  };
+  if (has(Behavior::MovingPlatform{}) && has(Behavior::Door{})) fail(behaviors_path, messages::platform_and_door);
+
+  // 12. Script.
+  if (def.script) {
+    const auto found = context.tables.script_positions.find(*def.script);
+    if (found == context.tables.script_positions.end()) {
+      fail(base + ".script", fill(messages::script_unknown, {quoted_form(*def.script)}));
+    } else {
+      if (context.tables.scripts[found->second].side == file::Side::client) {
+        fail(base + ".script", messages::object_client_script);
+      }
+      spec.script = found->second;
+    }
+  }
+
+  // 13. Tags.
+  if (!tags_ok(def.tags)) fail(base + ".tags", messages::tags);
+  spec.tags.reserve(def.tags.size());
+  for (const std::string& tag : def.tags) spec.tags.emplace_back(vexa_core::text::trim_white_space(tag));
+
+  // 14. Lifetime.
+  if (def.despawn_after) {
+    if (!within(*def.despawn_after, min_lifetime, max_lifetime)) fail(base + ".despawn_after", messages::lifetime);
+    spec.lifetime = vexa_core::time::ticks_at_least_one(*def.despawn_after);
+  }
+
+  // 15. Rig.
+  if (def.rig) {
+    if (!context.tables.rigs.contains(*def.rig) && !detail::is_builtin_rig(*def.rig)) {
+      fail(base + ".rig",
+           fill(messages::object_rig, {quoted_form(*def.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
+    }
+    spec.rig = *def.rig;
+  }
+
+  // 16. Name; the id is the list's to give.
+  if (def.name) spec.name = vexa_core::text::trim_white_space(*def.name);
+  return spec;
+}
+
+}  // namespace vexa_game::validate
