@@ -451,6 +451,37 @@ void decode_bounded_items(Reader& reader, std::span<Item> items) {
   }
 }
 
+// The list grows as its items are decoded, never sized from the count: a
+// count is only a claim until its items have been read. The items a reused
+// list already holds are decoded in place, so a warm message does not allocate.
+template <class Item>
+void decode_list(Reader& reader, std::vector<Item>& items, std::size_t count) {
+  if (items.size() > count) items.erase(items.begin() + static_cast<std::ptrdiff_t>(count), items.end());
+  if constexpr (Bounded<Item>) {
+    // Bounded items are read in batches, each as large as what is held so far.
+    constexpr std::size_t first_batch = 64;
+    std::size_t done = 0;
+    while (done < count && reader.ok()) {
+      if (done == items.size()) items.resize(std::min(count, std::max(2 * done, first_batch)));
+      decode_bounded_items<Item>(reader, std::span(items).subspan(done));
+      done = items.size();
+    }
+  } else {
+    for (std::size_t index = 0; index < count; ++index) {
+      if (index == items.size()) items.emplace_back();
+      decode_value(reader, items[index]);
+      if (!reader.ok()) return;
+    }
+  }
+}
+
+// The memory of one entry of a std::map: the tree node's links and colour
+// around the key and value.
+template <class T>
+constexpr std::size_t map_node_size() {
+  return sizeof(typename T::value_type) + 4 * sizeof(void*);
+}
+
 // Decodes the fields of a record from First on, each bounded run at once.
 template <class T, std::size_t First>
 void decode_fields(Reader& reader, T& value) {
@@ -521,20 +552,13 @@ void decode_by_kind(Source& source, T& value) {
     using Item = typename T::value_type;
     static_assert(min_wire_size<Item>() > 0);
     const std::size_t count = read_count(source, min_wire_size<Item>());
-    if (!source.ok()) return;
-    value.resize(count);
-    if constexpr (Bounded<Item>) {
-      decode_bounded_items<Item>(source, value);
-    } else {
-      for (auto& item : value) {
-        decode_value(source, item);
-        if (!source.ok()) return;
-      }
-    }
+    if (!source.ok() || !source.charge_memory(count * sizeof(Item))) return;
+    decode_list(source, value, count);
   } else if constexpr (detail::Map<T>) {
     using Key = typename T::key_type;
     using Item = typename T::mapped_type;
     const std::size_t count = read_count(source, min_wire_size<Key>() + min_wire_size<Item>());
+    if (!source.ok() || !source.charge_memory(count * map_node_size<T>())) return;
     value.clear();
     for (std::size_t index = 0; index < count && source.ok(); ++index) {
       Key key{};
