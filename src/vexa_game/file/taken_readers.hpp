@@ -60,6 +60,8 @@ bool read_taken(const TakenValue& value, TakenIndex index, std::vector<T>& out, 
     return false;
   }
   out.clear();
+  // The count is of elements the text really holds, already taken.
+  out.reserve(node.count);
   TakenIndex element = TakenValue::first_child(index);
   for (std::uint32_t i = 0; i < node.count; ++i) {
     if (!read_taken(value, element, out.emplace_back(), error)) return false;

@@ -1,22 +1,50 @@
 #include "vexa_game/file/taken_value.hpp"
 
+#include <bit>
+
 #include "vexa_game/file/json_collections.hpp"
 #include "vexa_game/file/json_text.hpp"
 #include "vexa_game/file/value_readers.hpp"
 
 namespace vexa_game::file {
 
-TakenValue::Index TakenValue::add(TakenNode::Kind kind) {
-  nodes_.emplace_back().kind = kind;
+TakenValue::Index TakenValue::add_text(TakenNode::Kind kind, std::string_view text) {
+  nodes_.push_back({kind, false, static_cast<std::uint32_t>(text.size()), texts_.size()});
+  texts_.append(text);
   return size() - 1;
 }
 
-TakenValue::Index TakenValue::add_text(TakenNode::Kind kind, std::string_view text) {
-  const Index index = add(kind);
-  nodes_[index].text_offset = static_cast<std::uint32_t>(texts_.size());
-  nodes_[index].text_length = static_cast<std::uint32_t>(text.size());
-  texts_.append(text);
-  return index;
+TakenNode TakenValue::node(Index index) const {
+  const Stored& stored = nodes_[index];
+  TakenNode node;
+  node.kind = stored.kind;
+  switch (stored.kind) {
+    case TakenNode::Kind::null:
+      break;
+    case TakenNode::Kind::boolean:
+      node.boolean = stored.boolean;
+      break;
+    case TakenNode::Kind::unsigned_integer:
+      node.unsigned_value = stored.payload;
+      break;
+    case TakenNode::Kind::signed_integer:
+      node.signed_value = static_cast<std::int64_t>(stored.payload);
+      break;
+    case TakenNode::Kind::floating:
+      node.float_value = std::bit_cast<double>(stored.payload);
+      break;
+    case TakenNode::Kind::string:
+    case TakenNode::Kind::key:
+      node.text_offset = static_cast<std::uint32_t>(stored.payload);
+      node.text_length = stored.small;
+      break;
+    case TakenNode::Kind::array:
+    case TakenNode::Kind::object:
+      node.count = stored.small;
+      node.span = static_cast<std::uint32_t>(stored.payload);
+      break;
+  }
+  return node;
 }
 
 namespace {
@@ -31,7 +59,7 @@ bool take_array(JsonReader& reader, TakenValue& value) {
     if (next == Next::failed) return close_list_after_failure(reader);
     if (next == Next::end) break;
     if (!take_any(reader, value)) return close_list_after_failure(reader);
-    ++value.at(array).count;
+    value.count_child(array);
   }
   value.close_container(array);
   return close_level(reader);
@@ -50,7 +78,7 @@ bool take_object(JsonReader& reader, TakenValue& value) {
     value.add_text(TakenNode::Kind::key, key);
     if (!reader.read_colon()) return close_object_after_failure(reader);
     if (!take_any(reader, value)) return close_object_after_failure(reader);
-    ++value.at(object).count;
+    value.count_child(object);
   }
   value.close_container(object);
   return close_level(reader);
@@ -71,7 +99,7 @@ bool take_any(JsonReader& reader, TakenValue& value) {
     case 'f': {
       reader.advance();
       if (!reader.read_literal_rest(c == 't' ? "rue" : "alse")) return false;
-      value.at(value.add(TakenNode::Kind::boolean)).boolean = c == 't';
+      value.add_boolean(c == 't');
       return true;
     }
     case '"': {
@@ -92,13 +120,13 @@ bool take_any(JsonReader& reader, TakenValue& value) {
   if (!reader.read_number(number)) return false;
   switch (number.kind) {
     case JsonNumber::Kind::unsigned_integer:
-      value.at(value.add(TakenNode::Kind::unsigned_integer)).unsigned_value = number.unsigned_value;
+      value.add_unsigned(number.unsigned_value);
       break;
     case JsonNumber::Kind::signed_integer:
-      value.at(value.add(TakenNode::Kind::signed_integer)).signed_value = number.signed_value;
+      value.add_signed(number.signed_value);
       break;
     case JsonNumber::Kind::floating:
-      value.at(value.add(TakenNode::Kind::floating)).float_value = number.float_value;
+      value.add_float(number.float_value);
       break;
   }
   return true;
@@ -188,7 +216,7 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
         reader.pop_segment();
         if (!ok) return close_object_after_failure(reader);
       }
-      ++value.at(container).count;
+      value.count_child(container);
     }
     if (!has_tag) {
       reader.fail_unplaced("missing field `type`");
@@ -213,7 +241,7 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
     reader.pop_segment();
     if (!tag_ok) return close_list_after_failure(reader);
     tag_member = value.add(TakenNode::Kind::null);
-    ++value.at(container).count;
+    value.count_child(container);
     while (true) {
       next = next_element(reader, first);
       if (next == Next::failed) return close_list_after_failure(reader);
@@ -222,7 +250,7 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
       const bool ok = take_any(reader, value);
       reader.pop_segment();
       if (!ok) return close_list_after_failure(reader);
-      ++value.at(container).count;
+      value.count_child(container);
     }
     value.close_container(container);
     return close_level(reader);
