@@ -451,28 +451,11 @@ void decode_bounded_items(Reader& reader, std::span<Item> items) {
   }
 }
 
-// The list grows as its items are decoded, never sized from the count: a
-// count is only a claim until its items have been read. The items a reused
-// list already holds are decoded in place, so a warm message does not allocate.
+// Out of line, so that building and destroying items does not crowd the
+// inlined decoders out of the loops that call it.
 template <class Item>
-void decode_list(Reader& reader, std::vector<Item>& items, std::size_t count) {
-  if (items.size() > count) items.erase(items.begin() + static_cast<std::ptrdiff_t>(count), items.end());
-  if constexpr (Bounded<Item>) {
-    // Bounded items are read in batches, each as large as what is held so far.
-    constexpr std::size_t first_batch = 64;
-    std::size_t done = 0;
-    while (done < count && reader.ok()) {
-      if (done == items.size()) items.resize(std::min(count, std::max(2 * done, first_batch)));
-      decode_bounded_items<Item>(reader, std::span(items).subspan(done));
-      done = items.size();
-    }
-  } else {
-    for (std::size_t index = 0; index < count; ++index) {
-      if (index == items.size()) items.emplace_back();
-      decode_value(reader, items[index]);
-      if (!reader.ok()) return;
-    }
-  }
+[[gnu::noinline]] void resize_list(std::vector<Item>& items, std::size_t size) {
+  items.resize(size);
 }
 
 // The memory of one entry of a std::map: the tree node's links and colour
@@ -553,7 +536,30 @@ void decode_by_kind(Source& source, T& value) {
     static_assert(min_wire_size<Item>() > 0);
     const std::size_t count = read_count(source, min_wire_size<Item>());
     if (!source.ok() || !source.charge_memory(count * sizeof(Item))) return;
-    decode_list(source, value, count);
+    // The list grows as its items are decoded, never sized from the count: a
+    // count is only a claim until its items have been read. The items a reused
+    // list already holds are decoded in place, so a warm message does not allocate.
+    if (value.size() > count) resize_list(value, count);
+    if constexpr (Bounded<Item>) {
+      // Bounded items are read in batches, each as large as what is held so far.
+      constexpr std::size_t first_batch = 64;
+      for (std::size_t done = 0; done < count && source.ok(); done = value.size()) {
+        if (done == value.size()) resize_list(value, std::min(count, std::max(2 * done, first_batch)));
+        decode_bounded_items<Item>(source, std::span(value).subspan(done));
+      }
+    } else {
+      Item* items = value.data();
+      std::size_t held = value.size();
+      for (std::size_t index = 0; index < count; ++index) {
+        if (index == held) [[unlikely]] {
+          resize_list(value, index + 1);  // grows geometrically
+          items = value.data();
+          held = value.size();
+        }
+        decode_value(source, items[index]);
+        if (!source.ok()) return;
+      }
+    }
   } else if constexpr (detail::Map<T>) {
     using Key = typename T::key_type;
     using Item = typename T::mapped_type;
