@@ -10,9 +10,10 @@
 
 #include <bit>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexa_game::file {
 
@@ -44,35 +45,63 @@ class TakenValue {
  public:
   using Index = std::uint32_t;
 
+  // Keeps the blocks and the text buffer for the next value.
   void clear() {
-    nodes_.clear();
+    size_ = 0;
     texts_.clear();
   }
-  TakenNode node(Index index) const;
+  TakenNode node(Index index) const {
+    const Stored& stored = at(index);
+    TakenNode node;
+    node.kind = stored.kind;
+    switch (stored.kind) {
+      case TakenNode::Kind::null:
+        break;
+      case TakenNode::Kind::boolean:
+        node.boolean = stored.boolean;
+        break;
+      case TakenNode::Kind::unsigned_integer:
+        node.unsigned_value = stored.payload;
+        break;
+      case TakenNode::Kind::signed_integer:
+        node.signed_value = static_cast<std::int64_t>(stored.payload);
+        break;
+      case TakenNode::Kind::floating:
+        node.float_value = std::bit_cast<double>(stored.payload);
+        break;
+      case TakenNode::Kind::string:
+      case TakenNode::Kind::key:
+        node.text_offset = static_cast<std::uint32_t>(stored.payload);
+        node.text_length = stored.small;
+        break;
+      case TakenNode::Kind::array:
+      case TakenNode::Kind::object:
+        node.count = stored.small;
+        node.span = static_cast<std::uint32_t>(stored.payload);
+        break;
+    }
+    return node;
+  }
   std::string_view text(Index index) const {
-    const Stored& stored = nodes_[index];
+    const Stored& stored = at(index);
     return std::string_view(texts_).substr(stored.payload, stored.small);
   }
   // The node after the whole subtree of `index`.
   Index skip(Index index) const {
-    const Stored& stored = nodes_[index];
+    const Stored& stored = at(index);
     const bool container = stored.kind == TakenNode::Kind::array || stored.kind == TakenNode::Kind::object;
     return index + (container ? static_cast<Index>(stored.payload) : 1);
   }
   // The first child of an array or object (an object's children alternate key, value).
   static Index first_child(Index index) { return index + 1; }
-  Index size() const { return static_cast<Index>(nodes_.size()); }
+  Index size() const { return size_; }
 
   // Building, in pre-order.
   Index add(TakenNode::Kind kind) {
-    nodes_.push_back({kind, false, 0, kind == TakenNode::Kind::array || kind == TakenNode::Kind::object ? 1U : 0U});
-    return size() - 1;
+    return push({kind, false, 0, kind == TakenNode::Kind::array || kind == TakenNode::Kind::object ? 1U : 0U});
   }
   Index add_text(TakenNode::Kind kind, std::string_view text);
-  Index add_boolean(bool value) {
-    nodes_.push_back({TakenNode::Kind::boolean, value, 0, 0});
-    return size() - 1;
-  }
+  Index add_boolean(bool value) { return push({TakenNode::Kind::boolean, value, 0, 0}); }
   Index add_unsigned(std::uint64_t value) { return add_number(TakenNode::Kind::unsigned_integer, value); }
   Index add_signed(std::int64_t value) {
     return add_number(TakenNode::Kind::signed_integer, static_cast<std::uint64_t>(value));
@@ -81,8 +110,8 @@ class TakenValue {
     return add_number(TakenNode::Kind::floating, std::bit_cast<std::uint64_t>(value));
   }
   // One more element or member of the container at `index`.
-  void count_child(Index index) { ++nodes_[index].small; }
-  void close_container(Index index) { nodes_[index].payload = size() - index; }
+  void count_child(Index index) { ++at(index).small; }
+  void close_container(Index index) { at(index).payload = size() - index; }
 
  private:
   // A container keeps its count in `small` and its span in `payload`; a text
@@ -95,12 +124,23 @@ class TakenValue {
   };
   static_assert(sizeof(Stored) == 16);
 
-  Index add_number(TakenNode::Kind kind, std::uint64_t bits) {
-    nodes_.push_back({kind, false, 0, bits});
-    return size() - 1;
+  Index add_number(TakenNode::Kind kind, std::uint64_t bits) { return push({kind, false, 0, bits}); }
+
+  static constexpr Index block_bits = 8;
+  static constexpr Index block_size = Index{1} << block_bits;
+
+  const Stored& at(Index index) const { return blocks_[index >> block_bits][index & (block_size - 1)]; }
+  Stored& at(Index index) { return blocks_[index >> block_bits][index & (block_size - 1)]; }
+  Index push(const Stored& stored) {
+    if ((size_ >> block_bits) == blocks_.size()) [[unlikely]]
+      blocks_.push_back(std::make_unique<Stored[]>(block_size));
+    at(size_) = stored;
+    return size_++;
   }
 
-  std::deque<Stored> nodes_;
+  // Blocks of nodes, kept from value to value.
+  std::vector<std::unique_ptr<Stored[]>> blocks_;
+  Index size_ = 0;
   std::string texts_;
 };
 

@@ -1,7 +1,5 @@
 #include "vexa_game/file/taken_value.hpp"
 
-#include <bit>
-
 #include "vexa_game/file/json_collections.hpp"
 #include "vexa_game/file/json_text.hpp"
 #include "vexa_game/file/value_readers.hpp"
@@ -9,42 +7,9 @@
 namespace vexa_game::file {
 
 TakenValue::Index TakenValue::add_text(TakenNode::Kind kind, std::string_view text) {
-  nodes_.push_back({kind, false, static_cast<std::uint32_t>(text.size()), texts_.size()});
+  const Index index = push({kind, false, static_cast<std::uint32_t>(text.size()), texts_.size()});
   texts_.append(text);
-  return size() - 1;
-}
-
-TakenNode TakenValue::node(Index index) const {
-  const Stored& stored = nodes_[index];
-  TakenNode node;
-  node.kind = stored.kind;
-  switch (stored.kind) {
-    case TakenNode::Kind::null:
-      break;
-    case TakenNode::Kind::boolean:
-      node.boolean = stored.boolean;
-      break;
-    case TakenNode::Kind::unsigned_integer:
-      node.unsigned_value = stored.payload;
-      break;
-    case TakenNode::Kind::signed_integer:
-      node.signed_value = static_cast<std::int64_t>(stored.payload);
-      break;
-    case TakenNode::Kind::floating:
-      node.float_value = std::bit_cast<double>(stored.payload);
-      break;
-    case TakenNode::Kind::string:
-    case TakenNode::Kind::key:
-      node.text_offset = static_cast<std::uint32_t>(stored.payload);
-      node.text_length = stored.small;
-      break;
-    case TakenNode::Kind::array:
-    case TakenNode::Kind::object:
-      node.count = stored.small;
-      node.span = static_cast<std::uint32_t>(stored.payload);
-      break;
-  }
-  return node;
+  return index;
 }
 
 namespace {

@@ -67,14 +67,12 @@ bool read_value(JsonReader& reader, std::vector<T>& out) {
     const Next next = next_element(reader, first);
     if (next == Next::failed) return close_list_after_failure(reader);
     if (next == Next::end) return close_level(reader);
-    // An element is stored once it is read: a list never holds more than the
-    // text has given, however many elements follow.
+    // The element is made where it is stored, as it is read: a list holds the
+    // elements the text has given and the one being read, however many follow.
     reader.push_index(out.size());
-    T element{};
-    const bool ok = read_value(reader, element);
+    const bool ok = read_value(reader, out.emplace_back());
     reader.pop_segment();
     if (!ok) return close_list_after_failure(reader);
-    out.push_back(std::move(element));
   }
 }
 
@@ -114,16 +112,15 @@ bool read_value(JsonReader& reader, NameMap<T>& out) {
     const Next next = next_key(reader, first, key);
     if (next == Next::failed) return close_object_after_failure(reader);
     if (next == Next::end) return close_level(reader);
-    // The key is copied before the value is read, which reuses the key buffer.
-    std::string name(key);
+    // The entry is made where it is stored, as it is read, like a list's
+    // element. A key given twice keeps its later value.
+    auto [slot, inserted] = out.try_emplace(std::string(key));
+    if (!inserted) slot->second = T{};
     if (!reader.read_colon()) return close_object_after_failure(reader);
-    reader.push_key(name);
-    T entry{};
-    const bool ok = read_value(reader, entry);
+    reader.push_key(slot->first);
+    const bool ok = read_value(reader, slot->second);
     reader.pop_segment();
     if (!ok) return close_object_after_failure(reader);
-    // An entry is stored once it is read; a key given twice keeps its later value.
-    out.insert_or_assign(std::move(name), std::move(entry));
   }
 }
 
