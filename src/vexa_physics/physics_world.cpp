@@ -132,7 +132,7 @@ BodySlot* WorldImpl::find(Body body) {
 const BodySlot* WorldImpl::find(Body body) const { return const_cast<WorldImpl*>(this)->find(body); }
 
 std::expected<Body, PhysicsError> WorldImpl::insert(BodyType type, const Shape& shape, const btTransform& pose,
-                                                             CollisionGroups groups, ColliderTag tag) {
+                                                    CollisionGroups groups, ColliderTag tag) {
   std::uint32_t index = 0;
   if (free_slots.empty()) {
     index = static_cast<std::uint32_t>(slots.size());
@@ -220,7 +220,7 @@ SweepFilter WorldImpl::mover_filter(Body body) const {
 }
 
 void WorldImpl::gather(btVector3 low, btVector3 high, std::optional<Body> excluded, const SweepFilter& filter,
-                                CollisionGroups query_groups) {
+                       CollisionGroups query_groups) {
   struct Collector final : btBroadphaseAabbCallback {
     WorldImpl* impl = nullptr;
     std::optional<Body> excluded;

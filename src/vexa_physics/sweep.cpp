@@ -106,8 +106,7 @@ glm::dvec3 contact_point(const Caster& caster, glm::dvec3 mover_centre, glm::dve
 // The normal of the obstacle's face under a contact. A rounded shape resting
 // on the edge of a ledge touches it with a tilted normal, yet it stands on the
 // ledge's top face: ground is judged by the face, not by the edge.
-glm::dvec3 surface_normal(const WorldImpl& impl, std::uint32_t slot, glm::dvec3 contact,
-                          glm::dvec3 contact_normal) {
+glm::dvec3 surface_normal(const WorldImpl& impl, std::uint32_t slot, glm::dvec3 contact, glm::dvec3 contact_normal) {
   const geometry::PlacedShape obstacle = impl.placed(slot);
   if (obstacle.shape.kind != ShapeKind::Box) return contact_normal;
   // Within a centimetre of a face counts as on it: a shape pushed a little
@@ -317,7 +316,6 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
   movement.collisions = impl_->collisions;
   return movement;
 }
-
 
 GroundSnap PhysicsWorld::ground_snap(Body body, const Shape& shape, vexa_core::Vec3 position) const {
   if (!is_finite(position)) return GroundSnap{};

@@ -45,7 +45,9 @@ struct Shape {
 TEST(HostileGameTexts, CostABoundedMultipleOfTheirSize) {
   const Shape shapes[] = {
       {"behaviour value of 10^6 zeros",
-       [] { return in_behavior(R"({"type": "door", "duration": 1, "open_offset": [)" + repeated("0", 1'000'000) + "]}"); },
+       [] {
+         return in_behavior(R"({"type": "door", "duration": 1, "open_offset": [)" + repeated("0", 1'000'000) + "]}");
+       },
        false},
       {"vehicle with 10^6 seats",
        [] {

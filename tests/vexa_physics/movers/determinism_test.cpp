@@ -49,7 +49,7 @@ struct Scenario {
 
 struct Run {
   std::vector<std::uint32_t> trace;
-  float farthest = 0.0F;  // the largest horizontal distance of the state from the start
+  float farthest = 0.0F;    // the largest horizontal distance of the state from the start
   float body_moved = 0.0F;  // how far the world's body ended from where it was added
 };
 

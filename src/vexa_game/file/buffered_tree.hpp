@@ -1,11 +1,11 @@
 #pragma once
 
-// The flat tree of a taken JSON value (see taken_value.hpp): nodes in pre-order,
+// The flat tree of a buffered JSON value (see buffered_value.hpp): nodes in pre-order,
 // texts in one buffer, both reused from record to record.
 //
-// A hostile text can make a taken value of a million tiny values ("0,0,0..."),
+// A hostile text can make a buffered value of a million tiny values ("0,0,0..."),
 // so a node is kept in 16 bytes, and the nodes lie in blocks that are never
-// moved: the tree costs at most eight times the text it was taken from, with no
+// moved: the tree costs at most eight times the text it was read from, with no
 // reallocation peak on top.
 
 #include <bit>
@@ -18,7 +18,7 @@
 namespace vexa_game::file {
 
 // One node as the readers see it, unpacked from its stored form.
-struct TakenNode {
+struct BufferedNode {
   enum class Kind : std::uint8_t {
     null,
     boolean,
@@ -41,7 +41,7 @@ struct TakenNode {
   double float_value = 0.0;
 };
 
-class TakenValue {
+class BufferedValue {
  public:
   using Index = std::uint32_t;
 
@@ -50,32 +50,32 @@ class TakenValue {
     size_ = 0;
     texts_.clear();
   }
-  TakenNode node(Index index) const {
+  BufferedNode node(Index index) const {
     const Stored& stored = at(index);
-    TakenNode node;
+    BufferedNode node;
     node.kind = stored.kind;
     switch (stored.kind) {
-      case TakenNode::Kind::null:
+      case BufferedNode::Kind::null:
         break;
-      case TakenNode::Kind::boolean:
+      case BufferedNode::Kind::boolean:
         node.boolean = stored.boolean;
         break;
-      case TakenNode::Kind::unsigned_integer:
+      case BufferedNode::Kind::unsigned_integer:
         node.unsigned_value = stored.payload;
         break;
-      case TakenNode::Kind::signed_integer:
+      case BufferedNode::Kind::signed_integer:
         node.signed_value = static_cast<std::int64_t>(stored.payload);
         break;
-      case TakenNode::Kind::floating:
+      case BufferedNode::Kind::floating:
         node.float_value = std::bit_cast<double>(stored.payload);
         break;
-      case TakenNode::Kind::string:
-      case TakenNode::Kind::key:
+      case BufferedNode::Kind::string:
+      case BufferedNode::Kind::key:
         node.text_offset = static_cast<std::uint32_t>(stored.payload);
         node.text_length = stored.small;
         break;
-      case TakenNode::Kind::array:
-      case TakenNode::Kind::object:
+      case BufferedNode::Kind::array:
+      case BufferedNode::Kind::object:
         node.count = stored.small;
         node.span = static_cast<std::uint32_t>(stored.payload);
         break;
@@ -89,7 +89,7 @@ class TakenValue {
   // The node after the whole subtree of `index`.
   Index skip(Index index) const {
     const Stored& stored = at(index);
-    const bool container = stored.kind == TakenNode::Kind::array || stored.kind == TakenNode::Kind::object;
+    const bool container = stored.kind == BufferedNode::Kind::array || stored.kind == BufferedNode::Kind::object;
     return index + (container ? static_cast<Index>(stored.payload) : 1);
   }
   // The first child of an array or object (an object's children alternate key, value).
@@ -97,17 +97,17 @@ class TakenValue {
   Index size() const { return size_; }
 
   // Building, in pre-order.
-  Index add(TakenNode::Kind kind) {
-    return push({kind, false, 0, kind == TakenNode::Kind::array || kind == TakenNode::Kind::object ? 1U : 0U});
+  Index add(BufferedNode::Kind kind) {
+    return push({kind, false, 0, kind == BufferedNode::Kind::array || kind == BufferedNode::Kind::object ? 1U : 0U});
   }
-  Index add_text(TakenNode::Kind kind, std::string_view text);
-  Index add_boolean(bool value) { return push({TakenNode::Kind::boolean, value, 0, 0}); }
-  Index add_unsigned(std::uint64_t value) { return add_number(TakenNode::Kind::unsigned_integer, value); }
+  Index add_text(BufferedNode::Kind kind, std::string_view text);
+  Index add_boolean(bool value) { return push({BufferedNode::Kind::boolean, value, 0, 0}); }
+  Index add_unsigned(std::uint64_t value) { return add_number(BufferedNode::Kind::unsigned_integer, value); }
   Index add_signed(std::int64_t value) {
-    return add_number(TakenNode::Kind::signed_integer, static_cast<std::uint64_t>(value));
+    return add_number(BufferedNode::Kind::signed_integer, static_cast<std::uint64_t>(value));
   }
   Index add_float(double value) {
-    return add_number(TakenNode::Kind::floating, std::bit_cast<std::uint64_t>(value));
+    return add_number(BufferedNode::Kind::floating, std::bit_cast<std::uint64_t>(value));
   }
   // One more element or member of the container at `index`.
   void count_child(Index index) { ++at(index).small; }
@@ -117,14 +117,14 @@ class TakenValue {
   // A container keeps its count in `small` and its span in `payload`; a text
   // its length and offset; a number its bits in `payload`.
   struct Stored {
-    TakenNode::Kind kind;
+    BufferedNode::Kind kind;
     bool boolean;
     std::uint32_t small;
     std::uint64_t payload;
   };
   static_assert(sizeof(Stored) == 16);
 
-  Index add_number(TakenNode::Kind kind, std::uint64_t bits) { return push({kind, false, 0, bits}); }
+  Index add_number(BufferedNode::Kind kind, std::uint64_t bits) { return push({kind, false, 0, bits}); }
 
   static constexpr Index block_bits = 8;
   static constexpr Index block_size = Index{1} << block_bits;
