@@ -67,32 +67,44 @@ void BM_Baseline_ArrayOfStructs(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The entities a query visits, counted once outside the timed loop: items are
+// per entity visited, so queries that skip most entities are not flattered.
+template <class... Components, class... Filters>
+std::int64_t visited_by(Store& store, Filters... filters) {
+  std::int64_t visited = 0;
+  store.each<Components...>(filters..., [&](Entity, Components&...) { ++visited; });
+  return visited;
+}
+
 void BM_Store_QueryTwo(benchmark::State& state) {
   Store store = make_store(state.range(0));
+  const std::int64_t visited = visited_by<Transform, Velocity>(store);
   for (auto _ : state) {
     store.each<Transform, Velocity>([](Entity, Transform& t, const Velocity& v) { move(t, v); });
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * visited);
 }
 
 void BM_Store_QueryWithout(benchmark::State& state) {
   Store store = make_store(state.range(0));
+  const std::int64_t visited = visited_by<Transform, Velocity>(store, without<Hidden>);
   for (auto _ : state) {
     store.each<Transform, Velocity>(without<Hidden>, [](Entity, Transform& t, const Velocity& v) { move(t, v); });
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * visited);
 }
 
 // Walks only the rare pool: cost follows the rare count, not the entity count.
 void BM_Store_QueryRare(benchmark::State& state) {
   Store store = make_store(state.range(0));
+  const std::int64_t visited = visited_by<Transform, Rare>(store);
   for (auto _ : state) {
     store.each<Transform, Rare>([](Entity, Transform& t, Rare& r) { r.hits += t.translation.x > -1.0F ? 1 : 0; });
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * visited);
 }
 
 void BM_Store_GetByHandle(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // A landscape of 5,000 static boxes, 500 loose dynamic boxes and 64 walking
 // characters, stepped tick by tick: the cost of a whole physics tick and of one
-// character move (step_body through the walker). VEXA_BENCH_SMOKE=1 shrinks
+// character move (step_body through the walker), against the engine step with
+// the same characters moved kinematically. VEXA_BENCH_SMOKE=1 shrinks
 // the world so that the smoke run stays quick under the sanitizers.
 
 #include <benchmark/benchmark.h>
@@ -91,6 +92,20 @@ struct BenchWorld {
     }
   }
 
+  // The same walks as move_characters without the controller: each body goes
+  // straight to its next pose, through whatever stands there, so that the
+  // engine sees the same moving bodies (pairs, contacts) as in the whole tick.
+  void move_characters_kinematically() {
+    const float speed = vexa_core::body::BodyParams{}.speed;
+    for (std::size_t i = 0; i < walkers.size(); ++i) {
+      Walker& walker = walkers[i];
+      const float heading = 0.02F * static_cast<float>(tick) + static_cast<float>(i);
+      walker.state.position.x += std::sin(heading) * speed * PhysicsWorld::kTimeStep;
+      walker.state.position.z += std::cos(heading) * speed * PhysicsWorld::kTimeStep;
+      world.commit(walker.body, walker.state.position, heading);
+    }
+  }
+
   void move_characters() {
     for (std::size_t i = 0; i < walkers.size(); ++i) {
       Walker& walker = walkers[i];
@@ -131,11 +146,14 @@ void BM_CharacterMove(benchmark::State& state) {
 }
 BENCHMARK(BM_CharacterMove)->Iterations(sizes().ticks)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The engine step alone, the baseline the two above compare with.
+// The baseline the two above compare with: the engine step with the same
+// bodies moved by a plain kinematic update instead of the character movers,
+// so that the difference to the whole tick is the movers' cost.
 void BM_EngineStepOnly(benchmark::State& state) {
   const Sizes size = sizes();
   BenchWorld bench(size);
   for (auto _ : state) {
+    bench.move_characters_kinematically();
     bench.world.step();
     ++bench.tick;
   }

@@ -24,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (encoded->size() > size) std::abort();
 
   vexa_net::ServerMsg again;
-  if (!vexa_net::decode_server_msg_into(*encoded, again)) std::abort();
+  if (const auto done = vexa_net::decode_server_msg_into(*encoded, again); !done) {
+    // A shorter form allows less decoded memory, so padding (over-long varints)
+    // can carry a message past an allowance its canonical form exceeds.
+    if (done.error().failure == vexa_net::CodecFailure::TooLarge) return 0;
+    std::abort();
+  }
   const auto reencoded = vexa_net::encode_server_msg(again);
   if (!reencoded || *reencoded != *encoded) std::abort();
   return 0;

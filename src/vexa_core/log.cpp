@@ -2,8 +2,11 @@
 
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+
+#include "vexa_core/text/utf8.hpp"
 
 namespace vexa_core::log {
 namespace {
@@ -28,6 +31,47 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// The longest part of a bad filter value that a warning repeats, in characters.
+constexpr std::size_t quoted_characters = 64;
+
+// A value from the environment as a warning shows it: between double quotes,
+// with quotes and backslashes escaped, control characters written as escapes
+// (so that a line feed cannot forge a log line), invalid UTF-8 replaced by
+// U+FFFD byte by byte, and cut after `quoted_characters` characters with "…"
+// after the closing quote.
+std::string quoted(std::string_view value) {
+  std::string out = "\"";
+  std::size_t characters = 0;
+  while (!value.empty() && characters < quoted_characters) {
+    const auto character = text::first_code_point(value);
+    ++characters;
+    if (!character) {
+      out += "\uFFFD";
+      value.remove_prefix(1);
+      continue;
+    }
+    const char32_t code = character->value;
+    if (code == '"' || code == '\\') {
+      out += '\\';
+      out += static_cast<char>(code);
+    } else if (code == '\t') {
+      out += "\\t";
+    } else if (code == '\r') {
+      out += "\\r";
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code));
+    } else {
+      out += value.substr(0, character->length);
+    }
+    value.remove_prefix(character->length);
+  }
+  out += '"';
+  if (!value.empty()) out += "…";
+  return out;
+}
+
 std::expected<Level, std::string> parse_level(std::string_view text) {
   struct Name {
     std::string_view text;
@@ -40,7 +84,7 @@ std::expected<Level, std::string> parse_level(std::string_view text) {
   for (const auto& name : names) {
     if (name.text == text) return name.level;
   }
-  return std::unexpected("unknown log level \"" + std::string(text) + "\"");
+  return std::unexpected("unknown log level " + quoted(text));
 }
 
 bool is_module_prefix(std::string_view prefix, std::string_view target) {
@@ -82,7 +126,7 @@ std::expected<Filter, std::string> parse_filter(std::string_view text) {
     const auto target = trim(item.substr(0, equals));
     auto level = parse_level(trim(item.substr(equals + 1)));
     if (!level) return std::unexpected(level.error());
-    if (target.empty()) return std::unexpected("log filter item \"" + std::string(item) + "\" names no module");
+    if (target.empty()) return std::unexpected("log filter item " + quoted(item) + " names no module");
     filter.directives.push_back(Directive{std::string(target), *level});
   }
   return filter;

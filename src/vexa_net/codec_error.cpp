@@ -18,6 +18,8 @@ std::string_view failure_text(CodecFailure failure) {
       return "Invalid value: the receiving type does not accept it";
     case CodecFailure::NotEncodable:
       return "Value cannot be encoded";
+    case CodecFailure::TooLarge:
+      return "Message too large: its values would take more memory than its size allows";
   }
   return "Unknown encoding failure";
 }

@@ -17,6 +17,7 @@ enum class CodecFailure : std::uint8_t {
   BadOption,      // an optional-value byte other than 0 or 1
   InvalidValue,   // an enumeration index beyond the type's variants
   NotEncodable,   // a value that cannot be put on the wire
+  TooLarge,       // a message that would take more memory decoded than its size allows
 };
 
 // The kind's text, which fills the placeholder of the CodecError text.

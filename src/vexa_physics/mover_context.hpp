@@ -3,6 +3,7 @@
 // give back (Movement, GroundSnap).
 
 #include <optional>
+#include <span>
 
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/math/vec.hpp"
@@ -26,11 +27,21 @@ struct MoverContext {
   bool carried = false;  // the character's platform carried it this tick
 };
 
+// One obstacle a sweep met.
+struct SweepCollision {
+  Body body;
+  vexa_core::Vec3 normal;               // pointing from the obstacle towards the mover
+  vexa_core::Vec3 translation_applied;  // of the move before this contact
+  vexa_core::Vec3 translation_remaining;
+};
+
 // The result of a sweep. The body is not moved by it: the mover commits.
 struct Movement {
   vexa_core::Vec3 translation;  // achieved
   bool grounded = false;        // the move ends standing on ground
   bool sliding = false;         // sliding down a slope too steep to climb
+  // The obstacles met, in order; the world's buffer, valid until its next sweep.
+  std::span<const SweepCollision> collisions;
 };
 
 struct GroundSnap {
@@ -39,11 +50,4 @@ struct GroundSnap {
 };
 
 // One obstacle the sweep ran into, in the order met.
-struct SweepCollision {
-  Body body;
-  vexa_core::Vec3 normal;               // pointing from the obstacle towards the mover
-  vexa_core::Vec3 translation_applied;  // of the move before this contact
-  vexa_core::Vec3 translation_remaining;
-};
-
 }  // namespace vexa_physics

@@ -108,7 +108,7 @@ bool OwnerFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphas
   return !owner_of(slot0.tag, slot1.tag) && !owner_of(slot1.tag, slot0.tag);
 }
 
-PhysicsWorld::Impl::Impl() {
+WorldImpl::WorldImpl() {
   world.setGravity(to_bullet(PhysicsWorld::kGravity));
   // Sleeping and still bodies keep their boxes; moved fixed bodies are updated
   // one by one. Saves walking thousands of landscape boxes every tick.
@@ -117,22 +117,22 @@ PhysicsWorld::Impl::Impl() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
 }
 
-PhysicsWorld::Impl::~Impl() {
+WorldImpl::~WorldImpl() {
   for (BodySlot& slot : slots) {
     if (slot.rigid) world.removeRigidBody(slot.rigid.get());
   }
 }
 
-BodySlot* PhysicsWorld::Impl::find(Body body) {
+BodySlot* WorldImpl::find(Body body) {
   if (body.index >= slots.size()) return nullptr;
   BodySlot& slot = slots[body.index];
   return slot.rigid && slot.generation == body.generation ? &slot : nullptr;
 }
 
-const BodySlot* PhysicsWorld::Impl::find(Body body) const { return const_cast<Impl*>(this)->find(body); }
+const BodySlot* WorldImpl::find(Body body) const { return const_cast<WorldImpl*>(this)->find(body); }
 
-std::expected<Body, PhysicsError> PhysicsWorld::Impl::insert(BodyType type, const Shape& shape, const btTransform& pose,
-                                                             CollisionGroups groups, ColliderTag tag) {
+std::expected<Body, PhysicsError> WorldImpl::insert(BodyType type, const Shape& shape, const btTransform& pose,
+                                                    CollisionGroups groups, ColliderTag tag) {
   std::uint32_t index = 0;
   if (free_slots.empty()) {
     index = static_cast<std::uint32_t>(slots.size());
@@ -170,7 +170,7 @@ std::expected<Body, PhysicsError> PhysicsWorld::Impl::insert(BodyType type, cons
   return handle_of(index);
 }
 
-void PhysicsWorld::Impl::erase(std::uint32_t index) {
+void WorldImpl::erase(std::uint32_t index) {
   BodySlot& slot = slots[index];
   world.removeRigidBody(slot.rigid.get());
   slot.rigid.reset();
@@ -181,7 +181,7 @@ void PhysicsWorld::Impl::erase(std::uint32_t index) {
   free_slots.push_back(index);
 }
 
-void PhysicsWorld::Impl::refresh_pairs(BodySlot& slot) {
+void WorldImpl::refresh_pairs(BodySlot& slot) {
   btBroadphaseProxy* proxy = slot.rigid->getBroadphaseHandle();
   if (proxy == nullptr) return;
   proxy->m_collisionFilterGroup = to_bullet_mask(slot.groups.membership);
@@ -189,13 +189,13 @@ void PhysicsWorld::Impl::refresh_pairs(BodySlot& slot) {
   world.refreshBroadphaseProxy(slot.rigid.get());
 }
 
-void PhysicsWorld::Impl::set_next_pose(std::uint32_t index, const btTransform& pose) {
+void WorldImpl::set_next_pose(std::uint32_t index, const btTransform& pose) {
   BodySlot& slot = slots[index];
   if (!slot.next_pose) pending_poses.push_back(index);
   slot.next_pose = pose;
 }
 
-geometry::PlacedShape PhysicsWorld::Impl::placed(std::uint32_t index) const {
+geometry::PlacedShape WorldImpl::placed(std::uint32_t index) const {
   const BodySlot& slot = slots[index];
   const btTransform& transform = slot.rigid->getWorldTransform();
   geometry::PlacedShape result;
@@ -209,20 +209,20 @@ geometry::PlacedShape PhysicsWorld::Impl::placed(std::uint32_t index) const {
   return result;
 }
 
-CollisionGroups PhysicsWorld::Impl::mover_query_groups() const {
+CollisionGroups WorldImpl::mover_query_groups() const {
   return {GROUP_CHARACTERS, GROUP_BOXES | GROUP_PLATFORMS | (players_collide ? GROUP_CHARACTERS : 0U)};
 }
 
-SweepFilter PhysicsWorld::Impl::mover_filter(Body body) const {
+SweepFilter WorldImpl::mover_filter(Body body) const {
   const BodySlot* slot = find(body);
   const ColliderTag tag = slot != nullptr ? slot->tag : ColliderTag{};
   return sweep_ignores(tag, tag.has(TAG_VEHICLE));
 }
 
-void PhysicsWorld::Impl::gather(btVector3 low, btVector3 high, std::optional<Body> excluded, const SweepFilter& filter,
-                                CollisionGroups query_groups) {
+void WorldImpl::gather(btVector3 low, btVector3 high, std::optional<Body> excluded, const SweepFilter& filter,
+                       CollisionGroups query_groups) {
   struct Collector final : btBroadphaseAabbCallback {
-    Impl* impl = nullptr;
+    WorldImpl* impl = nullptr;
     std::optional<Body> excluded;
     const SweepFilter* filter = nullptr;
     CollisionGroups query_groups;
@@ -248,7 +248,7 @@ void PhysicsWorld::Impl::gather(btVector3 low, btVector3 high, std::optional<Bod
 
 // --- PhysicsWorld ---
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<WorldImpl>()) {}
 PhysicsWorld::~PhysicsWorld() = default;
 PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
 PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;

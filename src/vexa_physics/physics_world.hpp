@@ -57,6 +57,9 @@ struct SweepFilter {
 // launched; a driven vehicle passes through characters that are not vehicles.
 SweepFilter sweep_ignores(ColliderTag tag, bool is_vehicle);
 
+// The Bullet world and the body table behind PhysicsWorld (world_impl.hpp).
+struct WorldImpl;
+
 class PhysicsWorld {
  public:
   PhysicsWorld();
@@ -122,10 +125,9 @@ class PhysicsWorld {
 
   // Moves `shape` from `start` by `wanted` with the controller (slide, steps,
   // slopes, ground snap) and pushes the dynamic boxes met. The body is not moved.
+  // The movement lists the obstacles met (valid until the next sweep).
   Movement sweep(const ControllerSettings& controller, Body body, const Shape& shape, const Pose& start,
                  vexa_core::Vec3 wanted);
-  // The obstacles met by the last sweep, in order.
-  std::span<const SweepCollision> last_collisions() const;
   // Keeps a standing shape 0.02 m above the ground below `position`.
   GroundSnap ground_snap(Body body, const Shape& shape, vexa_core::Vec3 position) const;
   // The body's next kinematic pose: the position, turned by yaw about +Y.
@@ -136,10 +138,8 @@ class PhysicsWorld {
                                 const vexa_core::world::PlayerInput& input, const vexa_core::body::BodyParams& params,
                                 const Traits& traits, const Medium& medium, bool carried);
 
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<WorldImpl> impl_;
 };
 
 // The cleaned input of step_body: sanitised, then all zero when frozen.

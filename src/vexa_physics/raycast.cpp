@@ -14,7 +14,7 @@ namespace {
 constexpr float kLongestRay = 100000.0F;
 
 struct RayCollector final : btBroadphaseRayCallback {
-  const PhysicsWorld::Impl* impl = nullptr;
+  const WorldImpl* impl = nullptr;
   std::optional<Body> excluded;
   glm::dvec3 origin{0.0};
   glm::dvec3 direction{0.0};

@@ -63,7 +63,7 @@ struct WorldHit {
 
 // One shape's casts through the world with a fixed filter and skin.
 struct Caster {
-  PhysicsWorld::Impl& impl;
+  WorldImpl& impl;
   Body body;
   geometry::PlacedShape mover;
   CollisionGroups groups;
@@ -106,8 +106,7 @@ glm::dvec3 contact_point(const Caster& caster, glm::dvec3 mover_centre, glm::dve
 // The normal of the obstacle's face under a contact. A rounded shape resting
 // on the edge of a ledge touches it with a tilted normal, yet it stands on the
 // ledge's top face: ground is judged by the face, not by the edge.
-glm::dvec3 surface_normal(const PhysicsWorld::Impl& impl, std::uint32_t slot, glm::dvec3 contact,
-                          glm::dvec3 contact_normal) {
+glm::dvec3 surface_normal(const WorldImpl& impl, std::uint32_t slot, glm::dvec3 contact, glm::dvec3 contact_normal) {
   const geometry::PlacedShape obstacle = impl.placed(slot);
   if (obstacle.shape.kind != ShapeKind::Box) return contact_normal;
   // Within a centimetre of a face counts as on it: a shape pushed a little
@@ -314,10 +313,9 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
   movement.translation = to_f(position - origin);
   movement.grounded = contact.walkable;
   movement.sliding = contact.steep && !contact.walkable;
+  movement.collisions = impl_->collisions;
   return movement;
 }
-
-std::span<const SweepCollision> PhysicsWorld::last_collisions() const { return impl_->collisions; }
 
 GroundSnap PhysicsWorld::ground_snap(Body body, const Shape& shape, vexa_core::Vec3 position) const {
   if (!is_finite(position)) return GroundSnap{};

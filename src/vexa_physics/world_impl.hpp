@@ -40,7 +40,7 @@ struct QueryCandidate {
   geometry::PlacedShape placed;
 };
 
-struct PhysicsWorld::Impl {
+struct WorldImpl {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
@@ -57,8 +57,8 @@ struct PhysicsWorld::Impl {
   std::vector<SweepCollision> collisions;
   std::vector<QueryCandidate> candidates;
 
-  Impl();
-  ~Impl();
+  WorldImpl();
+  ~WorldImpl();
 
   BodySlot* find(Body body);
   const BodySlot* find(Body body) const;

@@ -36,6 +36,31 @@ TEST(LogFilter, RefusesUnknownLevelsAndNamelessItems) {
   EXPECT_TRUE(parse_filter("").has_value());
 }
 
+TEST(LogFilter, BadValuesAreQuotedAsEscapedText) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", "loud", R"(unknown log level "loud")"},
+      {"quote and backslash", R"(a"b\c)", R"(unknown log level "a\"b\\c")"},
+      {"line feed cannot forge a line", "loud\n2026-01-01T00:00:00Z error forged",
+       R"(unknown log level "loud\n2026-01-01T00:00:00Z error forged")"},
+      {"tab, return and other controls", std::string("a\tb\rc\x1b[31md\x7f", 12),
+       R"(unknown log level "a\tb\rc\u{1b}[31md\u{7f}")"},
+      {"invalid UTF-8 replaced", "\xff\xc3(\xe0\x80", "unknown log level \"\uFFFD\uFFFD(\uFFFD\uFFFD\""},
+      {"Cyrillic kept", "громко", "unknown log level \"громко\""},
+      {"cut to 64 characters", std::string(100, 'x'), "unknown log level \"" + std::string(64, 'x') + "\"…"},
+      {"module item", "=\tdebug", R"(log filter item "=\tdebug" names no module)"},
+  };
+  for (const auto& c : cases) {
+    const auto filter = parse_filter(c.value);
+    ASSERT_FALSE(filter.has_value()) << c.name;
+    EXPECT_EQ(filter.error(), c.expected) << c.name;
+  }
+}
+
 TEST(LogFilter, SetupReachesExistingLoggers) {
   const auto existing = logger("vexa_core::log_test");
   setup(*parse_filter("info,vexa_core::log_test=error"));

@@ -1,46 +1,19 @@
 // Messages sent and received every tick must not allocate once their buffers
-// are warm. This file counts heap allocations through the global operator new
-// of the test program (it forwards to malloc, so sanitizers still see every
-// block).
+// are warm; heap allocations are counted by the test program's operator new
+// (counting_heap.hpp).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "counting_heap.hpp"
 #include "sample_messages.hpp"
 #include "vexa_net/message_codec.hpp"
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-// The replaced operator new takes its blocks from malloc, so free is the match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace vexa_net {
 namespace {
 
 template <class Action>
 std::size_t allocations_of(Action&& action) {
-  allocations = 0;
-  counting = true;
-  action();
-  counting = false;
-  return allocations.load();
+  return vexa_test::heap_use_of(std::forward<Action>(action)).allocations;
 }
 
 TEST(WarmCodec, ReusedBuffersAndMessagesDoNotAllocate) {

@@ -188,6 +188,8 @@ TEST(CodecErrorText, EveryKindShowsItsText) {
       {CodecError::decode(CodecFailure::InvalidValue),
        "не удалось разобрать сообщение: Invalid value: the receiving type does not accept it"},
       {CodecError::encode(CodecFailure::NotEncodable), "не удалось закодировать сообщение: Value cannot be encoded"},
+      {CodecError::decode(CodecFailure::TooLarge),
+       "не удалось разобрать сообщение: Message too large: its values would take more memory than its size allows"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.expected);

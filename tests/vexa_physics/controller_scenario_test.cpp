@@ -270,7 +270,7 @@ TEST(Controller, CollisionsAreReportedInTheOrderMet) {
   // Down onto the floor (after 1.08 m of fall, a quarter of the move), then
   // along it into the wall.
   const Movement movement = world.sweep(free_controller, character, kCapsule, Pose{{0, 2, 0}, {}}, {3, -4, 0});
-  const auto collisions = world.last_collisions();
+  const auto collisions = movement.collisions;
   ASSERT_GE(collisions.size(), 2U);
   EXPECT_EQ(collisions[0].body, floor);
   EXPECT_EQ(collisions[1].body, wall);

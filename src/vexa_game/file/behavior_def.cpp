@@ -1,114 +1,114 @@
 #include "vexa_game/file/behavior_def.hpp"
 
-#include "vexa_game/file/taken_value.hpp"
+#include "vexa_game/file/buffered_value.hpp"
 
 namespace vexa_game::file {
 
 using B = BehaviorDef;
 
 template <>
-struct TakenRecordInfo<B::MovingPlatform> {
+struct BufferedRecordInfo<B::MovingPlatform> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::MovingPlatform";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::MovingPlatform::to>("to", Presence::required),
-      taken_field<&B::MovingPlatform::period>("period", Presence::required),
+      buffered_field<&B::MovingPlatform::to>("to", Presence::required),
+      buffered_field<&B::MovingPlatform::period>("period", Presence::required),
   });
 };
 template <>
-struct TakenRecordInfo<B::Collectible> {
+struct BufferedRecordInfo<B::Collectible> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Collectible";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Collectible::score>("score"),
-      taken_field<&B::Collectible::score_to>("score_to"),
+      buffered_field<&B::Collectible::score>("score"),
+      buffered_field<&B::Collectible::score_to>("score_to"),
   });
 };
 template <>
-struct TakenRecordInfo<B::PressurePlate> {
+struct BufferedRecordInfo<B::PressurePlate> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::PressurePlate";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::PressurePlate::players_required>("players_required"),
-      taken_field<&B::PressurePlate::activates>("activates", Presence::required),
+      buffered_field<&B::PressurePlate::players_required>("players_required"),
+      buffered_field<&B::PressurePlate::activates>("activates", Presence::required),
   });
 };
 template <>
-struct TakenRecordInfo<B::Door> {
+struct BufferedRecordInfo<B::Door> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Door";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Door::open_offset>("open_offset", Presence::required),
-      taken_field<&B::Door::duration>("duration", Presence::required),
+      buffered_field<&B::Door::open_offset>("open_offset", Presence::required),
+      buffered_field<&B::Door::duration>("duration", Presence::required),
   });
 };
 template <>
-struct TakenRecordInfo<B::Button> {
+struct BufferedRecordInfo<B::Button> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Button";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Button::prompt>("prompt", Presence::required),
-      taken_field<&B::Button::radius>("radius"),
-      taken_field<&B::Button::activates>("activates"),
-      taken_field<&B::Button::hold>("hold"),
+      buffered_field<&B::Button::prompt>("prompt", Presence::required),
+      buffered_field<&B::Button::radius>("radius"),
+      buffered_field<&B::Button::activates>("activates"),
+      buffered_field<&B::Button::hold>("hold"),
   });
 };
 template <>
-struct TakenRecordInfo<B::Item> {
+struct BufferedRecordInfo<B::Item> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Item";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Item::kind>("kind", Presence::required),
-      taken_field<&B::Item::count>("count"),
-      taken_field<&B::Item::pickup>("pickup"),
-      taken_field<&B::Item::needs>("needs"),
-      taken_field<&B::Item::usable>("usable"),
-      taken_field<&B::Item::hold>("hold"),
+      buffered_field<&B::Item::kind>("kind", Presence::required),
+      buffered_field<&B::Item::count>("count"),
+      buffered_field<&B::Item::pickup>("pickup"),
+      buffered_field<&B::Item::needs>("needs"),
+      buffered_field<&B::Item::usable>("usable"),
+      buffered_field<&B::Item::hold>("hold"),
   });
 };
 template <>
-struct TakenRecordInfo<B::Vehicle> {
+struct BufferedRecordInfo<B::Vehicle> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Vehicle";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Vehicle::kind>("kind", Presence::required),
-      taken_field<&B::Vehicle::speed>("speed"),
-      taken_field<&B::Vehicle::accel>("accel"),
-      taken_field<&B::Vehicle::turn>("turn"),
-      taken_field<&B::Vehicle::climb>("climb"),
-      taken_field<&B::Vehicle::eye_height>("eye_height"),
-      taken_field<&B::Vehicle::seats>("seats", Presence::required),
+      buffered_field<&B::Vehicle::kind>("kind", Presence::required),
+      buffered_field<&B::Vehicle::speed>("speed"),
+      buffered_field<&B::Vehicle::accel>("accel"),
+      buffered_field<&B::Vehicle::turn>("turn"),
+      buffered_field<&B::Vehicle::climb>("climb"),
+      buffered_field<&B::Vehicle::eye_height>("eye_height"),
+      buffered_field<&B::Vehicle::seats>("seats", Presence::required),
   });
 };
 template <>
-struct TakenRecordInfo<B::JumpPad> {
+struct BufferedRecordInfo<B::JumpPad> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::JumpPad";
-  static constexpr auto fields = std::to_array({taken_field<&B::JumpPad::speed>("speed", Presence::required)});
+  static constexpr auto fields = std::to_array({buffered_field<&B::JumpPad::speed>("speed", Presence::required)});
 };
 template <>
-struct TakenRecordInfo<B::Launcher> {
+struct BufferedRecordInfo<B::Launcher> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "BehaviorDef::Launcher";
   static constexpr auto fields = std::to_array({
-      taken_field<&B::Launcher::arena>("arena", Presence::required),
-      taken_field<&B::Launcher::min>("min"),
-      taken_field<&B::Launcher::max>("max"),
-      taken_field<&B::Launcher::start>("start", Presence::required),
-      taken_field<&B::Launcher::countdown>("countdown"),
+      buffered_field<&B::Launcher::arena>("arena", Presence::required),
+      buffered_field<&B::Launcher::min>("min"),
+      buffered_field<&B::Launcher::max>("max"),
+      buffered_field<&B::Launcher::start>("start", Presence::required),
+      buffered_field<&B::Launcher::countdown>("countdown"),
   });
 };
 
 namespace {
 
-using VariantReader = bool (*)(const TakenValue&, TakenIndex container, TakenIndex tag_member, BehaviorDef&,
+using VariantReader = bool (*)(const BufferedValue&, BufferedIndex container, BufferedIndex tag_member, BehaviorDef&,
                                std::string& error);
 
 template <class Variant>
-bool read_record_variant(const TakenValue& value, TakenIndex container, TakenIndex tag_member, BehaviorDef& out,
-                         std::string& error) {
+bool read_record_variant(const BufferedValue& value, BufferedIndex container, BufferedIndex tag_member,
+                         BehaviorDef& out, std::string& error) {
   Variant variant;
-  if (!read_taken_fields(value, container, tag_member, variant, error)) return false;
+  if (!read_buffered_fields(value, container, tag_member, variant, error)) return false;
   out.value = std::move(variant);
   return true;
 }
@@ -116,10 +116,10 @@ bool read_record_variant(const TakenValue& value, TakenIndex container, TakenInd
 // A variant without keys ignores the other keys of an object, but an array form
 // may hold nothing after its tag.
 template <class Variant>
-bool read_unit_variant(const TakenValue& value, TakenIndex container, TakenIndex, BehaviorDef& out,
+bool read_unit_variant(const BufferedValue& value, BufferedIndex container, BufferedIndex, BehaviorDef& out,
                        std::string& error) {
-  const TakenNode& node = value.node(container);
-  if (node.kind == TakenNode::Kind::array && node.count > 1) {
+  const BufferedNode& node = value.node(container);
+  if (node.kind == BufferedNode::Kind::array && node.count > 1) {
     error = invalid_length_message(node.count - 1, elements_in_sequence(0));
     return false;
   }
@@ -140,16 +140,16 @@ constexpr std::array<VariantReader, 11> variant_readers{
 }  // namespace
 
 bool read_value(JsonReader& reader, BehaviorDef& out) {
-  TakenValue& taken = reader.taken_buffer();
+  BufferedValue& buffered = reader.tagged_buffer();
   std::size_t tag = 0;
-  TakenIndex container = 0;
-  TakenIndex tag_member = 0;
+  BufferedIndex container = 0;
+  BufferedIndex tag_member = 0;
   const TaggedText tagged{behavior_type_names, "internally tagged enum BehaviorDef"};
-  if (!take_tagged(reader, tagged, taken, tag, container, tag_member)) return false;
+  if (!buffer_tagged(reader, tagged, buffered, tag, container, tag_member)) return false;
   // Stage 2 failures carry the path of the behaviour and are placed where the
   // enclosing list stops.
   std::string error;
-  if (!variant_readers[tag](taken, container, tag_member, out, error)) return reader.fail_unplaced(std::move(error));
+  if (!variant_readers[tag](buffered, container, tag_member, out, error)) return reader.fail_unplaced(std::move(error));
   return true;
 }
 

@@ -2,7 +2,7 @@
 
 // What turns an object into something that acts: one element of an object's
 // "behaviors" list, chosen by its "type" key and read in two stages (the value
-// is taken whole first, taken_value.hpp, then the variant is read from it).
+// is buffered whole first, buffered_value.hpp, then the variant is read from it).
 
 #include <array>
 #include <cstdint>

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vexa_game/file/buffered_tree.hpp"
 #include "vexa_game/file/read_failure.hpp"
-#include "vexa_game/file/taken_tree.hpp"
 
 namespace vexa_game::file {
 
@@ -91,8 +91,8 @@ class JsonReader {
   // The reusable text buffer for keys and refused strings.
   std::string& key_scratch() { return key_scratch_; }
   // The buffer of the tagged record being read; one suffices because tagged
-  // records nest only inside their own taken value.
-  TakenValue& taken_buffer() { return taken_; }
+  // records nest only inside their own buffered value.
+  BufferedValue& tagged_buffer() { return tagged_buffer_; }
 
  private:
   struct Segment {
@@ -116,7 +116,7 @@ class JsonReader {
   std::size_t depth_of_path_ = 0;
   std::string key_scratch_;
   std::string value_scratch_;
-  TakenValue taken_;
+  BufferedValue tagged_buffer_;
 
   bool failed_ = false;
   bool placed_ = false;

@@ -6,11 +6,11 @@ namespace {
 
 constexpr std::string_view tag_key = "type";
 
-// The tag of a start rule comes from a taken value, so a variant index is
+// The tag of a start rule comes from a buffered value, so a variant index is
 // accepted besides a name.
-bool read_start_tag(const TakenValue& value, TakenIndex index, std::size_t& tag, std::string& error) {
-  const TakenNode& node = value.node(index);
-  if (node.kind == TakenNode::Kind::string) {
+bool read_start_tag(const BufferedValue& value, BufferedIndex index, std::size_t& tag, std::string& error) {
+  const BufferedNode& node = value.node(index);
+  if (node.kind == BufferedNode::Kind::string) {
     const std::string_view name = value.text(index);
     for (std::size_t i = 0; i < start_type_names.size(); ++i) {
       if (start_type_names[i] == name) {
@@ -21,7 +21,7 @@ bool read_start_tag(const TakenValue& value, TakenIndex index, std::size_t& tag,
     error = unknown_variant_message(name, start_type_names);
     return false;
   }
-  if (node.kind == TakenNode::Kind::unsigned_integer) {
+  if (node.kind == BufferedNode::Kind::unsigned_integer) {
     if (node.unsigned_value < start_type_names.size()) {
       tag = static_cast<std::size_t>(node.unsigned_value);
       return true;
@@ -29,27 +29,27 @@ bool read_start_tag(const TakenValue& value, TakenIndex index, std::size_t& tag,
     error = invalid_value_message(describe_unsigned(node.unsigned_value), "variant index 0 <= i < 3");
     return false;
   }
-  error = invalid_type_message(describe_taken(value, index), "variant identifier");
+  error = invalid_type_message(describe_buffered(value, index), "variant identifier");
   return false;
 }
 
 template <class Variant>
-bool read_start_variant(const TakenValue& value, TakenIndex container, TakenIndex tag_member, StartDef& out,
+bool read_start_variant(const BufferedValue& value, BufferedIndex container, BufferedIndex tag_member, StartDef& out,
                         std::string& error) {
   Variant variant;
-  if (!read_taken_fields(value, container, tag_member, variant, error)) return false;
+  if (!read_buffered_fields(value, container, tag_member, variant, error)) return false;
   out.value = std::move(variant);
   return true;
 }
 
 }  // namespace
 
-bool read_taken(const TakenValue& value, TakenIndex index, StartDef& out, std::string& error) {
-  const TakenNode& node = value.node(index);
+bool read_buffered(const BufferedValue& value, BufferedIndex index, StartDef& out, std::string& error) {
+  const BufferedNode& node = value.node(index);
   std::size_t tag = 0;
-  TakenIndex tag_member = no_skip;
-  if (node.kind == TakenNode::Kind::object) {
-    TakenIndex key = TakenValue::first_child(index);
+  BufferedIndex tag_member = no_skip;
+  if (node.kind == BufferedNode::Kind::object) {
+    BufferedIndex key = BufferedValue::first_child(index);
     for (std::uint32_t member = 0; member < node.count; ++member) {
       if (value.text(key) == tag_key) {
         if (tag_member != no_skip) {
@@ -61,13 +61,13 @@ bool read_taken(const TakenValue& value, TakenIndex index, StartDef& out, std::s
       }
       key = value.skip(key + 1);
     }
-  } else if (node.kind == TakenNode::Kind::array) {
+  } else if (node.kind == BufferedNode::Kind::array) {
     if (node.count > 0) {
-      tag_member = TakenValue::first_child(index);
+      tag_member = BufferedValue::first_child(index);
       if (!read_start_tag(value, tag_member, tag, error)) return false;
     }
   } else {
-    error = invalid_type_message(describe_taken(value, index), "internally tagged enum StartDef");
+    error = invalid_type_message(describe_buffered(value, index), "internally tagged enum StartDef");
     return false;
   }
   if (tag_member == no_skip) {

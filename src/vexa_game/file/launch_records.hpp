@@ -3,14 +3,14 @@
 // The small records that live only inside behaviours: the start rule of a launch
 // zone, the seat of a vehicle, the pickup mode of an item and the score target
 // of a collectible. Behaviours are read in two stages, so all four are read from
-// the behaviour's taken value (taken_readers.hpp).
+// the behaviour's buffered value (buffered_readers.hpp).
 
 #include <array>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include "vexa_game/file/taken_readers.hpp"
+#include "vexa_game/file/buffered_readers.hpp"
 #include "vexa_game/file/value_readers.hpp"
 
 namespace vexa_game::file {
@@ -63,34 +63,37 @@ struct EnumInfo<ScoreTarget> {
 };
 
 template <>
-struct TakenRecordInfo<StartDef::After> {
+struct BufferedRecordInfo<StartDef::After> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "StartDef::After";
-  static constexpr auto fields = std::to_array({taken_field<&StartDef::After::seconds>("seconds", Presence::required)});
+  static constexpr auto fields =
+      std::to_array({buffered_field<&StartDef::After::seconds>("seconds", Presence::required)});
 };
 template <>
-struct TakenRecordInfo<StartDef::Every> {
+struct BufferedRecordInfo<StartDef::Every> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "StartDef::Every";
-  static constexpr auto fields = std::to_array({taken_field<&StartDef::Every::seconds>("seconds", Presence::required)});
+  static constexpr auto fields =
+      std::to_array({buffered_field<&StartDef::Every::seconds>("seconds", Presence::required)});
 };
 template <>
-struct TakenRecordInfo<StartDef::Button> {
+struct BufferedRecordInfo<StartDef::Button> {
   static constexpr std::string_view prefix = "struct variant ";
   static constexpr std::string_view name = "StartDef::Button";
-  static constexpr auto fields = std::to_array({taken_field<&StartDef::Button::object>("object", Presence::required)});
+  static constexpr auto fields =
+      std::to_array({buffered_field<&StartDef::Button::object>("object", Presence::required)});
 };
 template <>
-struct TakenRecordInfo<SeatDef> {
+struct BufferedRecordInfo<SeatDef> {
   static constexpr std::string_view prefix = "struct ";
   static constexpr std::string_view name = "SeatDef";
   static constexpr auto fields = std::to_array({
-      taken_field<&SeatDef::offset>("offset", Presence::required),
-      taken_field<&SeatDef::driver>("driver"),
+      buffered_field<&SeatDef::offset>("offset", Presence::required),
+      buffered_field<&SeatDef::driver>("driver"),
   });
 };
 
-// A start rule from a taken value: both stages, its tag a name or a variant index.
-bool read_taken(const TakenValue& value, TakenIndex index, StartDef& out, std::string& error);
+// A start rule from a buffered value: both stages, its tag a name or a variant index.
+bool read_buffered(const BufferedValue& value, BufferedIndex index, StartDef& out, std::string& error);
 
 }  // namespace vexa_game::file

@@ -67,6 +67,8 @@ bool read_value(JsonReader& reader, std::vector<T>& out) {
     const Next next = next_element(reader, first);
     if (next == Next::failed) return close_list_after_failure(reader);
     if (next == Next::end) return close_level(reader);
+    // The element is made where it is stored, as it is read: a list holds the
+    // elements the text has given and the one being read, however many follow.
     reader.push_index(out.size());
     const bool ok = read_value(reader, out.emplace_back());
     reader.pop_segment();
@@ -110,7 +112,8 @@ bool read_value(JsonReader& reader, NameMap<T>& out) {
     const Next next = next_key(reader, first, key);
     if (next == Next::failed) return close_object_after_failure(reader);
     if (next == Next::end) return close_level(reader);
-    // A key given twice keeps its later value.
+    // The entry is made where it is stored, as it is read, like a list's
+    // element. A key given twice keeps its later value.
     auto [slot, inserted] = out.try_emplace(std::string(key));
     if (!inserted) slot->second = T{};
     if (!reader.read_colon()) return close_object_after_failure(reader);

@@ -4,8 +4,13 @@
 // fails at once, so a record decoder can read all its fields and check once at
 // the end. `RawReader` reads without bounds checks from a slice that the codec
 // has first found long enough for the largest form of a bounded record.
+//
+// A `Reader` also holds the memory the decoded message may still take: lists
+// and maps charge their items against it before growing, so that a message
+// of a few bytes per item cannot make the receiver hold many times its size.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -28,9 +33,17 @@ Unsigned read_little_endian(const std::uint8_t* at) {
 
 }  // namespace detail
 
+// The memory a message of `wire_bytes` may take once decoded, beyond its texts
+// (which take no more than their bytes). Real messages stay far below it: their
+// records take at most about four times their wire size in memory, and the
+// constant covers the few small records (areas, state pairs) that take more.
+// With list growth the decoder holds at most three times this while decoding.
+constexpr std::size_t decoded_memory_limit(std::size_t wire_bytes) { return 6 * wire_bytes + (std::size_t{1} << 20); }
+
 class Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  explicit Reader(std::span<const std::uint8_t> bytes)
+      : at_(bytes.data()), end_(bytes.data() + bytes.size()), memory_left_(decoded_memory_limit(bytes.size())) {}
 
   bool ok() const { return !failed_; }
   std::optional<CodecFailure> failure() const { return failed_ ? std::optional(failure_) : std::nullopt; }
@@ -90,6 +103,17 @@ class Reader {
   const std::uint8_t* cursor() const { return at_; }
   void advance_to(const std::uint8_t* at) { at_ = at; }
 
+  // Counts `bytes` of decoded memory against the message's allowance; fails
+  // with TooLarge once the allowance is spent.
+  bool charge_memory(std::size_t bytes) {
+    if (bytes > memory_left_) [[unlikely]] {
+      fail(CodecFailure::TooLarge);
+      return false;
+    }
+    memory_left_ -= bytes;
+    return true;
+  }
+
  private:
   template <class Unsigned>
   Unsigned read_little_endian() {
@@ -99,6 +123,7 @@ class Reader {
 
   const std::uint8_t* at_;
   const std::uint8_t* end_;
+  std::size_t memory_left_;
   // A plain flag rather than an optional: this sits on the hottest path.
   bool failed_ = false;
   CodecFailure failure_ = CodecFailure::UnexpectedEnd;

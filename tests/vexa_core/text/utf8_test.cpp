@@ -7,6 +7,38 @@
 namespace vexa_core::text {
 namespace {
 
+TEST(Utf8Valid, AcceptsOnlyWellFormedTexts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"empty", std::string("", 0), true},
+      {"ascii longer than a word", std::string("\x41\x42\x43\x44\x45\x46\x47\x48\x49\x4A", 10), true},
+      {"cyrillic", std::string("\xD0\x98\xD0\xB3\xD1\x80\xD0\xBE\xD0\xBA", 10), true},
+      {"three-byte euro", std::string("\xE2\x82\xAC", 3), true},
+      {"four-byte emoji", std::string("\xF0\x9F\x98\x80", 4), true},
+      {"largest code point", std::string("\xF4\x8F\xBF\xBF", 4), true},
+      {"lone continuation", std::string("\x80", 1), false},
+      {"C3 28", std::string("\xC3\x28", 2), false},
+      {"overlong slash", std::string("\xC0\xAF", 2), false},
+      {"overlong three-byte", std::string("\xE0\x80\xAF", 3), false},
+      {"surrogate", std::string("\xED\xA0\x80", 3), false},
+      {"above U+10FFFF", std::string("\xF4\x90\x80\x80", 4), false},
+      {"F5 lead", std::string("\xF5\x80\x80\x80", 4), false},
+      {"cut after ascii run", std::string("\x41\x42\x43\x44\x45\x46\x47\x48\xE2\x82", 10), false},
+      {"two-byte lead at the end", std::string("\xD0\x98\xD0", 3), false},
+      {"overlong two-byte C1", std::string("\xC1\xBF", 2), false},
+      {"bad third byte", std::string("\xE2\x82\x41", 3), false},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(is_valid_utf8(row.text), row.valid) << row.name;
+    // The character decoder agrees with the validator.
+    EXPECT_EQ(utf8_length(row.text).has_value(), row.valid) << row.name;
+  }
+}
+
 TEST(Utf8Length, CountsCharactersAndRefusesMalformedText) {
   struct Case {
     const char* name;

@@ -35,8 +35,8 @@ constexpr bool table_matches_struct() {
 }
 
 template <class Record>
-constexpr bool taken_table_matches_struct() {
-  return TakenRecordInfo<Record>::fields.size() == member_count<Record>();
+constexpr bool buffered_table_matches_struct() {
+  return BufferedRecordInfo<Record>::fields.size() == member_count<Record>();
 }
 
 static_assert(member_count<PlayersDef>() == 6, "the counting itself works");
@@ -64,10 +64,10 @@ static_assert(table_matches_struct<RigPartDef>());
 static_assert(table_matches_struct<TransformDef>());
 static_assert(table_matches_struct<LiquidDef>());
 static_assert(table_matches_struct<LiquidLookDef>());
-static_assert(taken_table_matches_struct<SeatDef>());
-static_assert(taken_table_matches_struct<StartDef::After>());
-static_assert(taken_table_matches_struct<StartDef::Every>());
-static_assert(taken_table_matches_struct<StartDef::Button>());
+static_assert(buffered_table_matches_struct<SeatDef>());
+static_assert(buffered_table_matches_struct<StartDef::After>());
+static_assert(buffered_table_matches_struct<StartDef::Every>());
+static_assert(buffered_table_matches_struct<StartDef::Button>());
 
 }  // namespace
 }  // namespace vexa_game::file

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,9 +47,17 @@ struct Scenario {
   Vec3 start;
 };
 
+struct Run {
+  std::vector<std::uint32_t> trace;
+  float farthest = 0.0F;    // the largest horizontal distance of the state from the start
+  float body_moved = 0.0F;  // how far the world's body ended from where it was added
+};
+
+float horizontal_distance(Vec3 from, Vec3 to) { return std::hypot(to.x - from.x, to.z - from.z); }
+
 // Runs one scenario in a fresh world with a step, a wall, a loose box and a
 // stretch of water on the floor, all within reach of the scripted walk.
-std::vector<std::uint32_t> run(const Scenario& scenario) {
+Run run(const Scenario& scenario) {
   MoverWorld rig(scenario.body, scenario.start);
   rig.add_floor();
   rig.add_box({-2.0F, 0.0F, 2.0F}, {2.0F, 0.3F, 4.0F});      // a step
@@ -60,13 +70,16 @@ std::vector<std::uint32_t> run(const Scenario& scenario) {
   water.drag = 1.0F;
   rig.liquid = LiquidVolume{{5.25F, 0.75F, 0.0F}, {5.5F, 1.5F, 60.0F}, water};
 
-  std::vector<std::uint32_t> trace;
+  Run result;
   for (int tick = 0; tick < 900; ++tick) {
     rig.tick(scripted_input(tick));
     const auto bits = bits_of(rig.state);
-    trace.insert(trace.end(), bits.begin(), bits.end());
+    result.trace.insert(result.trace.end(), bits.begin(), bits.end());
+    result.farthest = std::max(result.farthest, horizontal_distance(scenario.start, rig.state.position));
   }
-  return trace;
+  rig.world.step();  // the body takes the pose committed by the last tick
+  result.body_moved = horizontal_distance(scenario.start, rig.world.pose(rig.body).value().translation);
+  return result;
 }
 
 class MoverDeterminism : public testing::TestWithParam<Scenario> {};
@@ -74,9 +87,13 @@ class MoverDeterminism : public testing::TestWithParam<Scenario> {};
 TEST_P(MoverDeterminism, SameInputsFromAFreshWorldGiveBitIdenticalStates) {
   const auto first = run(GetParam());
   const auto second = run(GetParam());
-  ASSERT_EQ(first.size(), second.size());
-  for (std::size_t i = 0; i < first.size(); ++i) {
-    ASSERT_EQ(first[i], second[i]) << "tick " << i / 10 << ", field " << i % 10;
+  // A mover that does nothing would repeat itself too: the scripted run must
+  // carry the state and the world's body well away from the start.
+  EXPECT_GT(first.farthest, 2.0F);
+  EXPECT_GT(first.body_moved, 0.5F);
+  ASSERT_EQ(first.trace.size(), second.trace.size());
+  for (std::size_t i = 0; i < first.trace.size(); ++i) {
+    ASSERT_EQ(first.trace[i], second.trace[i]) << "tick " << i / 10 << ", field " << i % 10;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "vexa_game/file/taken_value.hpp"
+#include "vexa_game/file/buffered_value.hpp"
 
 #include "vexa_game/file/json_collections.hpp"
 #include "vexa_game/file/json_text.hpp"
@@ -6,51 +6,44 @@
 
 namespace vexa_game::file {
 
-TakenValue::Index TakenValue::add(TakenNode::Kind kind) {
-  nodes_.emplace_back().kind = kind;
-  return size() - 1;
-}
-
-TakenValue::Index TakenValue::add_text(TakenNode::Kind kind, std::string_view text) {
-  const Index index = add(kind);
-  nodes_[index].text_offset = static_cast<std::uint32_t>(texts_.size());
-  nodes_[index].text_length = static_cast<std::uint32_t>(text.size());
+BufferedValue::Index BufferedValue::add_text(BufferedNode::Kind kind, std::string_view text) {
+  const Index index = push({kind, false, static_cast<std::uint32_t>(text.size()), texts_.size()});
   texts_.append(text);
   return index;
 }
 
 namespace {
 
-bool take_array(JsonReader& reader, TakenValue& value) {
+bool buffer_array(JsonReader& reader, BufferedValue& value) {
   if (!reader.enter_nesting()) return false;
   reader.advance();
-  const TakenValue::Index array = value.add(TakenNode::Kind::array);
+  const BufferedValue::Index array = value.add(BufferedNode::Kind::array);
   bool first = true;
   while (true) {
     const Next next = next_element(reader, first);
     if (next == Next::failed) return close_list_after_failure(reader);
     if (next == Next::end) break;
-    if (!take_any(reader, value)) return close_list_after_failure(reader);
-    ++value.at(array).count;
+    if (!buffer_any(reader, value)) return close_list_after_failure(reader);
+    value.count_child(array);
   }
   value.close_container(array);
   return close_level(reader);
 }
 
-bool take_object(JsonReader& reader, TakenValue& value) {
+bool buffer_object(JsonReader& reader, BufferedValue& value) {
   if (!reader.enter_nesting()) return false;
   reader.advance();
-  const TakenValue::Index object = value.add(TakenNode::Kind::object);
+  const BufferedValue::Index object = value.add(BufferedNode::Kind::object);
   bool first = true;
   std::string_view key;
   while (true) {
     const Next next = next_key(reader, first, key);
     if (next == Next::failed) return close_object_after_failure(reader);
     if (next == Next::end) break;
-    value.add_text(TakenNode::Kind::key, key);
+    value.add_text(BufferedNode::Kind::key, key);
     if (!reader.read_colon()) return close_object_after_failure(reader);
-    if (!take_any(reader, value)) return close_object_after_failure(reader);
-    ++value.at(object).count;
+    if (!buffer_any(reader, value)) return close_object_after_failure(reader);
+    value.count_child(object);
   }
   value.close_container(object);
   return close_level(reader);
@@ -58,32 +51,32 @@ bool take_object(JsonReader& reader, TakenValue& value) {
 
 }  // namespace
 
-bool take_any(JsonReader& reader, TakenValue& value) {
+bool buffer_any(JsonReader& reader, BufferedValue& value) {
   if (!value_is_due(reader)) return false;
   const int c = reader.peek();
   switch (c) {
     case 'n':
       reader.advance();
       if (!reader.read_literal_rest("ull")) return false;
-      value.add(TakenNode::Kind::null);
+      value.add(BufferedNode::Kind::null);
       return true;
     case 't':
     case 'f': {
       reader.advance();
       if (!reader.read_literal_rest(c == 't' ? "rue" : "alse")) return false;
-      value.at(value.add(TakenNode::Kind::boolean)).boolean = c == 't';
+      value.add_boolean(c == 't');
       return true;
     }
     case '"': {
       std::string_view text;
       if (!reader.read_string(text, reader.key_scratch())) return false;
-      value.add_text(TakenNode::Kind::string, text);
+      value.add_text(BufferedNode::Kind::string, text);
       return true;
     }
     case '[':
-      return take_array(reader, value);
+      return buffer_array(reader, value);
     case '{':
-      return take_object(reader, value);
+      return buffer_object(reader, value);
     default:
       break;
   }
@@ -92,37 +85,37 @@ bool take_any(JsonReader& reader, TakenValue& value) {
   if (!reader.read_number(number)) return false;
   switch (number.kind) {
     case JsonNumber::Kind::unsigned_integer:
-      value.at(value.add(TakenNode::Kind::unsigned_integer)).unsigned_value = number.unsigned_value;
+      value.add_unsigned(number.unsigned_value);
       break;
     case JsonNumber::Kind::signed_integer:
-      value.at(value.add(TakenNode::Kind::signed_integer)).signed_value = number.signed_value;
+      value.add_signed(number.signed_value);
       break;
     case JsonNumber::Kind::floating:
-      value.at(value.add(TakenNode::Kind::floating)).float_value = number.float_value;
+      value.add_float(number.float_value);
       break;
   }
   return true;
 }
 
-std::string describe_taken(const TakenValue& value, TakenValue::Index index) {
-  const TakenNode& node = value.node(index);
+std::string describe_buffered(const BufferedValue& value, BufferedValue::Index index) {
+  const BufferedNode& node = value.node(index);
   switch (node.kind) {
-    case TakenNode::Kind::null:
+    case BufferedNode::Kind::null:
       return "null";
-    case TakenNode::Kind::boolean:
+    case BufferedNode::Kind::boolean:
       return describe_boolean(node.boolean);
-    case TakenNode::Kind::unsigned_integer:
+    case BufferedNode::Kind::unsigned_integer:
       return describe_unsigned(node.unsigned_value);
-    case TakenNode::Kind::signed_integer:
+    case BufferedNode::Kind::signed_integer:
       return describe_signed(node.signed_value);
-    case TakenNode::Kind::floating:
+    case BufferedNode::Kind::floating:
       return describe_float(node.float_value);
-    case TakenNode::Kind::string:
-    case TakenNode::Kind::key:
+    case BufferedNode::Kind::string:
+    case BufferedNode::Kind::key:
       return describe_string(value.text(index));
-    case TakenNode::Kind::array:
+    case BufferedNode::Kind::array:
       return "sequence";
-    case TakenNode::Kind::object:
+    case BufferedNode::Kind::object:
       return "map";
   }
   return {};
@@ -130,7 +123,7 @@ std::string describe_taken(const TakenValue& value, TakenValue::Index index) {
 
 namespace {
 
-// The tag of a record taken from the text is a string naming a variant.
+// The tag of a tagged record is a string naming a variant.
 bool read_text_tag(JsonReader& reader, std::span<const std::string_view> names, std::size_t& tag) {
   if (!value_is_due(reader)) return false;
   if (reader.peek() != '"') return reader.fail_invalid_type("variant identifier");
@@ -149,15 +142,15 @@ constexpr std::string_view tag_key = "type";
 
 }  // namespace
 
-bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value, std::size_t& tag,
-                 TakenValue::Index& container, TakenValue::Index& tag_member) {
+bool buffer_tagged(JsonReader& reader, const TaggedText& tagged, BufferedValue& value, std::size_t& tag,
+                   BufferedValue::Index& container, BufferedValue::Index& tag_member) {
   value.clear();
   if (!value_is_due(reader)) return false;
   const int c = reader.peek();
   if (c == '{') {
     if (!reader.enter_nesting()) return false;
     reader.advance();
-    container = value.add(TakenNode::Kind::object);
+    container = value.add(BufferedNode::Kind::object);
     bool has_tag = false;
     bool first = true;
     std::string_view key;
@@ -173,22 +166,22 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
         has_tag = true;
         // The tag stays in the tree as a member so that positions are
         // kept; stage 2 passes over it.
-        tag_member = value.add_text(TakenNode::Kind::key, key);
-        value.add(TakenNode::Kind::null);
+        tag_member = value.add_text(BufferedNode::Kind::key, key);
+        value.add(BufferedNode::Kind::null);
         if (!reader.read_colon()) return close_object_after_failure(reader);
         reader.push_key(tag_key);
         const bool ok = read_text_tag(reader, tagged.names, tag);
         reader.pop_segment();
         if (!ok) return close_object_after_failure(reader);
       } else {
-        value.add_text(TakenNode::Kind::key, key);
+        value.add_text(BufferedNode::Kind::key, key);
         if (!reader.read_colon()) return close_object_after_failure(reader);
         reader.push_key_copy(value.text(value.size() - 1));
-        const bool ok = take_any(reader, value);
+        const bool ok = buffer_any(reader, value);
         reader.pop_segment();
         if (!ok) return close_object_after_failure(reader);
       }
-      ++value.at(container).count;
+      value.count_child(container);
     }
     if (!has_tag) {
       reader.fail_unplaced("missing field `type`");
@@ -200,7 +193,7 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
   if (c == '[') {
     if (!reader.enter_nesting()) return false;
     reader.advance();
-    container = value.add(TakenNode::Kind::array);
+    container = value.add(BufferedNode::Kind::array);
     bool first = true;
     Next next = next_element(reader, first);
     if (next == Next::failed) return close_list_after_failure(reader);
@@ -212,17 +205,17 @@ bool take_tagged(JsonReader& reader, const TaggedText& tagged, TakenValue& value
     const bool tag_ok = read_text_tag(reader, tagged.names, tag);
     reader.pop_segment();
     if (!tag_ok) return close_list_after_failure(reader);
-    tag_member = value.add(TakenNode::Kind::null);
-    ++value.at(container).count;
+    tag_member = value.add(BufferedNode::Kind::null);
+    value.count_child(container);
     while (true) {
       next = next_element(reader, first);
       if (next == Next::failed) return close_list_after_failure(reader);
       if (next == Next::end) break;
       reader.push_index(value.node(container).count);
-      const bool ok = take_any(reader, value);
+      const bool ok = buffer_any(reader, value);
       reader.pop_segment();
       if (!ok) return close_list_after_failure(reader);
-      ++value.at(container).count;
+      value.count_child(container);
     }
     value.close_container(container);
     return close_level(reader);
