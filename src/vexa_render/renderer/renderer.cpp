@@ -44,7 +44,7 @@ std::expected<std::unique_ptr<Renderer>, profile::RenderError> Renderer::create(
   // adapter, device and queue at once; OpenGL is its only back end.
   const gpu::OpenOptions open_options{.device_label = "vexa-device", .debug = options.debug};
   auto opened = window != nullptr ? gpu::open_window(window, open_options)
-                                  : gpu::open_headless(std::max(width, 1U), std::max(height, 1U), open_options);
+                                  : gpu::open_headless(1, 1, open_options);  // sized below, within the limits
   if (!opened) return std::unexpected(open_error(opened.error()));
 
   std::unique_ptr<Renderer> r(new Renderer());
