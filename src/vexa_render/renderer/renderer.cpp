@@ -211,7 +211,12 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   queue_.write_buffer(targets_.fxaa_params, 0, std::as_bytes(std::span(&fxaa, 1)));
 
   if (timer_) timer_->begin_frame();
-  const gpu::TextureView surface_view = acquired->texture.create_view({.format = view_format_});
+  // The surface texture changes only with a new configuration: its view is kept.
+  if (surface_texture_.state() != acquired->texture.state()) {
+    surface_texture_ = acquired->texture;
+    surface_view_ = acquired->texture.create_view({.format = view_format_});
+  }
+  const gpu::TextureView& surface_view = surface_view_;
   gpu::CommandEncoder encoder = device_.create_command_encoder("frame");
   record_passes(encoder, surface_view, list);
   ui_pass_->draw(device_, queue_, encoder, surface_view, painter_);

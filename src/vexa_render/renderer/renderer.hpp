@@ -121,6 +121,8 @@ class Renderer {
   gpu::Surface surface_;
   gpu::SurfaceConfiguration configuration_;
   gpu::TextureFormat view_format_ = gpu::TextureFormat::Rgba8UnormSrgb;
+  gpu::Texture surface_texture_;
+  gpu::TextureView surface_view_;
   targets::TargetFormats formats_;
   // Settings.
   profile::Quality quality_;

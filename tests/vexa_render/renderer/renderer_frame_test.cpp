@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "../allocation_counter.hpp"
 #include "frame_scene.hpp"
 #include "vexa_render/gpu/png.hpp"
 #include "vexa_render/gpu/readback.hpp"
@@ -190,6 +191,23 @@ TEST_F(RendererFrames, ResizeAndScaleRebuildTargetsAndDropHistory) {
 
   renderer_->resize(frame_width, frame_height);
   renderer_->set_render_scale(1.0F);
+}
+
+TEST_F(RendererFrames, WarmFramesAllocateNothing) {
+  const DrawList list = scene();
+  const auto frame = [&](float time) {
+    renderer_->painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, false, "Привет");
+    return renderer_->render(scene_camera(), list, time);
+  };
+  for (int i = 0; i < 3; ++i) frame(2.0F + 0.1F * static_cast<float>(i));
+  vexa_render::test::start_counting_allocations();
+  int presented = 0;
+  for (int i = 3; i < 6; ++i) presented += frame(2.0F + 0.1F * static_cast<float>(i)) ? 1 : 0;
+  // The one exception: the GPU timer's read-back callback of each measured
+  // frame is a std::function too large for its inline storage.
+  const std::size_t allowed = renderer_->profile().timestamps ? 3U : 0U;
+  EXPECT_LE(vexa_render::test::stop_counting_allocations(), allowed);
+  EXPECT_EQ(presented, 3);
 }
 
 TEST(RendererCreation, ProfileOnOpenGlAndSurfaceWithinTheLargestTexture) {
