@@ -102,6 +102,7 @@ class Renderer {
   const targets::Targets& targets() const { return targets_; }
   const frame::FrameUniform& uniform() const { return uniform_; }
   const gpu::Device& device() const { return device_; }
+  const gpu::Queue& queue() const { return queue_; }
   gpu::Surface& surface() { return surface_; }
   ui::UiPainter& painter() { return painter_; }
 
