@@ -3,14 +3,15 @@
 // - GPU time of the whole pass chain (the renderer's own frame timer, first
 //   shadow pass to the final pass) against the scene pass alone, timed by its
 //   own timer on the same device in the same run;
-// - the CPU cost of one `render` call (recording, uploads, submission; the GPU
-//   is drained outside the timed part) against a memcpy of the frame's
-//   instance bytes, in the same run.
+// - the CPU cost of one `render` call: the calling thread's CPU time, so that
+//   the software rasteriser's worker threads and any wait for them are left
+//   out (the GPU is drained outside the timed part), against a memcpy of the
+//   frame's instance bytes timed the same way in the same run.
 // With VEXA_BENCH_SMOKE=1 the frame shrinks to 160 × 90 with 200 instances.
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +24,6 @@
 namespace {
 
 using namespace vexa_render;
-using Clock = std::chrono::steady_clock;
 
 bool smoke_run() {
   const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
@@ -46,8 +46,11 @@ renderer::DrawList crowded_scene(std::size_t instances) {
   return list;
 }
 
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// CPU time of the calling thread, in ms.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
 }
 
 void BM_RendererFrame(benchmark::State& state) {
@@ -89,16 +92,16 @@ void BM_RendererFrame(benchmark::State& state) {
   double copy_sum = 0.0;
   std::int64_t frames = 0;
   for (auto _ : state) {
-    const Clock::time_point start = Clock::now();
+    const double start = thread_cpu_ms();
     r.render(camera, list, time += 0.016F);
-    cpu_sum += ms_since(start);
+    cpu_sum += thread_cpu_ms() - start;
     r.device().poll(true);  // the benchmark waits for the timer; a frame never does
     chain_sum += r.gpu_frame_ms().value_or(0.0F);
 
-    const Clock::time_point copy_start = Clock::now();
+    const double copy_start = thread_cpu_ms();
     std::memcpy(copy_target.data(), copy_source.data(), copy_source.size() * sizeof(renderer::DrawInstance));
     benchmark::DoNotOptimize(copy_target.data());
-    copy_sum += ms_since(copy_start);
+    copy_sum += thread_cpu_ms() - copy_start;
 
     scene_only.render(camera, list, time, true);
     r.device().poll(true);
@@ -114,6 +117,6 @@ void BM_RendererFrame(benchmark::State& state) {
   state.counters["memcpy_ms"] = copy_sum / n;
   if (copy_sum > 0.0) state.counters["render_cpu_x_memcpy"] = cpu_sum / copy_sum;
 }
-BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 20);
+BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 6);
 
 }  // namespace
