@@ -55,8 +55,8 @@ struct RenderStats {
 };
 
 struct CreateOptions {
-  // The shell's VEXA_BACKEND answer. This GPU layer has the OpenGL back end
-  // only, so forcing it changes nothing but is passed on for the log.
+  // The shell's VEXA_BACKEND answer, so this library needs no client code.
+  // This GPU layer's only back end is OpenGL, so forcing it changes nothing.
   bool force_gl = false;
   // A GL debug context (tests): more checks, device errors reported.
   bool debug = false;
