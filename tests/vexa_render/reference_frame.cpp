@@ -1,14 +1,12 @@
 #include "reference_frame.hpp"
 
 #include <algorithm>
-#include <glm/ext/matrix_transform.hpp>
-#include <glm/matrix.hpp>
-#include <limits>
 
 #include "vexa_render/frame/cascades.hpp"
 #include "vexa_render/frame/temporal.hpp"
 #include "vexa_render/gpu/commands.hpp"
 #include "vexa_render/renderer/draw_scene.hpp"
+#include "vexa_render/renderer/frame_setup.hpp"
 #include "vexa_render/targets/post_chain.hpp"
 
 namespace vexa_render::test {
@@ -88,67 +86,48 @@ void ReferenceFrame::render(const frame::Camera& world_camera, const renderer::D
   frame::Camera camera = world_camera;
   camera.eye -= origin;
   camera.target -= origin;
-  const float w = static_cast<float>(targets_.width);
-  const float h = static_cast<float>(targets_.height);
-  const glm::mat4 view = camera.view();
-  glm::mat4 proj = camera.proj(w / h);
-  const glm::mat4 unjittered = proj * view;
-  if (s.taa) {
-    const glm::vec2 jitter = frame::jitter_offset(frame_index_);
-    glm::mat4 translation(1.0F);
-    translation[3] = glm::vec4(2.0F * jitter.x / w, 2.0F * jitter.y / h, 0.0F, 1.0F);
-    proj = translation * proj;
-  }
-  const glm::mat4 view_proj = proj * view;
+  const glm::uvec2 size{targets_.width, targets_.height};
+  const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+  const renderer::FrameMatrices matrices = renderer::frame_matrices(camera, size, s.taa, frame_index_);
   const std::span<const float> splits(s.splits.data(), std::min<std::size_t>(s.cascades, 4));
-  const frame::Cascades cascades = frame::compute_cascades(camera, w / h, s.sun_dir, splits, s.shadow_resolution);
-
-  frame::FrameUniform& u = uniform_;
-  u = frame::FrameUniform{};
-  u.cascade_far = glm::vec4(std::numeric_limits<float>::max());
+  const frame::Cascades cascades = frame::compute_cascades(camera, aspect, s.sun_dir, splits, s.shadow_resolution);
   for (std::size_t c = 0; c < std::min(cascades.count, cascades_.size()); ++c) {
-    u.cascade_view_proj[c] = cascades.items[c].view_proj;
-    u.cascade_far[static_cast<int>(c)] = cascades.items[c].far;
-    u.cascade_texel[static_cast<int>(c)] = cascades.items[c].texel;
     queue_.write_buffer(cascades_[c].buffer, 0, std::as_bytes(std::span(&cascades.items[c].view_proj, 1)));
   }
   std::vector<frame::PointLight> lights = list.lights;
   for (frame::PointLight& light : lights) light.position -= origin;
-  const std::size_t light_count = u.set_lights(lights);
-  u.view_proj = view_proj;
-  u.view = view;
-  u.proj = proj;
-  u.inv_view_proj = glm::inverse(view_proj);
-  u.inv_proj = glm::inverse(proj);
-  u.inv_view = glm::inverse(view);
-  u.unjittered_view_proj = unjittered;
-  u.prev_view_proj =
-      prev_view_proj_ ? *prev_view_proj_ * glm::translate(glm::mat4(1.0F), origin - prev_origin_) : unjittered;
-  prev_view_proj_ = unjittered;
-  prev_origin_ = origin;
-  u.camera_pos = glm::vec4(camera.eye, 1.0F);
-  u.sun_dir = glm::vec4(s.sun_dir, 0.0F);
-  const float t = std::clamp((s.sun_dir.y - 0.08F) / 0.47F, 0.0F, 1.0F);
-  const float k = t * t * (3.0F - 2.0F * t);
-  u.sun_color =
-      glm::vec4(glm::mix(5.0F * glm::vec3(1.0F, 0.42F, 0.16F), 9.0F * glm::vec3(1.0F, 0.92F, 0.78F), k), 0.0F);
-  u.viewport = glm::vec4(w, h, 1.0F / w, 1.0F / h);
-  u.params = glm::vec4(time, s.exposure, static_cast<float>(cascades.count), static_cast<float>(light_count));
-  u.quality = glm::vec4(s.ssao_samples, s.ssao_radius, s.bloom_intensity, static_cast<float>(s.debug_view));
-  u.temporal = glm::vec4(s.taa ? static_cast<float>(frame_index_ % 64) : 0.0F, history_valid_ ? 1.0F : 0.0F,
-                         s.taa ? 1.0F : 0.0F, s.reflections && history_valid_ ? 1.0F : 0.0F);
-  u.ssr = glm::vec4(s.ssr_steps, s.ssr_distance, 0.12F, s.ssr_max_roughness);
-  u.origin = glm::vec4(origin, 0.0F);
-  queue_.write_buffer(frame_buffer_, 0, u.bytes());
 
-  const bool debug = s.debug_view == 1 || s.debug_view == 2 || s.debug_view == 4 || s.debug_view == 5;
-  const targets::PostParams tonemap = targets::post_params(
-      {targets_.width, targets_.height},
-      {debug ? 1.0F : s.exposure, targets_.down.empty() ? 0.0F : s.bloom_intensity, debug ? 0.0F : 0.35F, time});
+  // The renderer's own uniform filling, fed these settings.
+  profile::Quality quality = profile::fallback_quality;
+  quality.ssao_samples = static_cast<std::uint32_t>(s.ssao_samples);
+  quality.ssao_radius = s.ssao_radius;
+  quality.bloom_intensity = s.bloom_intensity;
+  quality.ssr_steps = static_cast<std::uint32_t>(s.ssr_steps);
+  quality.ssr_distance = s.ssr_distance;
+  quality.ssr_max_roughness = s.ssr_max_roughness;
+  const auto view = static_cast<profile::DebugView>(s.debug_view);
+  const renderer::FrameState state{.origin = origin,
+                                   .relative_eye = camera.eye,
+                                   .sun_dir = s.sun_dir,
+                                   .size = size,
+                                   .time = time,
+                                   .exposure = s.exposure,
+                                   .debug_view = view,
+                                   .taa = s.taa,
+                                   .history_valid = history_valid_,
+                                   .ssr_enabled = s.reflections,
+                                   .frame_index = frame_index_,
+                                   .prev_view_proj = prev_view_proj_,
+                                   .prev_origin = prev_origin_};
+  uniform_ = renderer::fill_frame_uniform(state, matrices, cascades, cascades_.size(), lights, quality);
+  prev_view_proj_ = matrices.unjittered;
+  prev_origin_ = origin;
+  queue_.write_buffer(frame_buffer_, 0, uniform_.bytes());
+
+  const targets::PostParams tonemap =
+      renderer::tonemap_params(size, s.exposure, view, s.bloom_intensity, !targets_.down.empty(), time);
   queue_.write_buffer(targets_.tonemap_params, 0, std::as_bytes(std::span(&tonemap, 1)));
-  const glm::vec4 fxaa_values =
-      s.taa ? glm::vec4(0.0F, s.sharpen, 0.0F, 0.0F) : (s.fxaa ? glm::vec4(1.0F, 0.0F, 0.0F, 0.0F) : glm::vec4(0.0F));
-  const targets::PostParams fxaa = targets::post_params({targets_.width, targets_.height}, fxaa_values);
+  const targets::PostParams fxaa = renderer::fxaa_params(size, s.taa, s.fxaa, s.sharpen);
   queue_.write_buffer(targets_.fxaa_params, 0, std::as_bytes(std::span(&fxaa, 1)));
 
   const bool measure = timed && timers_.size() == pass_names.size();

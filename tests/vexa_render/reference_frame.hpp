@@ -2,8 +2,8 @@
 // Every pass of a frame, in the renderer's order, on a headless device: shadow
 // per cascade, prepass, ssao, ssao-blur, ssr, main with the sky, taa, bloom
 // down and up, tonemap, fxaa, ui. Tests read each pass's target back and the
-// benchmark times each pass; the frame's uniform is filled as the renderer
-// fills it.
+// benchmark times each pass, which the renderer's single frame timer cannot.
+// The uniform and post parameters come from the renderer's own functions.
 
 #include <array>
 #include <glm/mat4x4.hpp>

@@ -1,8 +1,7 @@
 // The draw list through the GPU: meshes and instances uploaded relative to the
 // render origin, drawn by draw_scene in a main and a shadow pass. And the
 // frame path of the draw list (clear, fill, grow, upload, draw) allocates
-// nothing once warm, counted through the program's global operator new (it
-// forwards to malloc, so sanitizers still see every block).
+// nothing once warm.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "allocation_counter.hpp"
 #include "gpu_harness.hpp"
 #include "vexa_render/frame/camera.hpp"
 #include "vexa_render/frame/temporal.hpp"
@@ -22,41 +22,6 @@
 #include "vexa_render/renderer/instances.hpp"
 #include "vexa_render/shaders/module.hpp"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-
-void* counted_malloc(std::size_t size) noexcept {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-// Every unaligned form is replaced, so that blocks the GL driver's compiler
-// allocates with one form and frees with another still pair up.
-void* operator new(std::size_t size) {
-  if (void* block = counted_malloc(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-  if (void* block = counted_malloc(size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_malloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_malloc(size); }
-// The replaced operator new takes its blocks from malloc, so free is the match.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace vexa_render::test {
 namespace {
@@ -224,15 +189,13 @@ TEST_F(SceneDraw, WarmFramesAllocateNothing) {
     draw_frame(list, camera, true);
   }
   const std::uint32_t warm_capacity = instances.capacity;
-  allocations = 0;
-  counting = true;
+  start_counting_allocations();
   for (int frame = 2; frame < 5; ++frame) {
     fill(frame);
     draw_frame(list, camera, false);
     draw_frame(list, camera, true);
   }
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0U);
+  EXPECT_EQ(stop_counting_allocations(), 0U);
   EXPECT_EQ(instances.capacity, warm_capacity);
   read_and_save(color, "scene_many_instances_shadow");
 }
