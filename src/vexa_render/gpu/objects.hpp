@@ -34,7 +34,9 @@ enum class MapError : std::uint8_t { NotMappable, OutOfRange, AlreadyPending, De
 
 // The bytes of a finished read mapping; valid only during the callback (the
 // layer unmaps the buffer when the callback returns).
-using MapCallback = std::function<void(std::expected<std::span<const std::byte>, MapError>)>;
+// Move-only, so that a callback holding one shared pointer is stored inline:
+// a frame's timer read-back then allocates nothing.
+using MapCallback = std::move_only_function<void(std::expected<std::span<const std::byte>, MapError>)>;
 
 class Buffer {
  public:

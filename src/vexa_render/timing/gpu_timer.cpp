@@ -12,7 +12,7 @@ std::optional<GpuTimer> GpuTimer::create(const gpu::Device& device, const gpu::Q
                                                  .size = timestamp_bytes,
                                                  .usage = gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
   timer.shared_ = std::make_shared<TimerShared>();
-  timer.period_ns_ = queue.timestamp_period();
+  timer.shared_->period_ns = queue.timestamp_period();
   return timer;
 }
 
@@ -45,8 +45,8 @@ void GpuTimer::after_submit() {
   shared_->pending.store(true, std::memory_order_release);
   readback_buffer_.map_read_async(
       0, timestamp_bytes,
-      [shared = shared_, period = period_ns_](std::expected<std::span<const std::byte>, gpu::MapError> mapped) {
-        store_readback(*shared, period, mapped);
+      [shared = shared_](std::expected<std::span<const std::byte>, gpu::MapError> mapped) {
+        store_readback(*shared, shared->period_ns, mapped);
       });
 }
 

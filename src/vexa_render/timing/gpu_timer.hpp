@@ -26,6 +26,7 @@ inline constexpr std::uint64_t timestamp_bytes = 16;
 struct TimerShared {
   std::atomic<bool> pending{false};
   std::atomic<std::uint32_t> last_bits{0};  // f32 bits of the last time in ms; 0 = nothing measured
+  float period_ns = 1.0F;  // set once when the timer is made, before any read-back
 };
 
 // The read-back callback's work: on success the two little-endian u64 ticks
@@ -71,7 +72,6 @@ class GpuTimer {
   // Held by the callback too, so a mapping that completes after the timer is
   // gone writes into live memory.
   std::shared_ptr<TimerShared> shared_;
-  float period_ns_ = 1.0F;
   bool active_ = false;
 };
 

@@ -203,10 +203,7 @@ TEST_F(RendererFrames, WarmFramesAllocateNothing) {
   vexa_render::test::start_counting_allocations();
   int presented = 0;
   for (int i = 3; i < 6; ++i) presented += frame(2.0F + 0.1F * static_cast<float>(i)) ? 1 : 0;
-  // The one exception: the GPU timer's read-back callback of each measured
-  // frame is a std::function too large for its inline storage.
-  const std::size_t allowed = renderer_->profile().timestamps ? 3U : 0U;
-  EXPECT_LE(vexa_render::test::stop_counting_allocations(), allowed);
+  EXPECT_EQ(vexa_render::test::stop_counting_allocations(), 0U);
   EXPECT_EQ(presented, 3);
 }
 
