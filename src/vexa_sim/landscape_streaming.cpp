@@ -102,8 +102,10 @@ void Simulation::activate_landscape() {
   s.load.clear();
   s.keep.clear();
   for (const ChunkKey key : s.player_chunks) {
-    for (const ChunkKey near : landscape->around(key, load_radius)) s.load.push_back(near);
-    for (const ChunkKey near : landscape->around(key, keep_radius)) s.keep.push_back(near);
+    landscape->around(key, load_radius, s.near);
+    s.load.insert(s.load.end(), s.near.begin(), s.near.end());
+    landscape->around(key, keep_radius, s.near);
+    s.keep.insert(s.keep.end(), s.near.begin(), s.near.end());
   }
   sort_unique(s.load);
   sort_unique(s.keep);

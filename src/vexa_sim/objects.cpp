@@ -34,7 +34,7 @@ constexpr std::string_view too_many_objects = "в игре уже {} объек�
 constexpr std::string_view no_free_id = "свободных номеров объектов не осталось, создать объект {} нельзя";
 }  // namespace text
 
-using vexa_core::text::quoted;
+std::string quoted(std::string_view text) { return vexa_core::text::quoted_form(text); }
 
 std::string with_name(std::string_view pattern, std::string_view name) {
   return vexa_core::text::fill(pattern, {quoted(name)});

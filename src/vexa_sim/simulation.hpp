@@ -232,6 +232,7 @@ class Simulation {
     std::vector<ChunkKey> player_chunks;
     std::vector<ChunkKey> last_player_chunks;
     std::uint64_t last_streamed_generation = ~std::uint64_t{0};
+    std::vector<ChunkKey> near;  // one player's neighbourhood
     std::vector<ChunkKey> load;
     std::vector<ChunkKey> keep;
     std::vector<ChunkKey> unload;
