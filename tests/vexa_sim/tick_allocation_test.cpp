@@ -1,0 +1,108 @@
+// A warm tick allocates nothing: neither our code (counted through the global
+// operator new of this test program, which forwards to malloc so that the
+// sanitizers still see every block) nor the physics engine (counted through
+// Bullet's allocation hook).
+
+#include <gtest/gtest.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "sim_fixture.hpp"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocations{0};
+
+void count() {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+void* counted_bullet_alloc(std::size_t size) {
+  count();
+  return std::malloc(size);
+}
+void bullet_free(void* block) { std::free(block); }
+
+}  // namespace
+
+// Every plain form of new and delete is replaced, so that each block goes
+// back through the function family that made it.
+void* operator new(std::size_t size) {
+  count();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  count();
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
+
+namespace vexa_sim {
+namespace {
+
+using testing::object;
+using vexa_game::file::BodyDef;
+
+TEST(WarmTick, AllocatesNothing) {
+  btAlignedAllocSetCustom(counted_bullet_alloc, bullet_free);
+  auto game = testing::small_game();
+  for (int n = 0; n < 20; ++n) {
+    game.objects.push_back(object("груз " + std::to_string(n), static_cast<std::uint32_t>(100 + n),
+                                  {static_cast<float>(n % 5) * 2 - 4, 3.0F + static_cast<float>(n / 5), -6},
+                                  {0.8F, 0.8F, 0.8F}, BodyDef::dynamic));
+  }
+  auto ground = std::make_shared<vexa_game::landscape::Landscape>();
+  for (int n = 0; n < 200; ++n) {
+    vexa_game::landscape::LandscapeObject rock;
+    rock.id = NetId{static_cast<std::uint32_t>(2'000'000 + n)};
+    rock.position = {static_cast<float>(n % 20) * 9 - 90, 0.5F, static_cast<float>(n / 20) * 9 - 45};
+    rock.size = {1, 1, 1};
+    ground->insert(std::nullopt, rock);
+  }
+  game.landscape = ground;
+  Simulation simulation = Simulation::from_game(game, 1, true);
+  for (std::uint32_t id = 0; id < 8; ++id) simulation.add_player(PlayerId{id}, "игрок");
+  const std::size_t gate = *simulation.runtime.live_by_name("дверь");
+
+  // Players walk small circles inside their chunks; the door opens and closes.
+  const auto tick_once = [&] {
+    const float angle = static_cast<float>(simulation.tick) * 0.05F;
+    for (std::uint32_t id = 0; id < 8; ++id) {
+      vexa_core::world::CharacterState state;
+      state.position = {10.0F + 4 * static_cast<float>(id) + std::cos(angle), 1, 10.0F + std::sin(angle)};
+      simulation.set_player_state(PlayerId{id}, state);
+    }
+    if (simulation.tick % 50 == 0) simulation.runtime.schedule_door(gate, simulation.tick % 100 == 0, simulation.tick);
+    simulation.step();
+  };
+  for (int n = 0; n < 300; ++n) tick_once();
+  simulation.runtime.events.clear();
+
+  allocations = 0;
+  counting = true;
+  for (int n = 0; n < 200; ++n) tick_once();
+  counting = false;
+  btAlignedAllocSetCustom(nullptr, nullptr);
+  EXPECT_EQ(allocations.load(), 0U);
+  EXPECT_FALSE(simulation.chunk_bodies.empty());
+}
+
+}  // namespace
+}  // namespace vexa_sim
