@@ -96,11 +96,24 @@ bool is_constant(const Expr& expr) {
 // not do: Lua 5.1 refuses one at the start of a block).
 bool starts_with_paren(const Expr& expr) {
   const Expr* cursor = &expr;
-  while (cursor->kind == ExprKind::field || cursor->kind == ExprKind::index || cursor->kind == ExprKind::call ||
-         cursor->kind == ExprKind::method_call) {
-    cursor = cursor->object.get();
+  while (true) {
+    switch (cursor->kind) {
+      case ExprKind::field:
+        cursor = as<FieldExpr>(*cursor).object;
+        continue;
+      case ExprKind::index:
+        cursor = as<IndexExpr>(*cursor).object;
+        continue;
+      case ExprKind::call:
+        cursor = as<CallExpr>(*cursor).callee;
+        continue;
+      case ExprKind::method_call:
+        cursor = as<MethodCallExpr>(*cursor).object;
+        continue;
+      default:
+        return cursor->kind == ExprKind::paren;
+    }
   }
-  return cursor->kind == ExprKind::paren;
 }
 
 // The value Lua 5.1's code generator folds an expression to, following its rules:
@@ -109,12 +122,12 @@ bool starts_with_paren(const Expr& expr) {
 std::optional<double> lua51_folded(const Expr& expr) {
   switch (expr.kind) {
     case ExprKind::number:
-      return expr.number;
+      return as<NumberExpr>(expr).value;
     case ExprKind::paren:
-      return lua51_folded(*expr.object);
+      return lua51_folded(*as<ParenExpr>(expr).inner);
     case ExprKind::unary: {
-      if (expr.unary != UnaryOp::negate) return std::nullopt;
-      const auto value = lua51_folded(*expr.object);
+      if (as<UnaryExpr>(expr).op != UnaryOp::negate) return std::nullopt;
+      const auto value = lua51_folded(*as<UnaryExpr>(expr).operand);
       if (!value) return std::nullopt;
       return -*value;
     }
@@ -123,14 +136,15 @@ std::optional<double> lua51_folded(const Expr& expr) {
     default:
       return std::nullopt;
   }
-  const BinaryOp op = expr.binary;
+  const auto& binary = as<BinaryExpr>(expr);
+  const BinaryOp op = binary.op;
   if (op != BinaryOp::add && op != BinaryOp::subtract && op != BinaryOp::multiply && op != BinaryOp::divide &&
       op != BinaryOp::modulo && op != BinaryOp::power) {
     return std::nullopt;
   }
-  const auto left = lua51_folded(*expr.object);
+  const auto left = lua51_folded(*binary.left);
   if (!left) return std::nullopt;
-  const auto right = lua51_folded(*expr.key);
+  const auto right = lua51_folded(*binary.right);
   if (!right) return std::nullopt;
   const double a = *left;
   const double b = *right;
@@ -172,7 +186,7 @@ bool folds_to_negative_zero(const Expr& expr) {
   return value && *value == 0 && std::signbit(*value);
 }
 
-bool any_spills(const std::vector<ExprPtr>& list) {
+bool any_spills(const std::vector<Expr*>& list) {
   for (const auto& e : list) {
     if (e->needs_statements) return true;
   }
@@ -184,16 +198,20 @@ bool any_spills(const std::vector<ExprPtr>& list) {
 // in the enclosing block.
 bool spills_outside_its_block(const Stat& s) {
   switch (s.kind) {
-    case StatKind::expression:
-      return s.expression->needs_statements;
+    case StatKind::call:
+      return as<CallStat>(s).call->needs_statements;
     case StatKind::assign:
-      return any_spills(s.targets) || any_spills(s.values);
+      return any_spills(as<AssignStat>(s).targets) || any_spills(as<AssignStat>(s).values);
     case StatKind::return_values:
+      return any_spills(as<ReturnStat>(s).values);
     case StatKind::numeric_for:
+      return any_spills(as<NumericForStat>(s).range);
     case StatKind::generic_for:
-      return any_spills(s.values);
-    case StatKind::if_chain:
-      return s.clauses.front().condition && s.clauses.front().condition->needs_statements;
+      return any_spills(as<GenericForStat>(s).values);
+    case StatKind::if_chain: {
+      const Expr* condition = as<IfStat>(s).clauses.front().condition;
+      return condition && condition->needs_statements;
+    }
     default:
       return false;
   }
@@ -201,26 +219,19 @@ bool spills_outside_its_block(const Stat& s) {
 
 // Whether an expression names one of `names` or holds a function (whose body
 // could); conservative on purpose.
-bool mentions_any(const Expr& expr, const std::vector<std::string>& names) {
+bool mentions_any(Expr& expr, const std::vector<std::string>& names) {
   if (expr.kind == ExprKind::function) return true;
   if (expr.kind == ExprKind::name) {
     for (const auto& name : names) {
-      if (expr.text == name) return true;
+      if (as<NameExpr>(expr).name == name) return true;
     }
   }
-  if (expr.object && mentions_any(*expr.object, names)) return true;
-  if (expr.key && mentions_any(*expr.key, names)) return true;
-  for (const auto& argument : expr.arguments) {
-    if (mentions_any(*argument, names)) return true;
-  }
-  for (const auto& item : expr.items) {
-    if (item.key && mentions_any(*item.key, names)) return true;
-    if (mentions_any(*item.value, names)) return true;
-  }
-  return false;
+  bool found = false;
+  for_each_child(expr, [&](Expr* child) { found = found || mentions_any(*child, names); });
+  return found;
 }
 
-bool mentions_any(const std::vector<ExprPtr>& list, const std::vector<std::string>& names) {
+bool mentions_any(const std::vector<Expr*>& list, const std::vector<std::string>& names) {
   for (const auto& e : list) {
     if (mentions_any(*e, names)) return true;
   }
@@ -261,17 +272,10 @@ std::string quote(std::string_view bytes) {
   return out;
 }
 
-ExprPtr make_name(std::string name, int line) {
-  auto expr = std::make_unique<Expr>();
-  expr->kind = ExprKind::name;
-  expr->text = std::move(name);
-  expr->line = line;
-  expr->end_line = line;
-  return expr;
-}
-
 class Emitter {
  public:
+  explicit Emitter(Arena& arena) : arena_(arena) {}
+
   std::string run(Block& chunk) {
     block(chunk, false);
     std::string header;
@@ -360,16 +364,13 @@ class Emitter {
 
   // --- statements ---
   void block(Block& body, bool wrap_last) {
-    for (std::size_t i = 0; i < body.statements.size(); ++i) {
-      Stat& statement = *body.statements[i];
-      const bool last_statement = statement.kind == StatKind::return_values || statement.kind == StatKind::break_loop ||
-                                  statement.kind == StatKind::continue_loop;
-      if (wrap_last && last_statement) {
-        word("do", statement.line);
-        stat(statement);
+    for (Stat* statement : body.statements) {
+      if (wrap_last && ends_block(*statement)) {
+        word("do", statement->line);
+        stat(*statement);
         word("end");
       } else {
-        stat(statement);
+        stat(*statement);
       }
     }
   }
@@ -379,9 +380,10 @@ class Emitter {
   }
 
   void stat(Stat& s) {
-    const Expr* first = s.kind == StatKind::expression                                 ? s.expression.get()
-                        : (s.kind == StatKind::assign || s.kind == StatKind::compound) ? s.targets[0].get()
-                                                                                       : nullptr;
+    const Expr* first = s.kind == StatKind::call       ? as<CallStat>(s).call
+                        : s.kind == StatKind::assign   ? as<AssignStat>(s).targets[0]
+                        : s.kind == StatKind::compound ? as<CompoundStat>(s).target
+                                                       : nullptr;
     // A statement that spills into temporaries gets its own block, so that the
     // temporaries do not count against Lua 5.1's 200 active locals.
     if ((first && starts_with_paren(*first)) || spills_outside_its_block(s)) {
@@ -395,61 +397,61 @@ class Emitter {
 
   void stat_body(Stat& s) {
     switch (s.kind) {
-      case StatKind::expression: {
-        ExprPtr call = hoist(std::move(s.expression));
-        expr(*call);
+      case StatKind::call:
+        expr(*hoist(as<CallStat>(s).call));
         break;
-      }
       case StatKind::local:
-        local(s);
+        local(as<LocalStat>(s));
         break;
       case StatKind::assign:
-        assign(s);
+        assign(as<AssignStat>(s));
         break;
       case StatKind::compound:
-        compound(s);
+        compound(as<CompoundStat>(s));
         break;
       case StatKind::do_block:
         word("do", s.line);
-        block(s.body, false);
+        block(as<DoStat>(s).body, false);
         word("end", s.end_line);
         break;
       case StatKind::while_loop:
-        while_loop(s);
+        while_loop(as<WhileStat>(s));
         break;
       case StatKind::repeat_loop:
-        repeat_loop(s);
+        repeat_loop(as<RepeatStat>(s));
         break;
       case StatKind::if_chain:
-        if_chain(s);
+        if_chain(as<IfStat>(s));
         break;
       case StatKind::numeric_for:
-        numeric_for(s);
+        numeric_for(as<NumericForStat>(s));
         break;
       case StatKind::generic_for:
-        generic_for(s);
+        generic_for(as<GenericForStat>(s));
         break;
       case StatKind::function_declaration: {
         // a.b:c is written a.b.c with self as the first parameter,
         // which the parser has already put in place.
-        std::string path = s.names[0];
-        for (std::size_t i = 1; i < s.names.size(); ++i) path += "." + s.names[i];
+        const auto& declaration = as<FunctionStat>(s);
+        std::string path = declaration.path[0];
+        for (std::size_t i = 1; i < declaration.path.size(); ++i) path += "." + declaration.path[i];
         word("function", s.line);
         word(path);
-        function_body(*s.function);
+        function_body(*declaration.function);
         break;
       }
       case StatKind::local_function:
         word("local function", s.line);
-        word(s.names[0]);
-        function_body(*s.function);
+        word(as<LocalFunctionStat>(s).name);
+        function_body(*as<LocalFunctionStat>(s).function);
         break;
       case StatKind::return_values: {
-        hoist_list(s.values);
+        auto& values = as<ReturnStat>(s).values;
+        hoist_list(values);
         at(s.line);
         count_step();
         word("return", s.line);
-        expression_list(s.values);
+        expression_list(values);
         break;
       }
       case StatKind::break_loop: {
@@ -469,24 +471,25 @@ class Emitter {
     }
   }
 
-  void local(Stat& s) {
+  void names(const std::vector<std::string>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) word(",");
+      word(list[i]);
+    }
+  }
+
+  void local(LocalStat& s) {
     bool needs = false;
-    for (const auto& value : s.values) needs |= value->needs_statements;
+    for (const Expr* value : s.values) needs |= value->needs_statements;
     if (needs && !mentions_any(s.values, s.names)) {
       // local a = <spilling value>: declare first and fill the names inside a
       // block that ends the temporaries' scope. Only when the values cannot see
       // the new names (none mentioned, no function that could capture them).
       word("local", s.line);
-      for (std::size_t i = 0; i < s.names.size(); ++i) {
-        if (i > 0) word(",");
-        word(s.names[i]);
-      }
+      names(s.names);
       word("do");
       hoist_list(s.values);
-      for (std::size_t i = 0; i < s.names.size(); ++i) {
-        if (i > 0) word(",");
-        word(s.names[i]);
-      }
+      names(s.names);
       word("=");
       expression_list(s.values);
       word("end");
@@ -494,25 +497,21 @@ class Emitter {
     }
     hoist_list(s.values);
     word("local", s.line);
-    for (std::size_t i = 0; i < s.names.size(); ++i) {
-      if (i > 0) word(",");
-      word(s.names[i]);
-    }
+    names(s.names);
     if (!s.values.empty()) {
       word("=");
       expression_list(s.values);
     }
   }
 
-  void assign(Stat& s) {
+  void assign(AssignStat& s) {
     bool needs = false;
-    for (const auto& target : s.targets) needs |= target->needs_statements;
-    for (const auto& value : s.values) needs |= value->needs_statements;
+    for (const Expr* target : s.targets) needs |= target->needs_statements;
+    for (const Expr* value : s.values) needs |= value->needs_statements;
     if (needs) {
       // Targets' prefixes and keys are evaluated before the values.
-      for (auto& target : s.targets) {
-        if (target->object) target->object = spill(hoist(std::move(target->object)));
-        if (target->key) target->key = spill(hoist(std::move(target->key)));
+      for (Expr* target : s.targets) {
+        for_each_child(*target, [&](Expr*& part) { part = spill(hoist(part)); });
         target->needs_statements = false;
       }
       hoist_list(s.values);
@@ -525,51 +524,70 @@ class Emitter {
     expression_list(s.values);
   }
 
-  void compound(Stat& s) {
-    ExprPtr& target = s.targets[0];
+  void compound(CompoundStat& s) {
+    Expr& target = *s.target;
     const int line = s.line;
-    const bool value_needs = s.expression->needs_statements;
-    const bool simple_target = target->kind == ExprKind::name ||
-                               (target->object->kind == ExprKind::name &&
-                                (!target->key || is_constant(*target->key) || target->key->kind == ExprKind::name));
+    const bool value_needs = s.value->needs_statements;
+    bool simple_target = target.kind == ExprKind::name;
+    if (target.kind == ExprKind::field) simple_target = as<FieldExpr>(target).object->kind == ExprKind::name;
+    if (target.kind == ExprKind::index) {
+      const auto& index = as<IndexExpr>(target);
+      simple_target = index.object->kind == ExprKind::name &&
+                      (is_constant(*index.key) || index.key->kind == ExprKind::name);
+    }
     bool opened = false;
     if (!simple_target || value_needs) {
       word("do", line);
       opened = true;
-      if (target->kind != ExprKind::name) {
+      if (target.kind != ExprKind::name) {
         // The target is read and written: a function key must be one closure,
         // so only constants stay in place.
-        target->object = spill_unless_constant(hoist(std::move(target->object)));
-        if (target->key) target->key = spill_unless_constant(hoist(std::move(target->key)));
-        target->needs_statements = false;
+        for_each_child(target, [&](Expr*& part) { part = spill_unless_constant(hoist(part)); });
+        target.needs_statements = false;
       }
     }
-    ExprPtr current;
+    Expr* current = nullptr;
     if (value_needs) {
       // Luau reads the target before it evaluates the value.
-      current = spill_always(copy_target(*target));
-      s.expression = hoist(std::move(s.expression));
+      current = spill_always(copy_target(target));
+      s.value = hoist(s.value);
     } else {
-      current = copy_target(*target);
+      current = copy_target(target);
     }
-    expr(*target);
+    expr(target);
     word("=");
-    binary_value(s.compound, *current, *s.expression, line);
+    binary_value(s.op, *current, *s.value, line);
     if (opened) word("end", s.end_line);
   }
 
   // The place a compound assignment writes; its parts are names or constants here.
-  ExprPtr copy_target(const Expr& target) {
-    auto copy = std::make_unique<Expr>();
-    copy->kind = target.kind;
-    copy->line = target.line;
-    copy->end_line = target.end_line;
-    copy->text = target.text;
-    if (target.object) copy->object = copy_target(*target.object);
-    if (target.key) copy->key = copy_target(*target.key);
-    copy->boolean = target.boolean;
-    copy->number = target.number;
-    return copy;
+  Expr* copy_target(const Expr& target) {
+    switch (target.kind) {
+      case ExprKind::nil:
+        return arena_.make<NilExpr>(as<NilExpr>(target));
+      case ExprKind::boolean:
+        return arena_.make<BooleanExpr>(as<BooleanExpr>(target));
+      case ExprKind::number:
+        return arena_.make<NumberExpr>(as<NumberExpr>(target));
+      case ExprKind::string:
+        return arena_.make<StringExpr>(as<StringExpr>(target));
+      case ExprKind::name:
+        return arena_.make<NameExpr>(as<NameExpr>(target));
+      case ExprKind::field: {
+        auto* copy = arena_.make<FieldExpr>(as<FieldExpr>(target));
+        copy->object = copy_target(*copy->object);
+        return copy;
+      }
+      case ExprKind::index: {
+        auto* copy = arena_.make<IndexExpr>(as<IndexExpr>(target));
+        copy->object = copy_target(*copy->object);
+        copy->key = copy_target(*copy->key);
+        return copy;
+      }
+      default:
+        assert(false && "a compound target's parts are names or constants");
+        return nullptr;
+    }
   }
 
   // left op right, where right is wrapped so that it stays one operand.
@@ -590,7 +608,7 @@ class Emitter {
     word(")");
   }
 
-  void loop_body(Stat& loop) {
+  void loop_body(Loop& loop, int end_line) {
     LoopState state;
     if (loop.has_continue) {
       state.wrapped = true;
@@ -606,7 +624,7 @@ class Emitter {
       }
       word("repeat");
       block(loop.body, false);
-      word("until true", loop.end_line);
+      word("until true", end_line);
       if (!state.break_flag.empty()) {
         word("if");
         word(state.break_flag);
@@ -618,10 +636,10 @@ class Emitter {
     loops_.pop_back();
   }
 
-  void while_loop(Stat& s) {
+  void while_loop(WhileStat& s) {
     if (s.condition->needs_statements) {
       word("while true do", s.line);
-      ExprPtr condition = hoist(std::move(s.condition));
+      Expr* condition = hoist(s.condition);
       word("if not (");
       expr(*condition);
       word(") then break end");
@@ -630,11 +648,11 @@ class Emitter {
       expr(*s.condition);
       word("do", s.do_line);
     }
-    loop_body(s);
+    loop_body(s, s.end_line);
     word("end", s.end_line);
   }
 
-  void repeat_loop(Stat& s) {
+  void repeat_loop(RepeatStat& s) {
     word("repeat", s.line);
     count_step();
     const bool condition_needs = s.condition->needs_statements;
@@ -654,7 +672,7 @@ class Emitter {
         word("= false");
       }
       word("repeat");
-      for (std::size_t i = s.repeat_split; i < s.body.statements.size(); ++i) stat(*s.body.statements[i]);
+      statements_range(s.body, s.repeat_split, s.body.statements.size());
       word("until true", s.do_line);
       if (!state.break_flag.empty()) {
         word("if");
@@ -667,12 +685,12 @@ class Emitter {
       block(s.body, condition_needs);
       loops_.pop_back();
     }
-    ExprPtr condition = hoist(std::move(s.condition));
+    Expr* condition = hoist(s.condition);
     word("until", s.do_line);
     expr(*condition);
   }
 
-  void if_chain(Stat& s) {
+  void if_chain(IfStat& s) {
     int extra_ends = 0;
     for (std::size_t i = 0; i < s.clauses.size(); ++i) {
       IfClause& clause = s.clauses[i];
@@ -685,12 +703,12 @@ class Emitter {
         // elseif whose condition needs statements: else + nested if.
         word("else", clause.line);
         ++extra_ends;
-        clause.condition = hoist(std::move(clause.condition));
+        clause.condition = hoist(clause.condition);
         word("if");
       } else if (i > 0) {
         word("elseif", clause.line);
       } else {
-        clause.condition = hoist(std::move(clause.condition));
+        clause.condition = hoist(clause.condition);
         word("if", clause.line);
       }
       expr(*clause.condition);
@@ -701,18 +719,18 @@ class Emitter {
     for (int i = 0; i < extra_ends; ++i) word("end");
   }
 
-  void numeric_for(Stat& s) {
-    hoist_list(s.values);
-    if (s.values.size() == 3) {
-      const auto step = lua51_folded(*s.values[2]);
+  void numeric_for(NumericForStat& s) {
+    hoist_list(s.range);
+    if (s.range.size() == 3) {
+      const auto step = lua51_folded(*s.range[2]);
       if (!step || !std::isfinite(*step)) return numeric_for_any_step(s);
     }
     word("for", s.line);
-    word(s.names[0]);
+    word(s.variable);
     word("=");
-    expression_list(s.values);
+    expression_list(s.range);
     word("do", s.do_line);
-    loop_body(s);
+    loop_body(s, s.end_line);
     word("end", s.end_line);
   }
 
@@ -722,49 +740,43 @@ class Emitter {
   // a finite number known here therefore gets Luau's loop written out; an
   // empty for loop over the same values first raises the VM's own errors for
   // values that are not numbers.
-  void numeric_for_any_step(Stat& s) {
+  void numeric_for_any_step(NumericForStat& s) {
     const std::string index = temp();
     const std::string limit = temp();
     const std::string step = temp();
     const std::string upward = temp();
     word("do local", s.line);
     word(index + ", " + limit + ", " + step + " =");
-    expression_list(s.values);
+    expression_list(s.range);
     word("for " + temp() + " = " + index + ", " + limit + ", " + step + " do break end");
     word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
     word("local " + upward + " = " + step + " > 0");
     word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
          " <= " + index + ")");
     word("do", s.do_line);
-    word("local " + s.names[0] + " = " + index + " do");
-    loop_body(s);
+    word("local " + s.variable + " = " + index + " do");
+    loop_body(s, s.end_line);
     word("end", s.end_line);
     word(index + " = " + index + " + " + step + " end end");
   }
 
-  void generic_for(Stat& s) {
+  void generic_for(GenericForStat& s) {
     hoist_list(s.values);
     word("for", s.line);
-    for (std::size_t i = 0; i < s.names.size(); ++i) {
-      if (i > 0) word(",");
-      word(s.names[i]);
-    }
+    names(s.names);
     word("in");
     helper(Helper::iterate, s.values.front()->line);
     out_ += '(';
     expression_list(s.values);
     word(")");
     word("do", s.do_line);
-    loop_body(s);
+    loop_body(s, s.end_line);
     word("end", s.end_line);
   }
 
   void function_body(Function& function) {
     word("(");
-    for (std::size_t i = 0; i < function.parameters.size(); ++i) {
-      if (i > 0) word(",");
-      word(function.parameters[i]);
-    }
+    names(function.parameters);
     if (function.is_vararg) {
       if (!function.parameters.empty()) word(",");
       word("...");
@@ -782,7 +794,7 @@ class Emitter {
   }
 
   // --- expressions ---
-  void expression_list(std::vector<ExprPtr>& list) {
+  void expression_list(const std::vector<Expr*>& list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) word(",");
       expr(*list[i]);
@@ -800,7 +812,7 @@ class Emitter {
     }
   }
 
-  void arguments(std::vector<ExprPtr>& list) {
+  void arguments(const std::vector<Expr*>& list) {
     out_ += '(';
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) word(",");
@@ -820,93 +832,104 @@ class Emitter {
         word("nil", e.line);
         break;
       case ExprKind::boolean:
-        word(e.boolean ? "true" : "false", e.line);
+        word(as<BooleanExpr>(e).value ? "true" : "false", e.line);
         break;
       case ExprKind::number:
-        word(number_literal(e.number), e.line);
+        word(number_literal(as<NumberExpr>(e).value), e.line);
         break;
       case ExprKind::string:
-        word(quote(e.text), e.line);
+        word(quote(as<StringExpr>(e).bytes), e.line);
         break;
       case ExprKind::vararg:
         word("...", e.line);
         break;
       case ExprKind::name:
-        word(e.text, e.line);
+        word(as<NameExpr>(e).name, e.line);
         break;
-      case ExprKind::field:
-        expr(*e.object);
+      case ExprKind::field: {
+        auto& field = as<FieldExpr>(e);
+        expr(*field.object);
         out_ += '.';
-        out_ += e.text;
+        out_ += field.name;
         break;
-      case ExprKind::index:
-        expr(*e.object);
+      }
+      case ExprKind::index: {
+        auto& index = as<IndexExpr>(e);
+        expr(*index.object);
         out_ += '[';
-        expr(*e.key);
+        expr(*index.key);
         word("]", e.end_line);
         break;
-      case ExprKind::call:
-        expr(*e.object);
-        arguments(e.arguments);
+      }
+      case ExprKind::call: {
+        auto& call = as<CallExpr>(e);
+        expr(*call.callee);
+        arguments(call.arguments);
         word(")", e.end_line);
         break;
-      case ExprKind::method_call:
-        expr(*e.object);
+      }
+      case ExprKind::method_call: {
+        auto& call = as<MethodCallExpr>(e);
+        expr(*call.object);
         out_ += ':';
-        out_ += e.text;
-        arguments(e.arguments);
+        out_ += call.method;
+        arguments(call.arguments);
         word(")", e.end_line);
         break;
+      }
       case ExprKind::function:
         word("function", e.line);
-        function_body(*e.function);
+        function_body(*as<FunctionExpr>(e).function);
         break;
       case ExprKind::table:
-        table(e);
+        table(as<TableExpr>(e));
         break;
       case ExprKind::binary:
-        binary(e);
+        binary(as<BinaryExpr>(e));
         break;
-      case ExprKind::unary:
-        if (e.unary == UnaryOp::length) {
+      case ExprKind::unary: {
+        auto& unary = as<UnaryExpr>(e);
+        if (unary.op == UnaryOp::length) {
           helper(Helper::length, e.line);
           out_ += '(';
-          expr(*e.object);
+          expr(*unary.operand);
           word(")");
         } else {
-          word(e.unary == UnaryOp::negate ? "-" : "not", e.line);
-          expr(*e.object);
+          word(unary.op == UnaryOp::negate ? "-" : "not", e.line);
+          expr(*unary.operand);
         }
         break;
+      }
       case ExprKind::paren:
         word("(", e.line);
-        expr(*e.object);
+        expr(*as<ParenExpr>(e).inner);
         word(")", e.end_line);
         break;
       case ExprKind::if_else: {
         // Every branch value but the last is sure to be truthy (see finish()).
+        const auto& branches = as<IfElseExpr>(e).branches;
         word("(", e.line);
-        const std::size_t count = e.arguments.size();
+        const std::size_t count = branches.size();
         for (std::size_t i = 0; i + 1 < count; i += 2) {
           word("(");
-          expr(*e.arguments[i]);
+          expr(*branches[i]);
           word(") and");
-          expr(*e.arguments[i + 1]);
+          expr(*branches[i + 1]);
           word("or");
         }
         word("(");
-        expr(*e.arguments[count - 1]);
+        expr(*branches[count - 1]);
         word(")");
         word(")");
         break;
       }
       case ExprKind::interpolate:
-        interpolation(e);
+        interpolation(as<InterpolateExpr>(e));
         break;
     }
   }
 
-  void table(Expr& e) {
+  void table(TableExpr& e) {
     word("{", e.line);
     for (std::size_t i = 0; i < e.items.size(); ++i) {
       TableItem& item = e.items[i];
@@ -929,14 +952,18 @@ class Emitter {
     word("}", e.end_line);
   }
 
-  void binary(Expr& e) {
-    if (e.binary == BinaryOp::concat) {
+  static bool is_concat(const Expr& e) {
+    return e.kind == ExprKind::binary && as<BinaryExpr>(e).op == BinaryOp::concat;
+  }
+
+  void binary(BinaryExpr& e) {
+    if (e.op == BinaryOp::concat) {
       // a .. b .. c is right-associative: gather the whole chain for one call.
       std::vector<Expr*> operands;
       Expr* cursor = &e;
-      while (cursor->kind == ExprKind::binary && cursor->binary == BinaryOp::concat) {
-        operands.push_back(cursor->object.get());
-        cursor = cursor->key.get();
+      while (is_concat(*cursor)) {
+        operands.push_back(as<BinaryExpr>(*cursor).left);
+        cursor = as<BinaryExpr>(*cursor).right;
       }
       operands.push_back(cursor);
       bool all_strings = true;
@@ -957,22 +984,22 @@ class Emitter {
       word(")");
       return;
     }
-    if (e.binary == BinaryOp::floor_divide) {
+    if (e.op == BinaryOp::floor_divide) {
       helper(Helper::floor_divide, e.line);
       out_ += '(';
-      expr(*e.object);
+      expr(*e.left);
       word(",");
-      single(*e.key);
+      single(*e.right);
       word(")");
       return;
     }
-    expr(*e.object);
-    word(binary_spelling(e.binary), e.end_line);
-    expr(*e.key);
+    expr(*e.left);
+    word(binary_spelling(e.op), e.end_line);
+    expr(*e.right);
   }
 
-  void interpolation(Expr& e) {
-    if (e.arguments.empty()) {
+  void interpolation(InterpolateExpr& e) {
+    if (e.values.empty()) {
       word(quote(e.parts.front()), e.line);
       return;
     }
@@ -985,9 +1012,9 @@ class Emitter {
         word(quote(e.parts[i]));
         first = false;
       }
-      if (i < e.arguments.size()) {
+      if (i < e.values.size()) {
         if (!first) word(",");
-        single(*e.arguments[i]);
+        single(*e.values[i]);
         first = false;
       }
     }
@@ -995,17 +1022,23 @@ class Emitter {
   }
 
   // --- lowering of if-expressions to statements ---
-  ExprPtr spill(ExprPtr e) {
+  Expr* make_name(std::string name, int line) {
+    auto* expr = arena_.make<NameExpr>(line);
+    expr->name = std::move(name);
+    return expr;
+  }
+
+  Expr* spill(Expr* e) {
     if (is_constant(*e) || e->kind == ExprKind::function) return e;
-    return spill_always(std::move(e));
+    return spill_always(e);
   }
 
-  ExprPtr spill_unless_constant(ExprPtr e) {
+  Expr* spill_unless_constant(Expr* e) {
     if (is_constant(*e)) return e;
-    return spill_always(std::move(e));
+    return spill_always(e);
   }
 
-  ExprPtr spill_always(ExprPtr e) {
+  Expr* spill_always(Expr* e) {
     std::string name = temp();
     word("local", e->line);
     word(name);
@@ -1014,102 +1047,102 @@ class Emitter {
     return make_name(std::move(name), e->line);
   }
 
-  void hoist_list(std::vector<ExprPtr>& list) {
+  // Hoists every element holding statements, spilling the ones before the last
+  // such element so that they are still evaluated first.
+  void hoist_list(std::vector<Expr*>& list) {
     std::size_t last = list.size();
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (list[i]->needs_statements) last = i;
     }
     if (last == list.size()) return;
-    for (std::size_t i = 0; i < last; ++i) list[i] = spill(hoist(std::move(list[i])));
-    list[last] = hoist(std::move(list[last]));
+    for (std::size_t i = 0; i < last; ++i) list[i] = spill(hoist(list[i]));
+    list[last] = hoist(list[last]);
   }
 
-  ExprPtr hoist(ExprPtr e) {
+  Expr* hoist(Expr* e) {
     if (!e->needs_statements) return e;
-    if (e->kind == ExprKind::if_else) return hoist_if(std::move(e));
-    if (e->kind == ExprKind::binary && (e->binary == BinaryOp::logical_and || e->binary == BinaryOp::logical_or)) {
-      return hoist_logical(std::move(e));
+    if (e->kind == ExprKind::if_else) return hoist_if(as<IfElseExpr>(*e));
+    if (e->kind == ExprKind::binary) {
+      auto& binary = as<BinaryExpr>(*e);
+      if (binary.op == BinaryOp::logical_and || binary.op == BinaryOp::logical_or) return hoist_logical(binary);
     }
     if (e->kind == ExprKind::method_call) {
       // o:m(args) with statements in args: fetch o and o.m first, as Luau does.
+      auto& method_call = as<MethodCallExpr>(*e);
       const int line = e->line;
-      ExprPtr object = spill_always(hoist(std::move(e->object)));
-      auto method = std::make_unique<Expr>();
-      method->kind = ExprKind::field;
-      method->line = line;
-      method->end_line = line;
-      method->text = e->text;
-      method->object = make_name(object->text, line);
-      e->kind = ExprKind::call;
-      e->text.clear();
-      e->object = spill_always(std::move(method));
-      e->arguments.insert(e->arguments.begin(), std::move(object));
+      Expr* object = spill_always(hoist(method_call.object));
+      auto* method = arena_.make<FieldExpr>(line);
+      method->name = method_call.method;
+      method->object = make_name(as<NameExpr>(*object).name, line);
+      auto* call = arena_.make<CallExpr>(line);
+      call->end_line = e->end_line;
+      call->needs_statements = true;
+      call->callee = spill_always(method);
+      call->arguments.reserve(method_call.arguments.size() + 1);
+      call->arguments.push_back(object);
+      call->arguments.insert(call->arguments.end(), method_call.arguments.begin(), method_call.arguments.end());
+      e = call;
     }
-    std::vector<ExprPtr*> slots;
-    if (e->object) slots.push_back(&e->object);
-    if (e->key && e->kind != ExprKind::call && e->kind != ExprKind::method_call) slots.push_back(&e->key);
-    for (auto& argument : e->arguments) slots.push_back(&argument);
-    for (auto& item : e->items) {
-      if (item.key) slots.push_back(&item.key);
-      slots.push_back(&item.value);
-    }
+    std::vector<Expr**> slots;
+    for_each_child(*e, [&](Expr*& child) { slots.push_back(&child); });
     std::size_t last = slots.size();
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if ((*slots[i])->needs_statements) last = i;
     }
-    for (std::size_t i = 0; i < last; ++i) *slots[i] = spill(hoist(std::move(*slots[i])));
-    if (last < slots.size()) *slots[last] = hoist(std::move(*slots[last]));
+    for (std::size_t i = 0; i < last; ++i) *slots[i] = spill(hoist(*slots[i]));
+    if (last < slots.size()) *slots[last] = hoist(*slots[last]);
     e->needs_statements = false;
     return e;
   }
 
-  ExprPtr hoist_if(ExprPtr e) {
+  Expr* hoist_if(IfElseExpr& e) {
     std::string result = temp();
-    word("local", e->line);
+    word("local", e.line);
     word(result);
-    hoist_branch(e->arguments, 0, result);
-    return make_name(std::move(result), e->line);
+    hoist_branch(e.branches, 0, result);
+    return make_name(std::move(result), e.line);
   }
 
-  void hoist_branch(std::vector<ExprPtr>& arguments, std::size_t index, const std::string& result) {
-    ExprPtr condition = hoist(std::move(arguments[index]));
+  void hoist_branch(std::vector<Expr*>& branches, std::size_t index, const std::string& result) {
+    Expr* condition = hoist(branches[index]);
     word("if");
     expr(*condition);
     word("then");
-    assign_to(result, std::move(arguments[index + 1]));
+    assign_to(result, branches[index + 1]);
     word("else");
-    if (index + 3 == arguments.size()) {
-      assign_to(result, std::move(arguments[index + 2]));
+    if (index + 3 == branches.size()) {
+      assign_to(result, branches[index + 2]);
     } else {
-      hoist_branch(arguments, index + 2, result);
+      hoist_branch(branches, index + 2, result);
     }
     word("end");
   }
 
-  void assign_to(const std::string& name, ExprPtr value) {
-    ExprPtr simple = hoist(std::move(value));
+  void assign_to(const std::string& name, Expr* value) {
+    Expr* simple = hoist(value);
     word(name, simple->line);
     word("=");
     expr(*simple);
   }
 
-  ExprPtr hoist_logical(ExprPtr e) {
-    ExprPtr left = hoist(std::move(e->object));
+  Expr* hoist_logical(BinaryExpr& e) {
+    Expr* left = hoist(e.left);
     std::string result = temp();
-    word("local", e->line);
+    word("local", e.line);
     word(result);
     word("=");
     expr(*left);
-    word(e->binary == BinaryOp::logical_and ? "if" : "if not");
+    word(e.op == BinaryOp::logical_and ? "if" : "if not");
     word(result);
     word("then");
-    assign_to(result, std::move(e->key));
+    assign_to(result, e.right);
     word("end");
-    return make_name(std::move(result), e->line);
+    return make_name(std::move(result), e.line);
   }
 
   static constexpr std::string_view negative_zero = "__vx_nz";
 
+  Arena& arena_;
   std::string out_;
   int line_ = 1;
   bool used_negative_zero_ = false;
@@ -1122,8 +1155,8 @@ class Emitter {
 
 }  // namespace
 
-std::string emit(Block chunk) {
-  Emitter emitter;
+std::string emit(Block& chunk, Arena& arena) {
+  Emitter emitter(arena);
   return emitter.run(chunk);
 }
 
