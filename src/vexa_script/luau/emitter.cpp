@@ -1,19 +1,14 @@
-// Lowering of Luau to Lua 5.1 source:
-// - `..`, `#`, `//` and `for ... in` call runtime helpers, which carry Luau's
-//   meaning (number texts, __len, vectors, __iter, table iteration);
+// The statement lowering of Luau to Lua 5.1, which drives the hoisting pass
+// (hoisting.hpp) and the printer (printer.hpp):
+// - `for ... in` calls a runtime helper, which carries Luau's iteration
+//   (__iter, table iteration);
 // - `continue` becomes a break out of a one-pass `repeat ... until true` wrapped
 //   around the loop body, with a flag when a real break must leave the loop too;
 // - compound assignment evaluates the target's prefix and key once;
-// - an if-expression whose branch values cannot be false or nil becomes
-//   `c and v or e`; any other is lowered to statements before the statement that
-//   holds it, spilling the operands evaluated before it into temporaries so the
-//   order of evaluation and short-circuiting stay Luau's; a statement that
-//   needs such temporaries gets its own do ... end so they do not use up Lua
-//   5.1's 200 active locals;
+// - a statement whose if-expressions need statements gets its own do ... end,
+//   so that the hoisted temporaries do not use up Lua 5.1's 200 active locals;
 // - every loop iteration, function entry and return counts one step on the
 //   chunk's step counter (runtime/steps.hpp), on the line already being written;
-// - a number expression Lua 5.1 would fold to -0 reads a local made at run
-//   time instead, since 5.1 keeps one constant for 0 and -0;
 // - a numeric for whose step is not a finite number known here is written out
 //   as Luau runs it (see numeric_for_any_step).
 // Left as the VM does it, because matching Luau would cost every script:
@@ -28,68 +23,18 @@
 //   length (see lib/work_budget.hpp for what that costs).
 #include "vexa_script/luau/emitter.hpp"
 
-#include <array>
 #include <cassert>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <optional>
-#include <utility>
+#include <string>
+#include <vector>
 
-#include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/luau/hoisting.hpp"
+#include "vexa_script/luau/lua51_folding.hpp"
+#include "vexa_script/luau/printer.hpp"
 
 namespace vexa_script::luau {
 
 namespace {
-
-using runtime::Helper;
-
-std::string_view binary_spelling(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::add:
-      return "+";
-    case BinaryOp::subtract:
-      return "-";
-    case BinaryOp::multiply:
-      return "*";
-    case BinaryOp::divide:
-      return "/";
-    case BinaryOp::floor_divide:
-      return "//";
-    case BinaryOp::modulo:
-      return "%";
-    case BinaryOp::power:
-      return "^";
-    case BinaryOp::concat:
-      return "..";
-    case BinaryOp::equal:
-      return "==";
-    case BinaryOp::not_equal:
-      return "~=";
-    case BinaryOp::less:
-      return "<";
-    case BinaryOp::less_equal:
-      return "<=";
-    case BinaryOp::greater:
-      return ">";
-    case BinaryOp::greater_equal:
-      return ">=";
-    case BinaryOp::logical_and:
-      return "and";
-    case BinaryOp::logical_or:
-      return "or";
-  }
-  return "?";
-}
-
-bool is_multi_value(const Expr& expr) {
-  return expr.kind == ExprKind::call || expr.kind == ExprKind::method_call || expr.kind == ExprKind::vararg;
-}
-
-bool is_constant(const Expr& expr) {
-  return expr.kind == ExprKind::nil || expr.kind == ExprKind::boolean || expr.kind == ExprKind::number ||
-         expr.kind == ExprKind::string;
-}
 
 // Lua 5.1 would read a statement that opens with '(' as a call of the previous
 // statement's last expression; such statements go inside do ... end (a ';' will
@@ -114,76 +59,6 @@ bool starts_with_paren(const Expr& expr) {
         return cursor->kind == ExprKind::paren;
     }
   }
-}
-
-// The value Lua 5.1's code generator folds an expression to, following its rules:
-// numerals (parenthesised or not) under + - * / % ^ and unary minus fold, except a
-// division or modulo by zero and a result that is NaN.
-std::optional<double> lua51_folded(const Expr& expr) {
-  switch (expr.kind) {
-    case ExprKind::number:
-      return as<NumberExpr>(expr).value;
-    case ExprKind::paren:
-      return lua51_folded(*as<ParenExpr>(expr).inner);
-    case ExprKind::unary: {
-      if (as<UnaryExpr>(expr).op != UnaryOp::negate) return std::nullopt;
-      const auto value = lua51_folded(*as<UnaryExpr>(expr).operand);
-      if (!value) return std::nullopt;
-      return -*value;
-    }
-    case ExprKind::binary:
-      break;
-    default:
-      return std::nullopt;
-  }
-  const auto& binary = as<BinaryExpr>(expr);
-  const BinaryOp op = binary.op;
-  if (op != BinaryOp::add && op != BinaryOp::subtract && op != BinaryOp::multiply && op != BinaryOp::divide &&
-      op != BinaryOp::modulo && op != BinaryOp::power) {
-    return std::nullopt;
-  }
-  const auto left = lua51_folded(*binary.left);
-  if (!left) return std::nullopt;
-  const auto right = lua51_folded(*binary.right);
-  if (!right) return std::nullopt;
-  const double a = *left;
-  const double b = *right;
-  double result = 0;
-  switch (op) {
-    case BinaryOp::add:
-      result = a + b;
-      break;
-    case BinaryOp::subtract:
-      result = a - b;
-      break;
-    case BinaryOp::multiply:
-      result = a * b;
-      break;
-    case BinaryOp::divide:
-      if (b == 0) return std::nullopt;
-      result = a / b;
-      break;
-    case BinaryOp::modulo:
-      if (b == 0) return std::nullopt;
-      result = a - std::floor(a / b) * b;
-      break;
-    default:
-      result = std::pow(a, b);
-      break;
-  }
-  if (std::isnan(result)) return std::nullopt;
-  return result;
-}
-
-// Lua 5.1 keeps one constant per number value in a function, and -0 == 0: a
-// folded -0 would share a slot with 0 (whichever came first wins for both).
-bool folds_to_negative_zero(const Expr& expr) {
-  if (expr.kind != ExprKind::unary && expr.kind != ExprKind::binary && expr.kind != ExprKind::paren &&
-      expr.kind != ExprKind::number) {
-    return false;
-  }
-  const auto value = lua51_folded(expr);
-  return value && *value == 0 && std::signbit(*value);
 }
 
 bool any_spills(const std::vector<Expr*>& list) {
@@ -238,90 +113,13 @@ bool mentions_any(const std::vector<Expr*>& list, const std::vector<std::string>
   return false;
 }
 
-bool is_known_string(const Expr& expr) { return expr.kind == ExprKind::string || expr.kind == ExprKind::interpolate; }
-
-std::string number_literal(double value) {
-  if (std::isinf(value)) return "1e999";  // Lua 5.1 reads it as infinity
-  // Shortest text that reads back to the same double.
-  char buffer[64];
-  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, written.ptr);
-}
-
-std::string quote(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + 2);
-  out += '"';
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      // Always three digits, so a digit that follows is not read into the escape.
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03u", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-  return out;
-}
-
-class Emitter {
+class Emitter final : public FunctionBodyWriter {
  public:
-  explicit Emitter(Arena& arena) : arena_(arena) {}
+  explicit Emitter(Arena& arena) : arena_(arena), printer_(*this), hoister_(printer_, arena) {}
 
   std::string run(Block& chunk) {
     block(chunk, false);
-    std::string header;
-    if (counts_steps_) {
-      // The closure hands the counter to the machine (runtime/steps.hpp).
-      const auto counter = runtime::step_counter_local;
-      header += "local ";
-      header += counter;
-      header += " = 0; local ";
-      header += runtime::step_refill_local;
-      header += " = ";
-      header += runtime::runtime_global;
-      header += ".";
-      header += runtime::step_refill_field;
-      header += "; ";
-      header += counter;
-      header += " = ";
-      header += runtime::runtime_global;
-      header += ".";
-      header += runtime::step_bind_field;
-      header += "(function() return ";
-      header += counter;
-      header += " end); ";
-    }
-    if (used_negative_zero_) {
-      // Made at run time so that no constant of the chunk is -0.
-      header += "local ";
-      header += negative_zero;
-      header += " = 0; ";
-      header += negative_zero;
-      header += " = -";
-      header += negative_zero;
-      header += "; ";
-    }
-    for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
-      if (!used_[i]) continue;
-      const auto info = runtime::helper_info[i];
-      header += "local ";
-      header += info.local;
-      header += " = ";
-      header += runtime::runtime_global;
-      header += ".";
-      header += info.field;
-      header += "; ";
-    }
-    return header + out_;
+    return printer_.finish();
   }
 
  private:
@@ -330,45 +128,13 @@ class Emitter {
     std::string break_flag;  // set before breaking out of the wrapper
   };
 
-  // --- output ---
-  void at(int line) {
-    while (line_ < line) {
-      out_ += '\n';
-      ++line_;
-    }
-  }
-  void word(std::string_view text, int line) {
-    at(line);
-    word(text);
-  }
-  void word(std::string_view text) {
-    if (!out_.empty() && out_.back() != '\n') out_ += ' ';
-    out_ += text;
-  }
-  void helper(Helper which, int line) {
-    used_[static_cast<int>(which)] = true;
-    word(runtime::info(which).local, line);
-  }
-  // One interrupt point: a decrement, and a call into the machine only when the
-  // counter has run out.
-  void count_step() {
-    counts_steps_ = true;
-    if (step_text_.empty()) {
-      const std::string counter(runtime::step_counter_local);
-      step_text_ = counter + " = " + counter + " - 1 if " + counter + " < 0 then " + counter + " = " +
-                   std::string(runtime::step_refill_local) + "(" + counter + ") end";
-    }
-    word(step_text_);
-  }
-  std::string temp() { return std::string(runtime::reserved_prefix) + "t" + std::to_string(++temp_counter_); }
-
   // --- statements ---
   void block(Block& body, bool wrap_last) {
     for (Stat* statement : body.statements) {
       if (wrap_last && ends_block(*statement)) {
-        word("do", statement->line);
+        printer_.word("do", statement->line);
         stat(*statement);
-        word("end");
+        printer_.word("end");
       } else {
         stat(*statement);
       }
@@ -387,9 +153,9 @@ class Emitter {
     // A statement that spills into temporaries gets its own block, so that the
     // temporaries do not count against Lua 5.1's 200 active locals.
     if ((first && starts_with_paren(*first)) || spills_outside_its_block(s)) {
-      word("do", s.line);
+      printer_.word("do", s.line);
       stat_body(s);
-      word("end");
+      printer_.word("end");
       return;
     }
     stat_body(s);
@@ -398,7 +164,7 @@ class Emitter {
   void stat_body(Stat& s) {
     switch (s.kind) {
       case StatKind::call:
-        expr(*hoist(as<CallStat>(s).call));
+        printer_.expr(*hoister_.hoist(as<CallStat>(s).call));
         break;
       case StatKind::local:
         local(as<LocalStat>(s));
@@ -410,9 +176,9 @@ class Emitter {
         compound(as<CompoundStat>(s));
         break;
       case StatKind::do_block:
-        word("do", s.line);
+        printer_.word("do", s.line);
         block(as<DoStat>(s).body, false);
-        word("end", s.end_line);
+        printer_.word("end", s.end_line);
         break;
       case StatKind::while_loop:
         while_loop(as<WhileStat>(s));
@@ -435,46 +201,39 @@ class Emitter {
         const auto& declaration = as<FunctionStat>(s);
         std::string path = declaration.path[0];
         for (std::size_t i = 1; i < declaration.path.size(); ++i) path += "." + declaration.path[i];
-        word("function", s.line);
-        word(path);
+        printer_.word("function", s.line);
+        printer_.word(path);
         function_body(*declaration.function);
         break;
       }
       case StatKind::local_function:
-        word("local function", s.line);
-        word(as<LocalFunctionStat>(s).name);
+        printer_.word("local function", s.line);
+        printer_.word(as<LocalFunctionStat>(s).name);
         function_body(*as<LocalFunctionStat>(s).function);
         break;
       case StatKind::return_values: {
         auto& values = as<ReturnStat>(s).values;
-        hoist_list(values);
-        at(s.line);
-        count_step();
-        word("return", s.line);
-        expression_list(values);
+        hoister_.hoist_list(values);
+        printer_.at(s.line);
+        printer_.count_step();
+        printer_.word("return", s.line);
+        printer_.expression_list(values);
         break;
       }
       case StatKind::break_loop: {
         assert(!loops_.empty());
         const LoopState& loop = loops_.back();
         if (loop.wrapped) {
-          word(loop.break_flag, s.line);
-          word("= true");
+          printer_.word(loop.break_flag, s.line);
+          printer_.word("= true");
         }
-        word("break", s.line);
+        printer_.word("break", s.line);
         break;
       }
       case StatKind::continue_loop:
         assert(!loops_.empty() && loops_.back().wrapped);
-        word("break", s.line);
+        printer_.word("break", s.line);
         break;
-    }
-  }
-
-  void names(const std::vector<std::string>& list) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) word(",");
-      word(list[i]);
     }
   }
 
@@ -485,22 +244,22 @@ class Emitter {
       // local a = <spilling value>: declare first and fill the names inside a
       // block that ends the temporaries' scope. Only when the values cannot see
       // the new names (none mentioned, no function that could capture them).
-      word("local", s.line);
-      names(s.names);
-      word("do");
-      hoist_list(s.values);
-      names(s.names);
-      word("=");
-      expression_list(s.values);
-      word("end");
+      printer_.word("local", s.line);
+      printer_.names(s.names);
+      printer_.word("do");
+      hoister_.hoist_list(s.values);
+      printer_.names(s.names);
+      printer_.word("=");
+      printer_.expression_list(s.values);
+      printer_.word("end");
       return;
     }
-    hoist_list(s.values);
-    word("local", s.line);
-    names(s.names);
+    hoister_.hoist_list(s.values);
+    printer_.word("local", s.line);
+    printer_.names(s.names);
     if (!s.values.empty()) {
-      word("=");
-      expression_list(s.values);
+      printer_.word("=");
+      printer_.expression_list(s.values);
     }
   }
 
@@ -511,17 +270,17 @@ class Emitter {
     if (needs) {
       // Targets' prefixes and keys are evaluated before the values.
       for (Expr* target : s.targets) {
-        for_each_child(*target, [&](Expr*& part) { part = spill(hoist(part)); });
+        for_each_child(*target, [&](Expr*& part) { part = hoister_.spill(hoister_.hoist(part)); });
         target->needs_statements = false;
       }
-      hoist_list(s.values);
+      hoister_.hoist_list(s.values);
     }
     for (std::size_t i = 0; i < s.targets.size(); ++i) {
-      if (i > 0) word(",");
-      expr(*s.targets[i]);
+      if (i > 0) printer_.word(",");
+      printer_.expr(*s.targets[i]);
     }
-    word("=");
-    expression_list(s.values);
+    printer_.word("=");
+    printer_.expression_list(s.values);
   }
 
   void compound(CompoundStat& s) {
@@ -537,27 +296,27 @@ class Emitter {
     }
     bool opened = false;
     if (!simple_target || value_needs) {
-      word("do", line);
+      printer_.word("do", line);
       opened = true;
       if (target.kind != ExprKind::name) {
         // The target is read and written: a function key must be one closure,
         // so only constants stay in place.
-        for_each_child(target, [&](Expr*& part) { part = spill_unless_constant(hoist(part)); });
+        for_each_child(target, [&](Expr*& part) { part = hoister_.spill_unless_constant(hoister_.hoist(part)); });
         target.needs_statements = false;
       }
     }
     Expr* current = nullptr;
     if (value_needs) {
       // Luau reads the target before it evaluates the value.
-      current = spill_always(copy_target(target));
-      s.value = hoist(s.value);
+      current = hoister_.spill_always(copy_target(target));
+      s.value = hoister_.hoist(s.value);
     } else {
       current = copy_target(target);
     }
-    expr(target);
-    word("=");
+    printer_.expr(target);
+    printer_.word("=");
     binary_value(s.op, *current, *s.value, line);
-    if (opened) word("end", s.end_line);
+    if (opened) printer_.word("end", s.end_line);
   }
 
   // The place a compound assignment writes; its parts are names or constants here.
@@ -593,42 +352,42 @@ class Emitter {
   // left op right, where right is wrapped so that it stays one operand.
   void binary_value(BinaryOp op, Expr& left, Expr& right, int line) {
     if (op == BinaryOp::concat || op == BinaryOp::floor_divide) {
-      helper(op == BinaryOp::concat ? Helper::concat : Helper::floor_divide, line);
-      out_ += '(';
-      expr(left);
-      word(",");
-      single(right);
-      word(")");
+      printer_.helper(op == BinaryOp::concat ? runtime::Helper::concat : runtime::Helper::floor_divide, line);
+      printer_.glue('(');
+      printer_.expr(left);
+      printer_.word(",");
+      printer_.single(right);
+      printer_.word(")");
       return;
     }
-    expr(left);
-    word(binary_spelling(op));
-    word("(", right.line);
-    expr(right);
-    word(")");
+    printer_.expr(left);
+    printer_.word(binary_spelling(op));
+    printer_.word("(", right.line);
+    printer_.expr(right);
+    printer_.word(")");
   }
 
   void loop_body(Loop& loop, int end_line) {
     LoopState state;
     if (loop.has_continue) {
       state.wrapped = true;
-      if (loop.has_break) state.break_flag = temp();
+      if (loop.has_break) state.break_flag = hoister_.temp();
     }
     loops_.push_back(state);
-    count_step();
+    printer_.count_step();
     if (state.wrapped) {
       if (!state.break_flag.empty()) {
-        word("local");
-        word(state.break_flag);
-        word("= false");
+        printer_.word("local");
+        printer_.word(state.break_flag);
+        printer_.word("= false");
       }
-      word("repeat");
+      printer_.word("repeat");
       block(loop.body, false);
-      word("until true", end_line);
+      printer_.word("until true", end_line);
       if (!state.break_flag.empty()) {
-        word("if");
-        word(state.break_flag);
-        word("then break end");
+        printer_.word("if");
+        printer_.word(state.break_flag);
+        printer_.word("then break end");
       }
     } else {
       block(loop.body, false);
@@ -638,23 +397,23 @@ class Emitter {
 
   void while_loop(WhileStat& s) {
     if (s.condition->needs_statements) {
-      word("while true do", s.line);
-      Expr* condition = hoist(s.condition);
-      word("if not (");
-      expr(*condition);
-      word(") then break end");
+      printer_.word("while true do", s.line);
+      Expr* condition = hoister_.hoist(s.condition);
+      printer_.word("if not (");
+      printer_.expr(*condition);
+      printer_.word(") then break end");
     } else {
-      word("while", s.line);
-      expr(*s.condition);
-      word("do", s.do_line);
+      printer_.word("while", s.line);
+      printer_.expr(*s.condition);
+      printer_.word("do", s.do_line);
     }
     loop_body(s, s.end_line);
-    word("end", s.end_line);
+    printer_.word("end", s.end_line);
   }
 
   void repeat_loop(RepeatStat& s) {
-    word("repeat", s.line);
-    count_step();
+    printer_.word("repeat", s.line);
+    printer_.count_step();
     const bool condition_needs = s.condition->needs_statements;
     if (s.has_continue) {
       // Locals that the condition reads stay outside the wrapper; the parser
@@ -664,20 +423,20 @@ class Emitter {
       loops_.pop_back();
       LoopState state;
       state.wrapped = true;
-      if (s.has_break) state.break_flag = temp();
+      if (s.has_break) state.break_flag = hoister_.temp();
       loops_.push_back(state);
       if (!state.break_flag.empty()) {
-        word("local");
-        word(state.break_flag);
-        word("= false");
+        printer_.word("local");
+        printer_.word(state.break_flag);
+        printer_.word("= false");
       }
-      word("repeat");
+      printer_.word("repeat");
       statements_range(s.body, s.repeat_split, s.body.statements.size());
-      word("until true", s.do_line);
+      printer_.word("until true", s.do_line);
       if (!state.break_flag.empty()) {
-        word("if");
-        word(state.break_flag);
-        word("then break end");
+        printer_.word("if");
+        printer_.word(state.break_flag);
+        printer_.word("then break end");
       }
       loops_.pop_back();
     } else {
@@ -685,9 +444,9 @@ class Emitter {
       block(s.body, condition_needs);
       loops_.pop_back();
     }
-    Expr* condition = hoist(s.condition);
-    word("until", s.do_line);
-    expr(*condition);
+    Expr* condition = hoister_.hoist(s.condition);
+    printer_.word("until", s.do_line);
+    printer_.expr(*condition);
   }
 
   void if_chain(IfStat& s) {
@@ -695,43 +454,43 @@ class Emitter {
     for (std::size_t i = 0; i < s.clauses.size(); ++i) {
       IfClause& clause = s.clauses[i];
       if (!clause.condition) {
-        word("else", clause.line);
+        printer_.word("else", clause.line);
         block(clause.body, false);
         continue;
       }
       if (i > 0 && clause.condition->needs_statements) {
         // elseif whose condition needs statements: else + nested if.
-        word("else", clause.line);
+        printer_.word("else", clause.line);
         ++extra_ends;
-        clause.condition = hoist(clause.condition);
-        word("if");
+        clause.condition = hoister_.hoist(clause.condition);
+        printer_.word("if");
       } else if (i > 0) {
-        word("elseif", clause.line);
+        printer_.word("elseif", clause.line);
       } else {
-        clause.condition = hoist(clause.condition);
-        word("if", clause.line);
+        clause.condition = hoister_.hoist(clause.condition);
+        printer_.word("if", clause.line);
       }
-      expr(*clause.condition);
-      word("then");
+      printer_.expr(*clause.condition);
+      printer_.word("then");
       block(clause.body, false);
     }
-    word("end", s.end_line);
-    for (int i = 0; i < extra_ends; ++i) word("end");
+    printer_.word("end", s.end_line);
+    for (int i = 0; i < extra_ends; ++i) printer_.word("end");
   }
 
   void numeric_for(NumericForStat& s) {
-    hoist_list(s.range);
+    hoister_.hoist_list(s.range);
     if (s.range.size() == 3) {
       const auto step = lua51_folded(*s.range[2]);
       if (!step || !std::isfinite(*step)) return numeric_for_any_step(s);
     }
-    word("for", s.line);
-    word(s.variable);
-    word("=");
-    expression_list(s.range);
-    word("do", s.do_line);
+    printer_.word("for", s.line);
+    printer_.word(s.variable);
+    printer_.word("=");
+    printer_.expression_list(s.range);
+    printer_.word("do", s.do_line);
     loop_body(s, s.end_line);
-    word("end", s.end_line);
+    printer_.word("end", s.end_line);
   }
 
   // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
@@ -741,416 +500,62 @@ class Emitter {
   // empty for loop over the same values first raises the VM's own errors for
   // values that are not numbers.
   void numeric_for_any_step(NumericForStat& s) {
-    const std::string index = temp();
-    const std::string limit = temp();
-    const std::string step = temp();
-    const std::string upward = temp();
-    word("do local", s.line);
-    word(index + ", " + limit + ", " + step + " =");
-    expression_list(s.range);
-    word("for " + temp() + " = " + index + ", " + limit + ", " + step + " do break end");
-    word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
-    word("local " + upward + " = " + step + " > 0");
-    word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
+    const std::string index = hoister_.temp();
+    const std::string limit = hoister_.temp();
+    const std::string step = hoister_.temp();
+    const std::string upward = hoister_.temp();
+    printer_.word("do local", s.line);
+    printer_.word(index + ", " + limit + ", " + step + " =");
+    printer_.expression_list(s.range);
+    printer_.word("for " + hoister_.temp() + " = " + index + ", " + limit + ", " + step + " do break end");
+    printer_.word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
+    printer_.word("local " + upward + " = " + step + " > 0");
+    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
          " <= " + index + ")");
-    word("do", s.do_line);
-    word("local " + s.variable + " = " + index + " do");
+    printer_.word("do", s.do_line);
+    printer_.word("local " + s.variable + " = " + index + " do");
     loop_body(s, s.end_line);
-    word("end", s.end_line);
-    word(index + " = " + index + " + " + step + " end end");
+    printer_.word("end", s.end_line);
+    printer_.word(index + " = " + index + " + " + step + " end end");
   }
 
   void generic_for(GenericForStat& s) {
-    hoist_list(s.values);
-    word("for", s.line);
-    names(s.names);
-    word("in");
-    helper(Helper::iterate, s.values.front()->line);
-    out_ += '(';
-    expression_list(s.values);
-    word(")");
-    word("do", s.do_line);
+    hoister_.hoist_list(s.values);
+    printer_.word("for", s.line);
+    printer_.names(s.names);
+    printer_.word("in");
+    printer_.helper(runtime::Helper::iterate, s.values.front()->line);
+    printer_.glue('(');
+    printer_.expression_list(s.values);
+    printer_.word(")");
+    printer_.word("do", s.do_line);
     loop_body(s, s.end_line);
-    word("end", s.end_line);
+    printer_.word("end", s.end_line);
   }
 
-  void function_body(Function& function) {
-    word("(");
-    names(function.parameters);
+  void function_body(Function& function) override {
+    printer_.word("(");
+    printer_.names(function.parameters);
     if (function.is_vararg) {
-      if (!function.parameters.empty()) word(",");
-      word("...");
+      if (!function.parameters.empty()) printer_.word(",");
+      printer_.word("...");
     }
-    word(")");
+    printer_.word(")");
     std::vector<LoopState> outer_loops;
     outer_loops.swap(loops_);
-    count_step();
+    printer_.count_step();
     block(function.body, false);
     loops_.swap(outer_loops);
     // A return counts itself; falling off the end is a return too.
     const auto& statements = function.body.statements;
-    if (statements.empty() || statements.back()->kind != StatKind::return_values) count_step();
-    word("end", function.end_line);
+    if (statements.empty() || statements.back()->kind != StatKind::return_values) printer_.count_step();
+    printer_.word("end", function.end_line);
   }
-
-  // --- expressions ---
-  void expression_list(const std::vector<Expr*>& list) {
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) word(",");
-      expr(*list[i]);
-    }
-  }
-
-  // An expression as one value even where Lua would expand it (last argument).
-  void single(Expr& e) {
-    if (is_multi_value(e)) {
-      word("(", e.line);
-      expr(e);
-      word(")");
-    } else {
-      expr(e);
-    }
-  }
-
-  void arguments(const std::vector<Expr*>& list) {
-    out_ += '(';
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) word(",");
-      expr(*list[i]);
-    }
-  }
-
-  void expr(Expr& e) {
-    assert(!e.needs_statements || e.kind == ExprKind::function);
-    if (folds_to_negative_zero(e)) {
-      used_negative_zero_ = true;
-      word(negative_zero, e.line);
-      return;
-    }
-    switch (e.kind) {
-      case ExprKind::nil:
-        word("nil", e.line);
-        break;
-      case ExprKind::boolean:
-        word(as<BooleanExpr>(e).value ? "true" : "false", e.line);
-        break;
-      case ExprKind::number:
-        word(number_literal(as<NumberExpr>(e).value), e.line);
-        break;
-      case ExprKind::string:
-        word(quote(as<StringExpr>(e).bytes), e.line);
-        break;
-      case ExprKind::vararg:
-        word("...", e.line);
-        break;
-      case ExprKind::name:
-        word(as<NameExpr>(e).name, e.line);
-        break;
-      case ExprKind::field: {
-        auto& field = as<FieldExpr>(e);
-        expr(*field.object);
-        out_ += '.';
-        out_ += field.name;
-        break;
-      }
-      case ExprKind::index: {
-        auto& index = as<IndexExpr>(e);
-        expr(*index.object);
-        out_ += '[';
-        expr(*index.key);
-        word("]", e.end_line);
-        break;
-      }
-      case ExprKind::call: {
-        auto& call = as<CallExpr>(e);
-        expr(*call.callee);
-        arguments(call.arguments);
-        word(")", e.end_line);
-        break;
-      }
-      case ExprKind::method_call: {
-        auto& call = as<MethodCallExpr>(e);
-        expr(*call.object);
-        out_ += ':';
-        out_ += call.method;
-        arguments(call.arguments);
-        word(")", e.end_line);
-        break;
-      }
-      case ExprKind::function:
-        word("function", e.line);
-        function_body(*as<FunctionExpr>(e).function);
-        break;
-      case ExprKind::table:
-        table(as<TableExpr>(e));
-        break;
-      case ExprKind::binary:
-        binary(as<BinaryExpr>(e));
-        break;
-      case ExprKind::unary: {
-        auto& unary = as<UnaryExpr>(e);
-        if (unary.op == UnaryOp::length) {
-          helper(Helper::length, e.line);
-          out_ += '(';
-          expr(*unary.operand);
-          word(")");
-        } else {
-          word(unary.op == UnaryOp::negate ? "-" : "not", e.line);
-          expr(*unary.operand);
-        }
-        break;
-      }
-      case ExprKind::paren:
-        word("(", e.line);
-        expr(*as<ParenExpr>(e).inner);
-        word(")", e.end_line);
-        break;
-      case ExprKind::if_else: {
-        // Every branch value but the last is sure to be truthy (see finish()).
-        const auto& branches = as<IfElseExpr>(e).branches;
-        word("(", e.line);
-        const std::size_t count = branches.size();
-        for (std::size_t i = 0; i + 1 < count; i += 2) {
-          word("(");
-          expr(*branches[i]);
-          word(") and");
-          expr(*branches[i + 1]);
-          word("or");
-        }
-        word("(");
-        expr(*branches[count - 1]);
-        word(")");
-        word(")");
-        break;
-      }
-      case ExprKind::interpolate:
-        interpolation(as<InterpolateExpr>(e));
-        break;
-    }
-  }
-
-  void table(TableExpr& e) {
-    word("{", e.line);
-    for (std::size_t i = 0; i < e.items.size(); ++i) {
-      TableItem& item = e.items[i];
-      if (i > 0) word(",");
-      switch (item.kind) {
-        case TableItem::Kind::positional:
-          break;
-        case TableItem::Kind::named:
-          word(item.name, item.value->line);
-          word("=");
-          break;
-        case TableItem::Kind::keyed:
-          word("[", item.key->line);
-          expr(*item.key);
-          word("] =");
-          break;
-      }
-      expr(*item.value);
-    }
-    word("}", e.end_line);
-  }
-
-  static bool is_concat(const Expr& e) {
-    return e.kind == ExprKind::binary && as<BinaryExpr>(e).op == BinaryOp::concat;
-  }
-
-  void binary(BinaryExpr& e) {
-    if (e.op == BinaryOp::concat) {
-      // a .. b .. c is right-associative: gather the whole chain for one call.
-      std::vector<Expr*> operands;
-      Expr* cursor = &e;
-      while (is_concat(*cursor)) {
-        operands.push_back(as<BinaryExpr>(*cursor).left);
-        cursor = as<BinaryExpr>(*cursor).right;
-      }
-      operands.push_back(cursor);
-      bool all_strings = true;
-      for (const Expr* operand : operands) all_strings &= is_known_string(*operand);
-      if (all_strings) {
-        for (std::size_t i = 0; i < operands.size(); ++i) {
-          if (i > 0) word("..");
-          expr(*operands[i]);
-        }
-        return;
-      }
-      helper(Helper::concat, e.line);
-      out_ += '(';
-      for (std::size_t i = 0; i < operands.size(); ++i) {
-        if (i > 0) word(",");
-        single(*operands[i]);
-      }
-      word(")");
-      return;
-    }
-    if (e.op == BinaryOp::floor_divide) {
-      helper(Helper::floor_divide, e.line);
-      out_ += '(';
-      expr(*e.left);
-      word(",");
-      single(*e.right);
-      word(")");
-      return;
-    }
-    expr(*e.left);
-    word(binary_spelling(e.op), e.end_line);
-    expr(*e.right);
-  }
-
-  void interpolation(InterpolateExpr& e) {
-    if (e.values.empty()) {
-      word(quote(e.parts.front()), e.line);
-      return;
-    }
-    helper(Helper::interpolate, e.line);
-    out_ += '(';
-    bool first = true;
-    for (std::size_t i = 0; i < e.parts.size(); ++i) {
-      if (!e.parts[i].empty()) {
-        if (!first) word(",");
-        word(quote(e.parts[i]));
-        first = false;
-      }
-      if (i < e.values.size()) {
-        if (!first) word(",");
-        single(*e.values[i]);
-        first = false;
-      }
-    }
-    word(")");
-  }
-
-  // --- lowering of if-expressions to statements ---
-  Expr* make_name(std::string name, int line) {
-    auto* expr = arena_.make<NameExpr>(line);
-    expr->name = std::move(name);
-    return expr;
-  }
-
-  Expr* spill(Expr* e) {
-    if (is_constant(*e) || e->kind == ExprKind::function) return e;
-    return spill_always(e);
-  }
-
-  Expr* spill_unless_constant(Expr* e) {
-    if (is_constant(*e)) return e;
-    return spill_always(e);
-  }
-
-  Expr* spill_always(Expr* e) {
-    std::string name = temp();
-    word("local", e->line);
-    word(name);
-    word("=");
-    expr(*e);
-    return make_name(std::move(name), e->line);
-  }
-
-  // Hoists every element holding statements, spilling the ones before the last
-  // such element so that they are still evaluated first.
-  void hoist_list(std::vector<Expr*>& list) {
-    std::size_t last = list.size();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (list[i]->needs_statements) last = i;
-    }
-    if (last == list.size()) return;
-    for (std::size_t i = 0; i < last; ++i) list[i] = spill(hoist(list[i]));
-    list[last] = hoist(list[last]);
-  }
-
-  Expr* hoist(Expr* e) {
-    if (!e->needs_statements) return e;
-    if (e->kind == ExprKind::if_else) return hoist_if(as<IfElseExpr>(*e));
-    if (e->kind == ExprKind::binary) {
-      auto& binary = as<BinaryExpr>(*e);
-      if (binary.op == BinaryOp::logical_and || binary.op == BinaryOp::logical_or) return hoist_logical(binary);
-    }
-    if (e->kind == ExprKind::method_call) {
-      // o:m(args) with statements in args: fetch o and o.m first, as Luau does.
-      auto& method_call = as<MethodCallExpr>(*e);
-      const int line = e->line;
-      Expr* object = spill_always(hoist(method_call.object));
-      auto* method = arena_.make<FieldExpr>(line);
-      method->name = method_call.method;
-      method->object = make_name(as<NameExpr>(*object).name, line);
-      auto* call = arena_.make<CallExpr>(line);
-      call->end_line = e->end_line;
-      call->needs_statements = true;
-      call->callee = spill_always(method);
-      call->arguments.reserve(method_call.arguments.size() + 1);
-      call->arguments.push_back(object);
-      call->arguments.insert(call->arguments.end(), method_call.arguments.begin(), method_call.arguments.end());
-      e = call;
-    }
-    std::vector<Expr**> slots;
-    for_each_child(*e, [&](Expr*& child) { slots.push_back(&child); });
-    std::size_t last = slots.size();
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if ((*slots[i])->needs_statements) last = i;
-    }
-    for (std::size_t i = 0; i < last; ++i) *slots[i] = spill(hoist(*slots[i]));
-    if (last < slots.size()) *slots[last] = hoist(*slots[last]);
-    e->needs_statements = false;
-    return e;
-  }
-
-  Expr* hoist_if(IfElseExpr& e) {
-    std::string result = temp();
-    word("local", e.line);
-    word(result);
-    hoist_branch(e.branches, 0, result);
-    return make_name(std::move(result), e.line);
-  }
-
-  void hoist_branch(std::vector<Expr*>& branches, std::size_t index, const std::string& result) {
-    Expr* condition = hoist(branches[index]);
-    word("if");
-    expr(*condition);
-    word("then");
-    assign_to(result, branches[index + 1]);
-    word("else");
-    if (index + 3 == branches.size()) {
-      assign_to(result, branches[index + 2]);
-    } else {
-      hoist_branch(branches, index + 2, result);
-    }
-    word("end");
-  }
-
-  void assign_to(const std::string& name, Expr* value) {
-    Expr* simple = hoist(value);
-    word(name, simple->line);
-    word("=");
-    expr(*simple);
-  }
-
-  Expr* hoist_logical(BinaryExpr& e) {
-    Expr* left = hoist(e.left);
-    std::string result = temp();
-    word("local", e.line);
-    word(result);
-    word("=");
-    expr(*left);
-    word(e.op == BinaryOp::logical_and ? "if" : "if not");
-    word(result);
-    word("then");
-    assign_to(result, e.right);
-    word("end");
-    return make_name(std::move(result), e.line);
-  }
-
-  static constexpr std::string_view negative_zero = "__vx_nz";
 
   Arena& arena_;
-  std::string out_;
-  int line_ = 1;
-  bool used_negative_zero_ = false;
-  std::array<bool, static_cast<std::size_t>(Helper::count)> used_{};
-  int temp_counter_ = 0;
+  Printer printer_;
+  Hoister hoister_;
   std::vector<LoopState> loops_;
-  bool counts_steps_ = false;
-  std::string step_text_;
 };
 
 }  // namespace
