@@ -77,6 +77,31 @@ void BM_TranslateLines(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateLines)->Unit(benchmark::kMillisecond);
 
+// Yardstick for the translation: the Lua 5.1 compiler loading the emitted text
+// of the same kind of script, a pass every script takes after the front end
+// anyway. Compare lines per second: one chunk holds at most 200 locals, so this
+// script is shorter.
+void BM_LoadEmittedLines(benchmark::State& state) {
+  const int functions = smoke() ? 5 : 50;
+  const std::string source = generated_script(functions);
+  const auto emitted = vexa_script::luau::compile(source, "generated");
+  if (!emitted) {
+    state.SkipWithError(emitted.error().text.c_str());
+    return;
+  }
+  const auto lines = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
+  const StatePtr lua = new_state();
+  for (auto _ : state) {
+    if (luaL_loadbuffer(lua.get(), emitted->data(), emitted->size(), "=generated") != 0) {
+      state.SkipWithError(lua_tostring(lua.get(), -1));
+      break;
+    }
+    lua_pop(lua.get(), 1);
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_LoadEmittedLines)->Unit(benchmark::kMillisecond);
+
 // n-body, the Luau way (compound assignment, typed locals, generalised iteration)...
 constexpr const char* nbody_luau = R"(
 type Body = { x: number, y: number, z: number, vx: number, vy: number, vz: number, mass: number }

@@ -30,13 +30,14 @@ int line_of(std::string_view text, std::string_view name) {
 }  // namespace
 
 std::expected<std::string, CompileError> compile(std::string_view source, std::string_view chunk_name) {
-  auto chunk = parse(source);
+  Arena arena;
+  auto chunk = parse(source, arena);
   if (!chunk) {
     CompileError error = std::move(chunk.error());
     error.text = printable_name(chunk_name) + ":" + std::to_string(error.line) + ": " + error.message;
     return std::unexpected(std::move(error));
   }
-  return emit(std::move(*chunk));
+  return emit(*chunk, arena);
 }
 
 std::expected<void, CompileError> load(lua_State* L, std::string_view source, std::string_view chunk_name) {

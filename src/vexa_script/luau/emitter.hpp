@@ -8,7 +8,7 @@
 
 namespace vexa_script::luau {
 
-// Consumes the tree (lowering rewrites parts of it).
-std::string emit(Block chunk);
+// Lowering rewrites parts of the tree; new nodes come from `arena`.
+std::string emit(Block& chunk, Arena& arena);
 
 }  // namespace vexa_script::luau

@@ -85,14 +85,6 @@ bool block_follow(TokenKind kind) {
          kind == TokenKind::kw_until || kind == TokenKind::end_of_file;
 }
 
-ExprPtr make(ExprKind kind, int line) {
-  auto expr = std::make_unique<Expr>();
-  expr->kind = kind;
-  expr->line = line;
-  expr->end_line = line;
-  return expr;
-}
-
 // A value that is never false or nil, whatever its operands do at run time.
 bool always_truthy(const Expr& expr) {
   switch (expr.kind) {
@@ -103,9 +95,9 @@ bool always_truthy(const Expr& expr) {
     case ExprKind::interpolate:
       return true;
     case ExprKind::boolean:
-      return expr.boolean;
+      return as<BooleanExpr>(expr).value;
     case ExprKind::paren:
-      return always_truthy(*expr.object);
+      return always_truthy(*as<ParenExpr>(expr).inner);
     default:
       return false;
   }
@@ -115,37 +107,26 @@ bool always_truthy(const Expr& expr) {
 // statement context and do not count.
 void finish(Expr& expr) {
   bool needs = false;
-  if (expr.object) needs |= expr.object->needs_statements;
-  if (expr.key) needs |= expr.key->needs_statements;
-  for (const auto& argument : expr.arguments) needs |= argument->needs_statements;
-  for (const auto& item : expr.items) {
-    if (item.key) needs |= item.key->needs_statements;
-    needs |= item.value->needs_statements;
-  }
+  for_each_child(expr, [&](Expr* child) { needs |= child->needs_statements; });
   if (expr.kind == ExprKind::if_else) {
     // The values of all branches but the last must be sure to be truthy for the
     // `c and v or ...` form to keep the meaning.
-    for (std::size_t i = 1; i + 1 < expr.arguments.size(); i += 2) {
-      if (!always_truthy(*expr.arguments[i])) needs = true;
+    const auto& branches = as<IfElseExpr>(expr).branches;
+    for (std::size_t i = 1; i + 1 < branches.size(); i += 2) {
+      if (!always_truthy(*branches[i])) needs = true;
     }
   }
   expr.needs_statements = needs;
 }
 
-void collect_names(const Expr& expr, std::set<std::string>& names) {
-  if (expr.kind == ExprKind::name) names.insert(expr.text);
-  if (expr.object) collect_names(*expr.object, names);
-  if (expr.key) collect_names(*expr.key, names);
-  for (const auto& argument : expr.arguments) collect_names(*argument, names);
-  for (const auto& item : expr.items) {
-    if (item.key) collect_names(*item.key, names);
-    collect_names(*item.value, names);
-  }
+void collect_names(Expr& expr, std::set<std::string>& names) {
+  if (expr.kind == ExprKind::name) names.insert(as<NameExpr>(expr).name);
+  for_each_child(expr, [&](Expr* child) { collect_names(*child, names); });
 }
 
 }  // namespace
 
-Parser::Parser(std::string_view source) : lexer_(source) {}
+Parser::Parser(std::string_view source, Arena& arena) : arena_(arena), lexer_(source) {}
 
 // Lua 5.1 refuses more than 200 nested syntax levels itself; staying under it
 // keeps the error ours, with the author's line.
@@ -259,11 +240,10 @@ Block Parser::parse_block(int loop_index) {
   while (!block_follow(current_.kind)) {
     if (accept(TokenKind::semicolon)) continue;
     if (loop_index >= 0) loops_[loop_index].statement_index = static_cast<int>(block.statements.size());
-    StatPtr statement = parse_statement();
+    Stat* statement = parse_statement();
     if (!statement) continue;
-    const bool last = statement->kind == StatKind::return_values || statement->kind == StatKind::break_loop ||
-                      statement->kind == StatKind::continue_loop;
-    block.statements.push_back(std::move(statement));
+    const bool last = ends_block(*statement);
+    block.statements.push_back(statement);
     if (last) {
       accept(TokenKind::semicolon);
       break;
@@ -274,7 +254,7 @@ Block Parser::parse_block(int loop_index) {
   return block;
 }
 
-StatPtr Parser::parse_statement() {
+Stat* Parser::parse_statement() {
   const DepthGuard guard(*this);
   const int line = current_.line;
   switch (current_.kind) {
@@ -288,9 +268,7 @@ StatPtr Parser::parse_statement() {
       return parse_for();
     case TokenKind::kw_do: {
       advance();
-      auto statement = std::make_unique<Stat>();
-      statement->kind = StatKind::do_block;
-      statement->line = line;
+      auto* statement = make<DoStat>(line);
       statement->body = parse_block();
       statement->end_line = current_.line;
       expect_match(TokenKind::kw_end, TokenKind::kw_do, line);
@@ -329,15 +307,13 @@ StatPtr Parser::parse_statement() {
   }
 }
 
-StatPtr Parser::parse_const(int line) {
+Stat* Parser::parse_const(int line) {
   if (check(TokenKind::kw_function)) {
-    StatPtr statement = parse_local(line);
+    Stat* statement = parse_local(line);
     bindings_.back().is_const = true;
     return statement;
   }
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::local;
-  statement->line = line;
+  auto* statement = make<LocalStat>(line);
   do {
     statement->names.push_back(expect_name("const"));
     if (accept(TokenKind::colon)) parse_type();
@@ -350,10 +326,13 @@ StatPtr Parser::parse_const(int line) {
 }
 
 void Parser::check_assignable_name(const Expr& target) {
-  if (target.kind != ExprKind::name) return;
+  if (target.kind == ExprKind::name) check_assignable_name(as<NameExpr>(target).name, target.line);
+}
+
+void Parser::check_assignable_name(const std::string& name, int line) {
   for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-    if (binding->name != target.text) continue;
-    if (binding->is_const) fail(target.line, "Variable '" + target.text + "' is constant and may not be reassigned");
+    if (binding->name != name) continue;
+    if (binding->is_const) fail(line, "Variable '" + name + "' is constant and may not be reassigned");
     return;
   }
 }
@@ -375,10 +354,8 @@ void Parser::parse_attributes() {
   }
 }
 
-StatPtr Parser::parse_if() {
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::if_chain;
-  statement->line = current_.line;
+Stat* Parser::parse_if() {
+  auto* statement = make<IfStat>(current_.line);
   const int if_line = current_.line;
   advance();
   IfClause first;
@@ -409,17 +386,15 @@ StatPtr Parser::parse_if() {
   return statement;
 }
 
-Block Parser::parse_loop_body(Stat& loop) {
+Block Parser::parse_loop_body(Loop& loop) {
   loops_.push_back(LoopContext{&loop});
   const int index = static_cast<int>(loops_.size()) - 1;
   Block body = parse_block(index);
   return body;
 }
 
-StatPtr Parser::parse_while() {
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::while_loop;
-  statement->line = current_.line;
+Stat* Parser::parse_while() {
+  auto* statement = make<WhileStat>(current_.line);
   advance();
   statement->condition = parse_expression();
   statement->do_line = current_.line;
@@ -431,10 +406,8 @@ StatPtr Parser::parse_while() {
   return statement;
 }
 
-StatPtr Parser::parse_repeat() {
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::repeat_loop;
-  statement->line = current_.line;
+Stat* Parser::parse_repeat() {
+  auto* statement = make<RepeatStat>(current_.line);
   advance();
   statement->body = parse_loop_body(*statement);
   const LoopContext context = loops_.back();
@@ -447,53 +420,72 @@ StatPtr Parser::parse_repeat() {
   return statement;
 }
 
-void Parser::check_repeat_condition(const Stat& loop, const LoopContext& context) {
+void Parser::check_repeat_condition(RepeatStat& loop, const LoopContext& context) {
   if (context.first_continue_index < 0) return;
   std::set<std::string> used;
   collect_names(*loop.condition, used);
-  auto& mutable_loop = const_cast<Stat&>(loop);
   const auto& statements = loop.body.statements;
   for (std::size_t i = 0; i < statements.size(); ++i) {
     const Stat& statement = *statements[i];
-    if (statement.kind != StatKind::local && statement.kind != StatKind::local_function) continue;
-    for (const auto& name : statement.names) {
+    std::vector<std::string> local_function_name;
+    const std::vector<std::string>* names = nullptr;
+    if (statement.kind == StatKind::local) {
+      names = &as<LocalStat>(statement).names;
+    } else if (statement.kind == StatKind::local_function) {
+      local_function_name.push_back(as<LocalFunctionStat>(statement).name);
+      names = &local_function_name;
+    } else {
+      continue;
+    }
+    for (const auto& name : *names) {
       if (!used.contains(name)) continue;
       if (static_cast<int>(i) > context.first_continue_index) {
         fail(loop.condition->line,
              "Local " + name + " used in the repeat..until condition is undefined because continue statement on line " +
                  std::to_string(context.first_continue_line) + " jumps over it");
       }
-      mutable_loop.repeat_split = i + 1;
+      loop.repeat_split = i + 1;
     }
   }
 }
 
-StatPtr Parser::parse_for() {
+Stat* Parser::parse_for() {
   const std::size_t scope_start = bindings_.size();
-  auto statement = std::make_unique<Stat>();
-  statement->line = current_.line;
+  const int line = current_.line;
   advance();
-  statement->names.push_back(expect_name("for loop"));
+  std::string first_name = expect_name("for loop");
   if (accept(TokenKind::colon)) parse_type();
+  Stat* statement = nullptr;
+  Loop* loop = nullptr;
   if (accept(TokenKind::assign)) {
-    statement->kind = StatKind::numeric_for;
-    statement->values.push_back(parse_expression());
+    auto* numeric = make<NumericForStat>(line);
+    numeric->variable = std::move(first_name);
+    numeric->range.push_back(parse_expression());
     expect(TokenKind::comma, "numeric for loop");
-    statement->values.push_back(parse_expression());
-    if (accept(TokenKind::comma)) statement->values.push_back(parse_expression());
+    numeric->range.push_back(parse_expression());
+    if (accept(TokenKind::comma)) numeric->range.push_back(parse_expression());
+    statement = numeric;
+    loop = numeric;
   } else {
-    statement->kind = StatKind::generic_for;
+    auto* generic = make<GenericForStat>(line);
+    generic->names.push_back(std::move(first_name));
     while (accept(TokenKind::comma)) {
-      statement->names.push_back(expect_name("for loop"));
+      generic->names.push_back(expect_name("for loop"));
       if (accept(TokenKind::colon)) parse_type();
     }
     expect(TokenKind::kw_in, "for loop");
-    statement->values = parse_expression_list();
+    generic->values = parse_expression_list();
+    statement = generic;
+    loop = generic;
   }
-  statement->do_line = current_.line;
+  loop->do_line = current_.line;
   expect(TokenKind::kw_do, "for loop");
-  for (const auto& name : statement->names) declare(name);
-  statement->body = parse_loop_body(*statement);
+  if (statement->kind == StatKind::numeric_for) {
+    declare(as<NumericForStat>(*statement).variable);
+  } else {
+    for (const auto& name : as<GenericForStat>(*statement).names) declare(name);
+  }
+  loop->body = parse_loop_body(*loop);
   bindings_.resize(scope_start);
   loops_.pop_back();
   statement->end_line = current_.line;
@@ -501,21 +493,13 @@ StatPtr Parser::parse_for() {
   return statement;
 }
 
-StatPtr Parser::parse_function_statement(int line) {
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::function_declaration;
-  statement->line = line;
-  statement->names.push_back(expect_name("function name"));
-  if (!check(TokenKind::dot) && !check(TokenKind::colon)) {
-    Expr target;
-    target.kind = ExprKind::name;
-    target.line = line;
-    target.text = statement->names.front();
-    check_assignable_name(target);
-  }
-  while (accept(TokenKind::dot)) statement->names.push_back(expect_name("function name"));
+Stat* Parser::parse_function_statement(int line) {
+  auto* statement = make<FunctionStat>(line);
+  statement->path.push_back(expect_name("function name"));
+  if (!check(TokenKind::dot) && !check(TokenKind::colon)) check_assignable_name(statement->path.front(), line);
+  while (accept(TokenKind::dot)) statement->path.push_back(expect_name("function name"));
   if (accept(TokenKind::colon)) {
-    statement->names.push_back(expect_name("method name"));
+    statement->path.push_back(expect_name("method name"));
     statement->is_method = true;
   }
   statement->function = parse_function_body(line, statement->is_method);
@@ -523,18 +507,16 @@ StatPtr Parser::parse_function_statement(int line) {
   return statement;
 }
 
-StatPtr Parser::parse_local(int line) {
-  auto statement = std::make_unique<Stat>();
-  statement->line = line;
+Stat* Parser::parse_local(int line) {
   if (accept(TokenKind::kw_function)) {
-    statement->kind = StatKind::local_function;
-    statement->names.push_back(expect_name("local function"));
-    declare(statement->names.back());
+    auto* statement = make<LocalFunctionStat>(line);
+    statement->name = expect_name("local function");
+    declare(statement->name);
     statement->function = parse_function_body(line, false);
     statement->end_line = statement->function->end_line;
     return statement;
   }
-  statement->kind = StatKind::local;
+  auto* statement = make<LocalStat>(line);
   do {
     statement->names.push_back(expect_name("local"));
     if (accept(TokenKind::colon)) parse_type();
@@ -545,24 +527,20 @@ StatPtr Parser::parse_local(int line) {
   return statement;
 }
 
-StatPtr Parser::parse_return() {
-  auto statement = std::make_unique<Stat>();
-  statement->kind = StatKind::return_values;
-  statement->line = current_.line;
+Stat* Parser::parse_return() {
+  auto* statement = make<ReturnStat>(current_.line);
   advance();
   if (!block_follow(current_.kind) && !check(TokenKind::semicolon)) statement->values = parse_expression_list();
   statement->end_line = previous_line_;
   return statement;
 }
 
-StatPtr Parser::parse_break_or_continue(bool is_continue, int line) {
+Stat* Parser::parse_break_or_continue(bool is_continue, int line) {
   if (loops_.empty() || loops_.back().loop == nullptr) {
     fail(line, is_continue ? "Continue statement must be inside a loop" : "Break statement must be inside a loop");
   }
   LoopContext& context = loops_.back();
-  auto statement = std::make_unique<Stat>();
-  statement->kind = is_continue ? StatKind::continue_loop : StatKind::break_loop;
-  statement->line = line;
+  Stat* statement = is_continue ? static_cast<Stat*>(make<ContinueStat>(line)) : make<BreakStat>(line);
   statement->end_line = line;
   if (is_continue) {
     context.loop->has_continue = true;
@@ -591,9 +569,9 @@ void Parser::parse_type_declaration(bool exported) {
   parse_type();
 }
 
-StatPtr Parser::parse_expression_statement() {
+Stat* Parser::parse_expression_statement() {
   const int line = current_.line;
-  ExprPtr first = parse_primary_expression();
+  Expr* first = parse_primary_expression();
 
   const auto assignable = [this](const Expr& expr) {
     if (expr.kind != ExprKind::name && expr.kind != ExprKind::field && expr.kind != ExprKind::index) {
@@ -602,17 +580,15 @@ StatPtr Parser::parse_expression_statement() {
   };
 
   if (check(TokenKind::assign) || check(TokenKind::comma)) {
-    auto statement = std::make_unique<Stat>();
-    statement->kind = StatKind::assign;
-    statement->line = line;
+    auto* statement = make<AssignStat>(line);
     assignable(*first);
     check_assignable_name(*first);
-    statement->targets.push_back(std::move(first));
+    statement->targets.push_back(first);
     while (accept(TokenKind::comma)) {
-      ExprPtr target = parse_primary_expression();
+      Expr* target = parse_primary_expression();
       assignable(*target);
       check_assignable_name(*target);
-      statement->targets.push_back(std::move(target));
+      statement->targets.push_back(target);
     }
     expect(TokenKind::assign, "assignment");
     statement->values = parse_expression_list();
@@ -623,30 +599,27 @@ StatPtr Parser::parse_expression_statement() {
     assignable(*first);
     check_assignable_name(*first);
     advance();
-    auto statement = std::make_unique<Stat>();
-    statement->kind = StatKind::compound;
-    statement->line = line;
-    statement->compound = *op;
-    statement->targets.push_back(std::move(first));
-    statement->expression = parse_expression();
+    auto* statement = make<CompoundStat>(line);
+    statement->op = *op;
+    statement->target = first;
+    statement->value = parse_expression();
     statement->end_line = previous_line_;
     return statement;
   }
   if (first->kind == ExprKind::call || first->kind == ExprKind::method_call) {
-    auto statement = std::make_unique<Stat>();
-    statement->kind = StatKind::expression;
-    statement->line = line;
+    auto* statement = make<CallStat>(line);
     statement->end_line = first->end_line;
-    statement->expression = std::move(first);
+    statement->call = first;
     return statement;
   }
   if (first->kind == ExprKind::name) {
-    if (first->text == "continue") return parse_break_or_continue(true, line);
-    if (first->text == "type" && (check(TokenKind::name) || check(TokenKind::kw_function))) {
+    const std::string& name = as<NameExpr>(*first).name;
+    if (name == "continue") return parse_break_or_continue(true, line);
+    if (name == "type" && (check(TokenKind::name) || check(TokenKind::kw_function))) {
       parse_type_declaration(false);
       return nullptr;
     }
-    if (first->text == "export" && check_name("type")) {
+    if (name == "export" && check_name("type")) {
       advance();
       parse_type_declaration(true);
       return nullptr;
@@ -655,26 +628,27 @@ StatPtr Parser::parse_expression_statement() {
   fail(current_.line, "Incomplete statement: expected assignment or a function call");
 }
 
-std::vector<ExprPtr> Parser::parse_expression_list() {
-  std::vector<ExprPtr> list;
+std::vector<Expr*> Parser::parse_expression_list() {
+  std::vector<Expr*> list;
   list.push_back(parse_expression());
   while (accept(TokenKind::comma)) list.push_back(parse_expression());
   return list;
 }
 
-ExprPtr Parser::parse_expression(int limit) {
+Expr* Parser::parse_expression(int limit) {
   const DepthGuard guard(*this);
-  ExprPtr left;
+  Expr* left = nullptr;
   const int line = current_.line;
   if (check(TokenKind::kw_not) || check(TokenKind::minus) || check(TokenKind::hash)) {
     const UnaryOp op = check(TokenKind::kw_not)  ? UnaryOp::logical_not
                        : check(TokenKind::minus) ? UnaryOp::negate
                                                  : UnaryOp::length;
     advance();
-    left = make(ExprKind::unary, line);
-    left->unary = op;
-    left->object = parse_expression(unary_priority);
-    finish(*left);
+    auto* unary = make<UnaryExpr>(line);
+    unary->op = op;
+    unary->operand = parse_expression(unary_priority);
+    finish(*unary);
+    left = unary;
   } else {
     left = parse_simple_expression();
   }
@@ -685,49 +659,55 @@ ExprPtr Parser::parse_expression(int limit) {
     deepen_chain(chained);
     const int op_line = current_.line;
     advance();
-    ExprPtr binary = make(ExprKind::binary, left->line);
-    binary->binary = op->first;
+    auto* binary = make<BinaryExpr>(left->line);
+    binary->op = op->first;
     binary->end_line = op_line;
-    binary->object = std::move(left);
-    binary->key = parse_expression(op->second.right);
+    binary->left = left;
+    binary->right = parse_expression(op->second.right);
     finish(*binary);
-    left = std::move(binary);
+    left = binary;
   }
   tree_depth_ -= chained;
   return left;
 }
 
-ExprPtr Parser::parse_simple_expression() {
+Expr* Parser::parse_simple_expression() {
   const int line = current_.line;
-  ExprPtr expr;
+  Expr* expr = nullptr;
   switch (current_.kind) {
-    case TokenKind::number:
-      expr = make(ExprKind::number, line);
-      expr->number = current_.number;
+    case TokenKind::number: {
+      auto* number = make<NumberExpr>(line);
+      number->value = current_.number;
       advance();
+      expr = number;
       break;
+    }
     case TokenKind::string:
-    case TokenKind::interp_simple:
-      expr = make(ExprKind::string, line);
-      expr->text = std::move(current_.value);
+    case TokenKind::interp_simple: {
+      auto* string = make<StringExpr>(line);
+      string->bytes = std::move(current_.value);
       advance();
+      expr = string;
       break;
+    }
     case TokenKind::interp_begin:
       expr = parse_interpolation();
       break;
     case TokenKind::kw_nil:
-      expr = make(ExprKind::nil, line);
+      expr = make<NilExpr>(line);
       advance();
       break;
     case TokenKind::kw_true:
-    case TokenKind::kw_false:
-      expr = make(ExprKind::boolean, line);
-      expr->boolean = check(TokenKind::kw_true);
+    case TokenKind::kw_false: {
+      auto* boolean = make<BooleanExpr>(line);
+      boolean->value = check(TokenKind::kw_true);
       advance();
+      expr = boolean;
       break;
+    }
     case TokenKind::ellipsis:
       if (!vararg_functions_.back()) fail(line, "Cannot use '...' outside of a vararg function");
-      expr = make(ExprKind::vararg, line);
+      expr = make<VarargExpr>(line);
       advance();
       break;
     case TokenKind::left_brace:
@@ -739,9 +719,10 @@ ExprPtr Parser::parse_simple_expression() {
       [[fallthrough]];
     case TokenKind::kw_function: {
       advance();
-      expr = make(ExprKind::function, line);
-      expr->function = parse_function_body(line, false);
-      expr->end_line = expr->function->end_line;
+      auto* function = make<FunctionExpr>(line);
+      function->function = parse_function_body(line, false);
+      function->end_line = function->function->end_line;
+      expr = function;
       break;
     }
     case TokenKind::kw_if:
@@ -755,25 +736,25 @@ ExprPtr Parser::parse_simple_expression() {
     parse_type();
     // A cast gives one value, as a parenthesised expression does.
     if (expr->kind == ExprKind::call || expr->kind == ExprKind::method_call || expr->kind == ExprKind::vararg) {
-      ExprPtr paren = make(ExprKind::paren, expr->line);
+      auto* paren = make<ParenExpr>(expr->line);
       paren->end_line = expr->end_line;
-      paren->object = std::move(expr);
+      paren->inner = expr;
       finish(*paren);
-      expr = std::move(paren);
+      expr = paren;
     }
   }
   return expr;
 }
 
-ExprPtr Parser::parse_interpolation() {
-  ExprPtr expr = make(ExprKind::interpolate, current_.line);
+Expr* Parser::parse_interpolation() {
+  auto* expr = make<InterpolateExpr>(current_.line);
   expr->parts.push_back(std::move(current_.value));
   advance();
   while (true) {
     if (check(TokenKind::interp_mid) || check(TokenKind::interp_end)) {
       fail(current_.line, "Malformed interpolated string; expected an expression inside '{}'");
     }
-    expr->arguments.push_back(parse_expression());
+    expr->values.push_back(parse_expression());
     if (check(TokenKind::interp_mid)) {
       expr->parts.push_back(std::move(current_.value));
       advance();
@@ -791,28 +772,28 @@ ExprPtr Parser::parse_interpolation() {
   return expr;
 }
 
-ExprPtr Parser::parse_if_expression() {
-  ExprPtr expr = make(ExprKind::if_else, current_.line);
+Expr* Parser::parse_if_expression() {
+  auto* expr = make<IfElseExpr>(current_.line);
   advance();
-  expr->arguments.push_back(parse_expression());
+  expr->branches.push_back(parse_expression());
   expect(TokenKind::kw_then, "if-then-else expression");
-  expr->arguments.push_back(parse_expression());
+  expr->branches.push_back(parse_expression());
   while (accept(TokenKind::kw_elseif)) {
-    if (expr->arguments.size() / 2 >= max_if_branches) fail(previous_line_, too_many_branches);
-    expr->arguments.push_back(parse_expression());
+    if (expr->branches.size() / 2 >= max_if_branches) fail(previous_line_, too_many_branches);
+    expr->branches.push_back(parse_expression());
     expect(TokenKind::kw_then, "if-then-else expression");
-    expr->arguments.push_back(parse_expression());
+    expr->branches.push_back(parse_expression());
   }
   expect(TokenKind::kw_else, "if-then-else expression");
-  expr->arguments.push_back(parse_expression());
+  expr->branches.push_back(parse_expression());
   expr->end_line = previous_line_;
   finish(*expr);
   return expr;
 }
 
-ExprPtr Parser::parse_table() {
+Expr* Parser::parse_table() {
   const int line = current_.line;
-  ExprPtr expr = make(ExprKind::table, line);
+  auto* expr = make<TableExpr>(line);
   advance();
   while (!check(TokenKind::right_brace)) {
     TableItem item;
@@ -841,18 +822,18 @@ ExprPtr Parser::parse_table() {
   return expr;
 }
 
-ExprPtr Parser::parse_prefix_expression() {
+Expr* Parser::parse_prefix_expression() {
   const int line = current_.line;
   if (check(TokenKind::name)) {
-    ExprPtr expr = make(ExprKind::name, line);
-    expr->text = std::string(current_.text);
+    auto* expr = make<NameExpr>(line);
+    expr->name = std::string(current_.text);
     advance();
     return expr;
   }
   if (check(TokenKind::left_paren)) {
     advance();
-    ExprPtr expr = make(ExprKind::paren, line);
-    expr->object = parse_expression();
+    auto* expr = make<ParenExpr>(line);
+    expr->inner = parse_expression();
     expr->end_line = current_.line;
     expect_match(TokenKind::right_paren, TokenKind::left_paren, line);
     finish(*expr);
@@ -861,28 +842,28 @@ ExprPtr Parser::parse_prefix_expression() {
   fail_expected("identifier when parsing expression");
 }
 
-ExprPtr Parser::parse_primary_expression() {
-  ExprPtr expr = parse_prefix_expression();
+Expr* Parser::parse_primary_expression() {
+  Expr* expr = parse_prefix_expression();
   int chained = 0;
   while (true) {
     deepen_chain(chained);
     const int line = current_.line;
     if (accept(TokenKind::dot)) {
-      ExprPtr field = make(ExprKind::field, expr->line);
-      field->text = expect_name("field name");
+      auto* field = make<FieldExpr>(expr->line);
+      field->name = expect_name("field name");
       field->end_line = previous_line_;
-      field->object = std::move(expr);
+      field->object = expr;
       finish(*field);
-      expr = std::move(field);
+      expr = field;
     } else if (check(TokenKind::left_bracket)) {
       advance();
-      ExprPtr index = make(ExprKind::index, expr->line);
-      index->object = std::move(expr);
+      auto* index = make<IndexExpr>(expr->line);
+      index->object = expr;
       index->key = parse_expression();
       index->end_line = current_.line;
       expect_match(TokenKind::right_bracket, TokenKind::left_bracket, line);
       finish(*index);
-      expr = std::move(index);
+      expr = index;
     } else if (check(TokenKind::less) && peek_next().kind == TokenKind::less) {
       parse_call_type_arguments();
     } else if (accept(TokenKind::colon)) {
@@ -891,14 +872,14 @@ ExprPtr Parser::parse_primary_expression() {
       if (!check(TokenKind::left_paren) && !check(TokenKind::string) && !check(TokenKind::left_brace)) {
         fail_expected("'(', '{' or string when parsing method call");
       }
-      expr = parse_call_arguments(std::move(expr), std::move(method));
+      expr = parse_call_arguments(expr, std::move(method));
     } else if (check(TokenKind::left_paren) || check(TokenKind::string) || check(TokenKind::left_brace)) {
       if (check(TokenKind::left_paren) && current_.line != previous_line_) {
         fail(current_.line,
              "Ambiguous syntax: this looks like an argument list for a function call, but could also be a start of "
              "new statement; use ';' to separate statements");
       }
-      expr = parse_call_arguments(std::move(expr), {});
+      expr = parse_call_arguments(expr, {});
     } else {
       tree_depth_ -= chained;
       return expr;
@@ -915,24 +896,35 @@ void Parser::parse_call_type_arguments() {
   }
 }
 
-ExprPtr Parser::parse_call_arguments(ExprPtr callee, std::string method) {
-  ExprPtr call = make(method.empty() ? ExprKind::call : ExprKind::method_call, callee->line);
-  call->text = std::move(method);
-  call->object = std::move(callee);
+// A method name is never empty, so an empty one marks a plain call.
+Expr* Parser::parse_call_arguments(Expr* callee, std::string method) {
+  std::vector<Expr*>* arguments = nullptr;
+  Expr* call = nullptr;
+  if (method.empty()) {
+    auto* plain = make<CallExpr>(callee->line);
+    plain->callee = callee;
+    arguments = &plain->arguments;
+    call = plain;
+  } else {
+    auto* method_call = make<MethodCallExpr>(callee->line);
+    method_call->object = callee;
+    method_call->method = std::move(method);
+    arguments = &method_call->arguments;
+    call = method_call;
+  }
   if (check(TokenKind::string)) {
-    ExprPtr argument = make(ExprKind::string, current_.line);
-    argument->text = std::move(current_.value);
+    auto* argument = make<StringExpr>(current_.line);
+    argument->bytes = std::move(current_.value);
     call->end_line = current_.line;
     advance();
-    call->arguments.push_back(std::move(argument));
+    arguments->push_back(argument);
   } else if (check(TokenKind::left_brace)) {
-    call->arguments.push_back(parse_table());
-    call->end_line = call->arguments.back()->end_line;
+    arguments->push_back(parse_table());
+    call->end_line = arguments->back()->end_line;
   } else {
     const int open_line = current_.line;
-    call->key = make(ExprKind::nil, open_line);  // remembers the line of '('
     advance();
-    if (!check(TokenKind::right_paren)) call->arguments = parse_expression_list();
+    if (!check(TokenKind::right_paren)) *arguments = parse_expression_list();
     call->end_line = current_.line;
     expect_match(TokenKind::right_paren, TokenKind::left_paren, open_line);
   }
@@ -940,8 +932,8 @@ ExprPtr Parser::parse_call_arguments(ExprPtr callee, std::string method) {
   return call;
 }
 
-std::unique_ptr<Function> Parser::parse_function_body(int line, bool is_method) {
-  auto function = std::make_unique<Function>();
+Function* Parser::parse_function_body(int line, bool is_method) {
+  auto* function = arena_.make<Function>();
   function->line = line;
   if (check(TokenKind::less)) parse_generic_declarations(false);
   const int open_line = current_.line;
@@ -976,8 +968,8 @@ std::unique_ptr<Function> Parser::parse_function_body(int line, bool is_method) 
 
 }  // namespace detail
 
-std::expected<Block, CompileError> parse(std::string_view source) {
-  detail::Parser parser(source);
+std::expected<Block, CompileError> parse(std::string_view source, Arena& arena) {
+  detail::Parser parser(source, arena);
   try {
     return parser.parse_chunk();
   } catch (const detail::ParseFailure&) {

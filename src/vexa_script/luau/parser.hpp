@@ -12,8 +12,8 @@
 
 namespace vexa_script::luau {
 
-// Parses a whole chunk; the first syntax error stops it.
-std::expected<Block, CompileError> parse(std::string_view source);
+// Parses a whole chunk into nodes owned by `arena`; the first syntax error stops it.
+std::expected<Block, CompileError> parse(std::string_view source, Arena& arena);
 
 namespace detail {
 
@@ -22,7 +22,7 @@ namespace detail {
 struct ParseFailure {};
 
 struct LoopContext {
-  Stat* loop = nullptr;           // null marks a function boundary
+  Loop* loop = nullptr;           // null marks a function boundary
   int statement_index = 0;        // current top-level statement of the loop body
   int first_continue_index = -1;  // top-level statement holding the first continue
   int first_continue_line = 0;
@@ -30,7 +30,7 @@ struct LoopContext {
 
 class Parser {
  public:
-  explicit Parser(std::string_view source);
+  Parser(std::string_view source, Arena& arena);
   Block parse_chunk();
   CompileError error;
 
@@ -49,32 +49,32 @@ class Parser {
 
   // statements
   Block parse_block(int loop_index = -1);
-  StatPtr parse_statement();
-  StatPtr parse_if();
-  StatPtr parse_while();
-  StatPtr parse_repeat();
-  StatPtr parse_for();
-  StatPtr parse_function_statement(int line);
-  StatPtr parse_local(int line);
-  StatPtr parse_return();
-  StatPtr parse_break_or_continue(bool is_continue, int line);
-  StatPtr parse_expression_statement();
+  Stat* parse_statement();
+  Stat* parse_if();
+  Stat* parse_while();
+  Stat* parse_repeat();
+  Stat* parse_for();
+  Stat* parse_function_statement(int line);
+  Stat* parse_local(int line);
+  Stat* parse_return();
+  Stat* parse_break_or_continue(bool is_continue, int line);
+  Stat* parse_expression_statement();
   void parse_type_declaration(bool exported);
   void parse_attributes();
-  Block parse_loop_body(Stat& loop);
-  void check_repeat_condition(const Stat& loop, const LoopContext& context);
+  Block parse_loop_body(Loop& loop);
+  void check_repeat_condition(RepeatStat& loop, const LoopContext& context);
 
   // expressions
-  ExprPtr parse_expression(int limit = 0);
-  ExprPtr parse_simple_expression();
-  ExprPtr parse_primary_expression();
-  ExprPtr parse_prefix_expression();
-  ExprPtr parse_if_expression();
-  ExprPtr parse_table();
-  ExprPtr parse_interpolation();
-  ExprPtr parse_call_arguments(ExprPtr callee, std::string method);
-  std::unique_ptr<Function> parse_function_body(int line, bool is_method);
-  std::vector<ExprPtr> parse_expression_list();
+  Expr* parse_expression(int limit = 0);
+  Expr* parse_simple_expression();
+  Expr* parse_primary_expression();
+  Expr* parse_prefix_expression();
+  Expr* parse_if_expression();
+  Expr* parse_table();
+  Expr* parse_interpolation();
+  Expr* parse_call_arguments(Expr* callee, std::string method);
+  Function* parse_function_body(int line, bool is_method);
+  std::vector<Expr*> parse_expression_list();
 
   // types (parsed and dropped)
   void parse_type();
@@ -99,8 +99,15 @@ class Parser {
   std::vector<Binding> bindings_;
   void declare(std::string name, bool is_const = false) { bindings_.push_back({std::move(name), is_const}); }
   void check_assignable_name(const Expr& target);
-  StatPtr parse_const(int line);
+  void check_assignable_name(const std::string& name, int line);
+  Stat* parse_const(int line);
 
+  template <class Node>
+  Node* make(int line) {
+    return arena_.make<Node>(line);
+  }
+
+  Arena& arena_;
   Lexer lexer_;
   Token current_;
   Token next_;
