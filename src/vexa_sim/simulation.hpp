@@ -275,6 +275,9 @@ class Simulation {
   void kill(PlayerId player, std::string_view cause);
 
  private:
+  // Benchmarks time single stages of the tick through it.
+  friend struct StageTimer;
+
   // Stages of the tick, in their order; `now` is the tick being stepped.
   void run_movers(std::uint64_t now);
   void float_dynamic_bodies(std::uint64_t now);
