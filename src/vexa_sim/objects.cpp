@@ -259,6 +259,7 @@ void Simulation::apply_passable(std::size_t index, bool passable) {
     return;
   }
   if (const auto body = physics.add_static_box(object.placement)) {
+    object.posed_at.reset();
     object.body = *body;
     runtime.by_body[*body] = index;
     world.entities.insert(object.entity, *body);

@@ -96,14 +96,19 @@ NetId Simulation::add_player(PlayerId id, std::string_view name) {
   const std::optional<std::size_t> team = runtime.smallest_team(start_scope);
   vexa_core::Rgb colour = player_palette[id.value % player_palette.size()];
   if (team && start_area != nullptr) colour = start_area->teams[*team].colour;
-  const Vec3 position = start_area != nullptr ? start_area->spawn_point(id.value) : Vec3{};
+  Vec3 position = start_area != nullptr ? start_area->spawn_point(id.value) : Vec3{};
+  // A spawn point that the physics world refuses (not finite) puts the player
+  // at the origin rather than leaving it without a body.
+  auto body = physics.add_character(position, id);
+  if (!body) {
+    position = Vec3{};
+    body = physics.add_character(position, id);
+  }
+  assert(body.has_value());
 
   const vexa_core::world::Transform transform{position, {}, {1.0F, 1.0F, 1.0F}};
   const auto spawned =
       world.spawn_primitive(transform, character_primitive(colour), vexa_core::world::ObjectKind::character(id));
-  // The spawn point is always finite, so the physics world takes it.
-  const auto body = physics.add_character(position, id);
-  assert(body.has_value());
   vexa_core::world::CharacterState state;
   state.position = position;
   [[maybe_unused]] const Character* character = world.entities.insert(spawned.entity, Character{state, *body});

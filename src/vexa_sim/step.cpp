@@ -39,6 +39,8 @@ void Simulation::run_movers(std::uint64_t now) {
     if (!offset) continue;
     const Vec3 position{object.placement.translation.x + offset->x, object.placement.translation.y + offset->y,
                         object.placement.translation.z + offset->z};
+    if (object.posed_at == position) continue;
+    object.posed_at = position;
     if (object.body) {
       physics.set_kinematic_pose(*object.body, vexa_physics::Pose{position, object.placement.rotation});
     } else if (auto* transform = world.entities.get<vexa_core::world::Transform>(object.entity)) {

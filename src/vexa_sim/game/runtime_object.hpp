@@ -107,6 +107,10 @@ struct RuntimeObject {
   bool pressed = false;
   std::optional<LaunchState> launch;
   std::optional<VehicleState> vehicle;
+  // Where the movers stage last put the object's body or entity; a mover at
+  // rest (a shut door) is then not posed again, which spares the physics
+  // world a broad-phase update per tick. Cleared whenever the body is replaced.
+  std::optional<vexa_core::Vec3> posed_at;
 
   // Displacement from the placed translation at `tick`: a scripted move, else
   // the first platform or door behaviour; none for an object that stays put.
