@@ -9,13 +9,18 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "vexa_core/body/body_params.hpp"
+#include "vexa_core/character/look.hpp"
+#include "vexa_core/character/pose.hpp"
 #include "vexa_core/ecs/entity.hpp"
+#include "vexa_core/liquid/liquid_params.hpp"
 #include "vexa_core/math/vec.hpp"
 #include "vexa_core/world/character_state.hpp"
 #include "vexa_core/world/ids.hpp"
@@ -25,11 +30,14 @@
 #include "vexa_core/world/scalar.hpp"
 #include "vexa_core/world/scope.hpp"
 #include "vexa_core/world/transform.hpp"
+#include "vexa_core/world/visibility.hpp"
 #include "vexa_core/world/world.hpp"
 #include "vexa_game/landscape/landscape.hpp"
 #include "vexa_game/validate/game.hpp"
 #include "vexa_physics/physics_world.hpp"
+#include "vexa_sim/characters/character_options.hpp"
 #include "vexa_sim/game/game_runtime.hpp"
+#include "vexa_sim/game/refusal.hpp"
 
 namespace vexa_sim {
 
@@ -193,7 +201,83 @@ class Simulation {
   void move_player_between(PlayerId player, const vexa_core::world::PlayerInput& input, std::uint64_t from_tick,
                            std::uint64_t to_tick);
 
+  // --- liquids and breath ---
+  // The liquid around a body of that shape at `position` at `at_tick`.
+  Medium medium_at(const vexa_core::body::BodyParams& body, float scale, Vec3 position, std::uint64_t at_tick) const;
+  std::optional<std::string> liquid_of(PlayerId player) const;
+  const vexa_core::liquid::LiquidParams* liquid_of_object(NetId id) const;
+  const vexa_core::liquid::LiquidParams* liquid_at_point(Vec3 point) const;
+  // (breath left, allowance) while the player's breath is limited.
+  std::optional<std::pair<float, float>> breath_of(PlayerId player) const;
+  void set_breath(PlayerId player, std::optional<float> limit);
+
+  // --- movement and prediction ---
+  // Sets the server's state (carried by its platform up to now), then replays
+  // the inputs the server has not yet seen.
+  void reconcile_player(PlayerId player, vexa_core::world::CharacterState state, std::uint64_t state_tick,
+                        std::span<const vexa_core::world::PlayerInput> inputs);
+  void set_input(PlayerId player, const vexa_core::world::PlayerInput& input);
+  std::optional<std::pair<NetId, vexa_core::world::CharacterState>> player_state(PlayerId player) const;
+  std::optional<Vec3> player_position(PlayerId player) const;
+  void teleport(PlayerId player, Vec3 position);
+  // Where a ray from `origin` first hits something, at most 80 m away.
+  Vec3 aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 direction) const;
+  vexa_physics::Traits traits(PlayerId player) const;
+  void set_traits(PlayerId player, const vexa_physics::Traits& traits);
+  void allow(PlayerId player, PermissionChange swim, PermissionChange dive);
+  void set_spawn(PlayerId player, std::optional<Vec3> spawn);
+  const game::PlayerInfo* player_info(PlayerId player) const;
+  vexa_core::body::BodyParams player_body(PlayerId player) const;
+
+  // --- seats and vehicles ---
+  // Seats without any check (the mirror follows its server this way).
+  void seat_player(PlayerId player, std::size_t object, std::uint8_t seat);
+  std::expected<std::uint8_t, game::Refusal> enter(PlayerId player, NetId vehicle, std::optional<std::uint8_t> seat);
+  std::expected<void, game::Refusal> leave_vehicle(PlayerId player);
+  std::optional<game::SeatRef> vehicle_of(PlayerId player) const;
+  std::optional<PlayerId> driver_of(NetId vehicle) const;
+  std::vector<std::pair<PlayerId, std::uint8_t>> seats_of(NetId vehicle) const;
+  std::optional<vexa_core::body::BodyKind> vehicle_kind(NetId vehicle) const;
+  std::optional<vexa_core::world::Transform> vehicle_pose(NetId vehicle) const;
+  // The seat's offset in the vehicle's frame and whether it is the driver's.
+  std::optional<std::pair<Vec3, bool>> seat_offset(NetId vehicle, std::uint8_t seat) const;
+
+  // --- looks, bodies and poses: each change is whole or refused ---
+  Outcome set_body(PlayerId player, const vexa_core::body::BodyParams& params);
+  Outcome set_scale(PlayerId player, float scale);
+  Outcome set_look_variant(PlayerId player, std::string_view variant);
+  Outcome set_player_look(PlayerId player, const vexa_core::character::CharacterLook& look);
+  Outcome attach(PlayerId player, vexa_core::character::Socket socket, std::string_view template_name, Vec3 offset);
+  void detach(PlayerId player, std::optional<vexa_core::character::Socket> socket);
+  Outcome set_part(PlayerId player, std::string_view part, std::optional<Vec3> size, const PartColour& colour,
+                   std::optional<vexa_core::world::Shape> shape);
+  Outcome set_pose(PlayerId player, std::string_view pose, float seconds);
+  Outcome set_face(PlayerId player, vexa_core::character::Face face);
+  Outcome set_player_visibility(PlayerId player, vexa_core::world::Visibility visibility);
+  void set_player_color(PlayerId player, vexa_core::Rgb colour);
+  const vexa_core::character::CharacterLook* player_look(PlayerId player) const;
+  // (pose name, start tick) while the pose lasts.
+  std::optional<std::pair<std::string, std::uint64_t>> player_pose(PlayerId player) const;
+  std::optional<vexa_core::character::JointPose> pose_named(std::string_view name) const;
+  std::optional<vexa_core::world::Primitive> player_primitive(PlayerId player) const;
+  std::optional<std::string> rig_of(NetId object) const;
+  std::optional<vexa_core::character::Rig> rig_named(std::string_view name) const;
+  // A snapshot's pose of an object with a physics body.
+  void mirror_pose(NetId object, const vexa_core::world::Transform& pose);
+
+  // --- health ---
+  Outcome damage(PlayerId player, float amount, std::string_view cause);
+  Outcome heal(PlayerId player, float amount, std::string_view cause);
+  Outcome set_health(PlayerId player, float value, std::string_view cause);
+  // (health, maximum) when the game has health.
+  std::optional<std::pair<float, float>> health_of(PlayerId player) const;
+  // Death: out of any seat, back at the spawn with full health, at once.
+  void kill(PlayerId player, std::string_view cause);
+
  private:
+  // Benchmarks time single stages of the tick through it.
+  friend struct StageTimer;
+
   // Stages of the tick, in their order; `now` is the tick being stepped.
   void run_movers(std::uint64_t now);
   void float_dynamic_bodies(std::uint64_t now);
@@ -238,6 +322,29 @@ class Simulation {
     std::vector<ChunkKey> unload;
   };
   Scratch scratch_;
+
+  // The scale trait change of a look or set_scale: the collider grows with
+  // the feet kept on the ground.
+  void apply_scale(PlayerId player, float scale);
+  // Where the player comes back: its own spawn, else its area's spawn point.
+  Vec3 respawn_point(PlayerId player) const;
+  // The area the player moves in: its arena instance, or the lobby.
+  const game::Area* movement_area(PlayerId player) const;
+  void place_passengers(const game::RuntimeObject& vehicle, std::optional<PlayerId> driver);
+  void run_over(const game::RuntimeObject& vehicle);
+
+  struct QueuedDamage {
+    PlayerId player;
+    float amount = 0.0F;
+    std::string cause;
+  };
+  // Per-tick scratch of the character stages.
+  struct CharacterScratch {
+    std::vector<std::pair<NetId, PlayerId>> contacts;  // this tick's run-over contacts
+    std::vector<QueuedDamage> damage;                   // collected by the liquid stage
+    std::vector<game::GameEvent> player_events;         // one player's drowning and hurt events
+  };
+  CharacterScratch character_scratch_;
 };
 
 }  // namespace vexa_sim
