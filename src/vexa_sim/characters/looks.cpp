@@ -13,7 +13,7 @@ namespace vexa_sim {
 namespace {
 
 using vexa_core::character::CharacterLook;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace text {
 constexpr std::string_view body_out_of_range = "параметры тела вне пределов";
@@ -35,7 +35,7 @@ constexpr float largest_scale = 3.0F;
 
 Outcome refuse(std::string_view message) { return std::unexpected(std::string(message)); }
 Outcome refuse_named(std::string_view pattern, std::string_view name) {
-  return std::unexpected(vexa_core::text::fill(pattern, {quoted(name)}));
+  return std::unexpected(vexa_core::text::fill(pattern, {quoted_form(name)}));
 }
 Outcome no_player() { return refuse(game::text_of(game::Refusal::NoPlayer)); }
 
