@@ -105,6 +105,15 @@ std::expected<std::size_t, std::string> Simulation::spawn_object(const vexa_game
   return runtime.push(std::move(object));
 }
 
+Outcome Simulation::room_for_object() const {
+  const auto live = static_cast<std::size_t>(
+      std::count_if(runtime.objects.begin(), runtime.objects.end(), [](const auto& o) { return !o.removed; }));
+  if (live >= max_live_objects) {
+    return std::unexpected(vexa_core::text::fill(text::too_many_objects, {std::to_string(live)}));
+  }
+  return {};
+}
+
 std::expected<std::size_t, std::string> Simulation::spawn_from_template_at(std::string_view template_name,
                                                                            Vec3 position, vexa_core::Quat rotation,
                                                                            std::string_view name, Scope scope) {
@@ -119,11 +128,7 @@ std::expected<std::size_t, std::string> Simulation::spawn_from_template_at(std::
   if (vexa_core::text::is_blank(name) || runtime.by_name.contains(name)) {
     return std::unexpected(with_name(text::name_taken, name));
   }
-  const auto live = static_cast<std::size_t>(
-      std::count_if(runtime.objects.begin(), runtime.objects.end(), [](const auto& o) { return !o.removed; }));
-  if (live >= max_live_objects) {
-    return std::unexpected(vexa_core::text::fill(text::too_many_objects, {std::to_string(live)}));
-  }
+  if (auto room = room_for_object(); !room) return std::unexpected(std::move(room.error()));
   vexa_game::validate::ObjectSpec copy = *template_spec;
   copy.name = std::string(name);
   copy.placement.translation = position;

@@ -27,6 +27,7 @@
 #include "vexa_core/world/object_kind.hpp"
 #include "vexa_core/world/player_input.hpp"
 #include "vexa_core/world/primitive.hpp"
+#include "vexa_core/world/round_phase.hpp"
 #include "vexa_core/world/scalar.hpp"
 #include "vexa_core/world/scope.hpp"
 #include "vexa_core/world/transform.hpp"
@@ -37,6 +38,7 @@
 #include "vexa_physics/physics_world.hpp"
 #include "vexa_sim/characters/character_options.hpp"
 #include "vexa_sim/game/game_runtime.hpp"
+#include "vexa_sim/game/player_data.hpp"
 #include "vexa_sim/game/refusal.hpp"
 
 namespace vexa_sim {
@@ -187,6 +189,45 @@ class Simulation {
   void set_team_score(Scope scope, std::string_view team_name, std::int32_t score);
   void add_score(PlayerId player, std::int32_t amount);
   void set_score(PlayerId player, std::int32_t score);
+
+  // --- player data ---
+  // None erases the key; a refused write changes nothing.
+  Outcome set_player_data(PlayerId player, std::string_view key, std::optional<vexa_core::world::Scalar> value);
+  // What `viewer` may see of `owner`'s data; empty when either has no game data.
+  game::PlayerDataList player_data_for(PlayerId viewer, PlayerId owner) const;
+
+  // --- inventory and items ---
+  // The item object `object` into the player's inventory, from `position`;
+  // only the use key is held to the pause between uses.
+  std::expected<void, game::Refusal> pick_up(PlayerId player, std::size_t object, Vec3 position, bool by_use_key);
+  std::expected<void, game::Refusal> use_item(PlayerId player, Vec3 target, float charge);
+  // The whole selected slot back into the world beside the character.
+  std::expected<void, game::Refusal> drop_item(PlayerId player, Vec3 direction);
+  std::expected<void, game::Refusal> select_slot(PlayerId player, std::size_t slot);
+  std::expected<void, game::Refusal> give_item(PlayerId player, std::string_view kind, std::uint32_t count);
+  bool take_item(PlayerId player, std::string_view kind, std::uint32_t count);
+  // Puts items into the world as an object picked up by the use key; answers
+  // its name, or the text of the live-object cap.
+  std::expected<std::string, std::string> place_item(std::string_view kind, std::uint32_t count, Vec3 position,
+                                                     const std::optional<vexa_core::world::HeldItem>& look, Scope scope);
+  std::expected<std::string, std::string> place_item_named(std::string_view kind, std::uint32_t count, Vec3 position,
+                                                           const std::optional<vexa_core::world::HeldItem>& look,
+                                                           std::string_view name, Scope scope);
+  std::optional<std::pair<std::vector<game::InventorySlot>, std::optional<std::size_t>>> inventory(
+      PlayerId player) const;
+  std::optional<vexa_core::world::HeldItem> held_look(PlayerId player) const;
+  // Room for one more live object, or the cap's text.
+  Outcome room_for_object() const;
+
+  // --- rounds ---
+  // Ends the area's round in any phase; `at_tick` starts the pause.
+  void finish_round(Scope scope, std::string_view reason, std::uint64_t at_tick);
+  // A script's early end of a playing round.
+  Outcome end_round_in(Scope scope, std::string_view reason);
+  void restart_in(Scope scope);
+  // The round number (the area's generation); 0 for no such area.
+  std::uint32_t round_in(Scope scope) const;
+  vexa_core::world::RoundPhase round_phase_in(Scope scope) const;
 
   // --- characters ---
   // The character's state, its body's next pose and its drawn translation.

@@ -1,5 +1,5 @@
-// The rule stages of the tick: triggers and touches, launch zones, rounds, and
-// the start of an own world's match. Not simulated yet.
+// The rule stages of the tick not simulated yet: triggers and touches, launch
+// zones, and the start of an own world's match. Rounds live in rules/rounds.cpp.
 
 #include "vexa_sim/simulation.hpp"
 
@@ -8,8 +8,6 @@ namespace vexa_sim {
 void Simulation::resolve_triggers(std::uint64_t) {}
 
 void Simulation::run_launchers(std::uint64_t) {}
-
-void Simulation::advance_rounds(std::uint64_t) {}
 
 void Simulation::start_own_world_match() {}
 

@@ -1,0 +1,22 @@
+#include "vexa_sim/game/player_data.hpp"
+
+#include <algorithm>
+
+namespace vexa_sim::game {
+
+PlayerDataList visible_player_data(const PlayerDataKeys& keys, DataReader viewer, DataReader owner,
+                                   const std::map<std::string, vexa_core::world::Scalar>& data) {
+  using vexa_core::world::Visibility;
+  const bool is_owner = viewer.player == owner.player;
+  const bool same_team = viewer.team && owner.team && *viewer.team == *owner.team;
+  PlayerDataList visible;
+  for (const auto& [key, value] : data) {
+    const auto declared = std::ranges::find(keys, key, &std::pair<std::string, Visibility>::first);
+    const Visibility visibility = declared == keys.end() ? Visibility::Owner : declared->second;
+    const bool shown = is_owner || visibility == Visibility::All || (visibility == Visibility::Team && same_team);
+    if (shown) visible.emplace_back(key, value);
+  }
+  return visible;
+}
+
+}  // namespace vexa_sim::game
