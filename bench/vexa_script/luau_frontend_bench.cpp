@@ -1,6 +1,6 @@
 // The Luau front end: translation speed, the cost of emitted code against the
 // same program written for Lua 5.1 by hand, and the measurements behind two
-// choices of the runtime (step counting and read-only tables).
+// choices of the runtime (the emitted step counter and read-only tables).
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
@@ -9,11 +9,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vexa_script/luau/compile.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
-#include "vexa_script/runtime/steps.hpp"
+#include "vexa_script/host/script_host.hpp"
 
 namespace {
 
@@ -205,47 +206,27 @@ void BM_NBodyPlainLua51(benchmark::State& state) { run_steps(state, nbody_lua51,
 BENCHMARK(BM_NBodyPlainLua51)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NBodyThroughFrontEnd)->Unit(benchmark::kMillisecond);
 
-// --- step counting: a tight numeric loop without counting, with the count hook,
-// and with an explicit C helper call per iteration.
-struct StepCounter {
-  std::uint64_t steps = 0;
-};
+// --- step counting: a tight numeric loop written for Lua by hand (no counting)
+// against the same loop through the front end, which emits the step counter at
+// every iteration and function entry; with the compiler on, the emitted loop
+// runs in the machine (limit raised), so its refills are the shipped ones too.
+// Off, both run in a plain state with the compiler disabled, where the counter
+// never runs out: the cost is the decrement and the test alone.
+constexpr const char* tight_loop_lua =
+    "return function(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end";
+constexpr const char* tight_loop_luau = "function run(n) local s = 0 for i = 1, n do s += i % 7 end return s end";
 
-void count_hook(lua_State* L, lua_Debug*) {
-  // The counter lives in the registry slot 1 of this benchmark's own state.
-  lua_rawgeti(L, LUA_REGISTRYINDEX, 1);
-  auto* counter = static_cast<StepCounter*>(lua_touserdata(L, -1));
-  lua_pop(L, 1);
-  ++counter->steps;
-}
+int loop_iterations() { return smoke() ? 10000 : 20000000; }
 
-int step_helper(lua_State* L) {
-  auto* counter = static_cast<StepCounter*>(lua_touserdata(L, lua_upvalueindex(1)));
-  ++counter->steps;
-  return 0;
-}
-
-enum class Counting { none, hook, helper };
-
-void run_tight_loop(benchmark::State& state, Counting counting) {
+void BM_LoopNoCounting(benchmark::State& state, bool compiler) {
   StatePtr owner = new_state();
   lua_State* L = owner.get();
-  StepCounter counter;
-  lua_pushlightuserdata(L, &counter);
-  lua_rawseti(L, LUA_REGISTRYINDEX, 1);
-  lua_pushlightuserdata(L, &counter);
-  lua_pushcclosure(L, step_helper, 1);
-  lua_setglobal(L, "step");
-  const char* loop =
-      counting == Counting::helper
-          ? "local step = step return function(n) local s = 0 for i = 1, n do step() s = s + i % 7 end return s end"
-          : "return function(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end";
-  if (luaL_loadstring(L, loop) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (compiler ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+  if (luaL_loadstring(L, tight_loop_lua) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
     state.SkipWithError("could not load the loop");
     return;
   }
-  if (counting == Counting::hook) vexa_script::runtime::install_step_hook(L, count_hook);
-  const int iterations = smoke() ? 10000 : 2000000;
+  const int iterations = loop_iterations();
   for (auto _ : state) {
     lua_pushvalue(L, -1);
     lua_pushinteger(L, iterations);
@@ -253,17 +234,58 @@ void run_tight_loop(benchmark::State& state, Counting counting) {
     benchmark::DoNotOptimize(lua_tonumber(L, -1));
     lua_pop(L, 1);
   }
-  state.counters["steps_per_iteration"] =
-      static_cast<double>(counter.steps) / (static_cast<double>(state.iterations()) * iterations);
   state.SetItemsProcessed(state.iterations() * iterations);
 }
 
-void BM_LoopNoCounting(benchmark::State& state) { run_tight_loop(state, Counting::none); }
-void BM_LoopCountHook(benchmark::State& state) { run_tight_loop(state, Counting::hook); }
-void BM_LoopHelperCall(benchmark::State& state) { run_tight_loop(state, Counting::helper); }
-BENCHMARK(BM_LoopNoCounting)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopCountHook)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoopHelperCall)->Unit(benchmark::kMillisecond);
+struct NoApi : vexa_script::HostApi {
+  std::vector<std::string> functions() const override { return {}; }
+  std::expected<vexa_script::Value, std::string> call(uint32_t, std::span<const vexa_script::Value>) override {
+    return std::unexpected(std::string("none"));
+  }
+};
+
+void BM_LoopEmittedCounterInMachine(benchmark::State& state) {
+  auto host = vexa_script::ScriptHost::create(UINT64_MAX, vexa_script::default_memory_limit, NoApi{});
+  auto chunk = host ? host->load("loop", tight_loop_luau) : std::unexpected(vexa_script::ScriptError::create());
+  if (!chunk) {
+    state.SkipWithError("could not load the loop");
+    return;
+  }
+  const std::vector<vexa_script::Value> arguments{static_cast<double>(loop_iterations())};
+  for (auto _ : state) {
+    auto outcome = host->call_event(*chunk, "run", arguments);
+    if (!outcome || !*outcome) {
+      state.SkipWithError("the loop failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * loop_iterations());
+}
+
+void BM_LoopEmittedCounterInterpreter(benchmark::State& state) {
+  StatePtr owner = new_state();
+  lua_State* L = owner.get();
+  luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  if (!vexa_script::luau::load(L, tight_loop_luau, "loop") || lua_pcall(L, 0, 0, 0) != 0) {
+    state.SkipWithError("could not load the loop");
+    return;
+  }
+  lua_getglobal(L, "run");
+  const int iterations = loop_iterations();
+  for (auto _ : state) {
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, iterations);
+    lua_call(L, 1, 1);
+    benchmark::DoNotOptimize(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * iterations);
+}
+
+BENCHMARK_CAPTURE(BM_LoopNoCounting, compiler, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopEmittedCounterInMachine)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LoopNoCounting, interpreter, false)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoopEmittedCounterInterpreter)->Unit(benchmark::kMillisecond);
 
 // --- read-only tables: table writes directly against writes routed through a C
 // helper (what a write helper would cost on every store), and reads of a frozen

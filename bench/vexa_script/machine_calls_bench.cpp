@@ -15,6 +15,7 @@
 namespace {
 
 using vexa_script::HostApi;
+using vexa_script::ScriptError;
 using vexa_script::ScriptHost;
 using vexa_script::Value;
 
@@ -42,10 +43,20 @@ struct Machine {
   int32_t chunk = 0;
   explicit Machine(uint64_t step_limit) {
     auto created = ScriptHost::create(step_limit, vexa_script::default_memory_limit, NullApi{});
+    if (!created) std::abort();
     host = std::make_unique<ScriptHost>(std::move(*created));
-    chunk = *host->load("bench", loops);
+    const auto loaded = host->load("bench", loops);
+    if (!loaded) std::abort();
+    chunk = *loaded;
   }
 };
+
+// A call that failed or found no function must not be timed as a host call.
+bool ran(benchmark::State& state, const std::expected<bool, vexa_script::ScriptError>& outcome) {
+  if (outcome && *outcome) return true;
+  state.SkipWithError(outcome ? "no such function" : outcome.error().message().c_str());
+  return false;
+}
 
 // Calls per iteration of the benchmark loop: the per-call time is the loop's
 // time divided by this (items per second in the output).
@@ -54,8 +65,7 @@ void run_loop(benchmark::State& state, const char* function) {
   const double calls = smoke() ? 10 : 10000;
   const std::vector<Value> arguments{calls};
   for (auto _ : state) {
-    auto outcome = machine.host->call_event(machine.chunk, function, arguments);
-    benchmark::DoNotOptimize(outcome);
+    if (!ran(state, machine.host->call_event(machine.chunk, function, arguments))) return;
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(calls));
 }
@@ -68,16 +78,19 @@ void BM_EventCall(benchmark::State& state) {
   Machine machine(vexa_script::default_step_limit);
   const std::vector<Value> arguments{3.0, 10.0, "score"};
   for (auto _ : state) {
-    auto outcome = machine.host->call_event(machine.chunk, "on_event", arguments);
-    benchmark::DoNotOptimize(outcome);
+    if (!ran(state, machine.host->call_event(machine.chunk, "on_event", arguments))) return;
   }
 }
 
 void BM_FullStepBudget(benchmark::State& state) {
   Machine machine(smoke() ? 1000 : vexa_script::default_step_limit);
+  const auto expected = ScriptError::steps(machine.host->step_limit());
   for (auto _ : state) {
     auto outcome = machine.host->call_event(machine.chunk, "spin", {});
-    benchmark::DoNotOptimize(outcome);
+    if (outcome || outcome.error() != expected) {
+      state.SkipWithError("spin did not end at the step limit");
+      return;
+    }
   }
 }
 

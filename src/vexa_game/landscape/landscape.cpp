@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -13,6 +15,9 @@ using vexa_core::Vec3;
 using vexa_core::world::NetId;
 
 namespace {
+
+constexpr std::int64_t LOWEST_CELL = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t HIGHEST_CELL = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t cell_coordinate(float metres) {
   return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / CHUNK_SIZE));
@@ -68,16 +73,19 @@ float reach_of(const LandscapeObject& object) {
 
 Landscape::Landscape() {
   const SeededHash hash{random_seed()};
-  chunks_ = decltype(chunks_)(0, hash);
+  cells_ = decltype(cells_)(hash);
   by_name_ = decltype(by_name_)(0, hash);
   names_ = decltype(names_)(0, hash);
-  places_ = decltype(places_)(0, hash);
-  covered_ = decltype(covered_)(0, hash);
+  places_ = decltype(places_)(hash);
+}
+
+void Landscape::forget_if_empty(ChunkKey key, const Cell& cell) {
+  if (cell.chunk == NO_CHUNK && cell.covering.empty()) cells_.erase(key);
 }
 
 void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
   cover_range(key, object).for_each_other_cell([&](ChunkKey cell) {
-    std::vector<ChunkKey>& keys = covered_[cell];
+    std::vector<ChunkKey>& keys = cells_[cell].covering;
     // The objects of one chunk arrive together, so the key is usually the last.
     if (!keys.empty() && keys.back() == key) return;
     if (std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
@@ -87,9 +95,12 @@ void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
 void Landscape::insert(std::optional<std::string> name, LandscapeObject object) {
   const ChunkKey key = cell_of(object.position);
   cover(key, object);
-  auto [entry, created] = chunks_.try_emplace(key);
-  Chunk& chunk = entry->second;
-  if (created) chunk.key = key;
+  Cell& cell = cells_[key];
+  if (cell.chunk == NO_CHUNK) {
+    cell.chunk = static_cast<std::uint32_t>(chunks_.size());
+    chunks_.emplace_back().key = key;
+  }
+  Chunk& chunk = chunks_[cell.chunk];
 
   const float reach = reach_of(object);
   const Vec3& at = object.position;
@@ -113,7 +124,7 @@ void Landscape::insert_chunk(Chunk chunk) {
   remove_chunk(key);
   for (std::size_t index = 0; index < chunk.objects.size(); ++index) {
     const LandscapeObject& object = chunk.objects[index];
-    places_.insert_or_assign(object.id, Place{key, static_cast<std::uint32_t>(index)});
+    places_[object.id] = Place{key, static_cast<std::uint32_t>(index)};
     cover(key, object);
   }
   for (const auto& [id, name] : chunk.names) {
@@ -121,23 +132,33 @@ void Landscape::insert_chunk(Chunk chunk) {
     names_.insert_or_assign(id, name);
   }
   object_count_ += chunk.objects.size();
-  chunks_.insert_or_assign(key, std::move(chunk));
+  cells_[key].chunk = static_cast<std::uint32_t>(chunks_.size());
+  chunks_.push_back(std::move(chunk));
 }
 
 std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
-  auto node = chunks_.extract(key);
-  if (node.empty()) return std::nullopt;
-  Chunk chunk = std::move(node.mapped());
+  Cell* cell = cells_.find(key);
+  if (cell == nullptr || cell->chunk == NO_CHUNK) return std::nullopt;
+  const std::uint32_t index = std::exchange(cell->chunk, NO_CHUNK);
+  forget_if_empty(key, *cell);
+  Chunk chunk = std::move(chunks_[index]);
+  if (index + 1 != chunks_.size()) {
+    chunks_[index] = std::move(chunks_.back());
+    cells_.find(chunks_[index].key)->chunk = index;
+  }
+  chunks_.pop_back();
   object_count_ -= chunk.objects.size();
 
   // Only entries that point into this chunk go: the same id may also lie in
   // another loaded chunk, which keeps its look-ups.
   for (const LandscapeObject& object : chunk.objects) {
-    const auto place = places_.find(object.id);
-    if (place != places_.end() && place->second.key == key) places_.erase(place);
-    cover_range(key, object).for_each_other_cell([&](ChunkKey cell) {
-      const auto keys = covered_.find(cell);
-      if (keys != covered_.end()) std::erase(keys->second, key);
+    const Place* place = places_.find(object.id);
+    if (place != nullptr && place->key == key) places_.erase(object.id);
+    cover_range(key, object).for_each_other_cell([&](ChunkKey covered_cell) {
+      Cell* reached = cells_.find(covered_cell);
+      if (reached == nullptr) return;
+      std::erase(reached->covering, key);
+      forget_if_empty(covered_cell, *reached);
     });
   }
   for (const auto& [id, name] : chunk.names) {
@@ -152,16 +173,17 @@ std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
 }
 
 const LandscapeObject* Landscape::get(NetId id) const {
-  const auto place = places_.find(id);
-  if (place == places_.end()) return nullptr;
-  const Chunk* holder = chunk(place->second.key);
-  if (holder == nullptr || place->second.index >= holder->objects.size()) return nullptr;
-  return &holder->objects[place->second.index];
+  const Place* place = places_.find(id);
+  if (place == nullptr) return nullptr;
+  const Chunk* holder = chunk(place->key);
+  if (holder == nullptr || place->index >= holder->objects.size()) return nullptr;
+  return &holder->objects[place->index];
 }
 
 const Chunk* Landscape::chunk(ChunkKey key) const {
-  const auto found = chunks_.find(key);
-  return found == chunks_.end() ? nullptr : &found->second;
+  const Cell* cell = cells_.find(key);
+  if (cell == nullptr || cell->chunk == NO_CHUNK) return nullptr;
+  return &chunks_[cell->chunk];
 }
 
 std::optional<NetId> Landscape::id_of(std::string_view name) const {
@@ -178,51 +200,50 @@ std::optional<std::string_view> Landscape::name_of(NetId id) const {
 
 bool Landscape::contains(NetId id) const { return places_.contains(id); }
 
-std::span<const ChunkKey> Landscape::covered(ChunkKey cell) const {
-  const auto found = covered_.find(cell);
-  if (found == covered_.end()) return {};
-  return found->second;
+std::span<const ChunkKey> Landscape::covered(ChunkKey key) const {
+  const Cell* cell = cells_.find(key);
+  if (cell == nullptr) return {};
+  return cell->covering;
 }
 
 std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) const {
   std::vector<ChunkKey> keys;
-  if (radius < 0) return keys;
+  around(centre, radius, keys);
+  return keys;
+}
+
+void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const {
+  keys.clear();
+  if (radius < 0) return;
   const std::int64_t min_cx = std::int64_t{centre.cx} - radius;
   const std::int64_t max_cx = std::int64_t{centre.cx} + radius;
   const std::int64_t min_cz = std::int64_t{centre.cz} - radius;
   const std::int64_t max_cz = std::int64_t{centre.cz} + radius;
-  const auto inside = [&](ChunkKey cell) {
-    return cell.cx >= min_cx && cell.cx <= max_cx && cell.cz >= min_cz && cell.cz <= max_cz;
-  };
-  const auto add_cell = [&](ChunkKey cell, bool has_chunk, const std::vector<ChunkKey>* covering) {
-    if (has_chunk) keys.push_back(cell);
-    if (covering != nullptr) keys.insert(keys.end(), covering->begin(), covering->end());
+  const auto add_cell = [&](ChunkKey key, const Cell& cell) {
+    if (cell.chunk != NO_CHUNK) keys.push_back(key);
+    keys.insert(keys.end(), cell.covering.begin(), cell.covering.end());
   };
 
-  // A huge radius would visit billions of cells: then walking the maps costs less.
+  // A huge radius would visit billions of cells: then walking the cells known costs less.
   const std::uint64_t side = static_cast<std::uint64_t>(radius) * 2 + 1;
-  const std::uint64_t entries = chunks_.size() + covered_.size();
-  if (side > entries || side * side > entries) {
-    for (const auto& [cell, chunk] : chunks_) {
-      if (inside(cell)) keys.push_back(cell);
-    }
-    for (const auto& [cell, covering] : covered_) {
-      if (inside(cell)) add_cell(cell, false, &covering);
-    }
+  const std::uint64_t known = cells_.size();
+  if (side > known || side * side > known) {
+    cells_.for_each([&](ChunkKey key, const Cell& cell) {
+      if (key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz) add_cell(key, cell);
+    });
   } else {
-    for (std::int64_t cx = min_cx; cx <= max_cx; ++cx) {
-      for (std::int64_t cz = min_cz; cz <= max_cz; ++cz) {
-        if (cx < INT32_MIN || cx > INT32_MAX || cz < INT32_MIN || cz > INT32_MAX) continue;
-        const ChunkKey cell{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
-        const auto covering = covered_.find(cell);
-        add_cell(cell, chunks_.contains(cell), covering == covered_.end() ? nullptr : &covering->second);
+    for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
+         cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL); ++cx) {
+      for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
+           cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
+        const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
+        if (const Cell* cell = cells_.find(key)) add_cell(key, *cell);
       }
     }
   }
   std::ranges::sort(keys);
   const auto duplicates = std::ranges::unique(keys);
   keys.erase(duplicates.begin(), duplicates.end());
-  return keys;
 }
 
 }  // namespace vexa_game::landscape

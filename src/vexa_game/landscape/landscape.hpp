@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "vexa_core/math/vec.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_game/landscape/chunk.hpp"
+#include "vexa_game/landscape/flat_map.hpp"
 #include "vexa_game/landscape/seeded_hash.hpp"
 
 namespace vexa_game::landscape {
@@ -80,8 +80,9 @@ class Landscape {
   const LandscapeObject* get(vexa_core::world::NetId id) const;
   const Chunk* chunk(ChunkKey key) const;
 
-  // Every chunk, in the unspecified order of the chunk map.
-  auto chunks() const { return std::views::values(chunks_); }
+  // Every chunk, in no particular order (removing a chunk moves the last one
+  // into its place). Valid until the next change of the landscape.
+  std::span<const Chunk> chunks() const { return chunks_; }
   std::size_t chunk_count() const { return chunks_.size(); }
 
   std::optional<vexa_core::world::NetId> id_of(std::string_view name) const;
@@ -97,6 +98,9 @@ class Landscape {
   // within `radius` of `centre`: the chunks inside it and those outside whose
   // objects reach in. Ascending, each once; empty for a negative radius.
   std::vector<ChunkKey> around(ChunkKey centre, std::int32_t radius) const;
+  // The same into a caller's buffer (replacing its contents), so that asking
+  // every tick allocates nothing once the buffer has grown.
+  void around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const;
 
   // Lists `key` for every cell other than the object's own that the object
   // reaches into (each key at most once per cell).
@@ -113,16 +117,24 @@ class Landscape {
   std::vector<LandscapeObject> coarse_tier() const;
 
  private:
-  template <class Value>
-  using ChunkKeyMap = std::unordered_map<ChunkKey, Value, SeededHash>;
-  template <class Value>
-  using IdMap = std::unordered_map<vexa_core::world::NetId, Value, SeededHash>;
+  static constexpr std::uint32_t NO_CHUNK = 0xffffffffU;
 
-  ChunkKeyMap<Chunk> chunks_;
+  // What the landscape knows of one cell: its chunk, and the chunks reaching
+  // into it from other cells. One look-up answers both for `around`.
+  struct Cell {
+    std::uint32_t chunk = NO_CHUNK;  // index in chunks_
+    std::vector<ChunkKey> covering;
+  };
+
+  // Drops a cell that has neither a chunk nor a cover list left, so that a
+  // landscape streamed for hours does not keep every cell it ever saw.
+  void forget_if_empty(ChunkKey key, const Cell& cell);
+
+  std::vector<Chunk> chunks_;
+  FlatMap<ChunkKey, Cell, SeededHash> cells_;
   std::unordered_map<std::string, vexa_core::world::NetId, SeededHash, std::equal_to<>> by_name_;
-  IdMap<std::string> names_;
-  IdMap<Place> places_;
-  ChunkKeyMap<std::vector<ChunkKey>> covered_;
+  std::unordered_map<vexa_core::world::NetId, std::string, SeededHash> names_;
+  FlatMap<vexa_core::world::NetId, Place, SeededHash> places_;
   std::size_t object_count_ = 0;
 };
 

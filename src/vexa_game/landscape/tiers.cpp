@@ -50,7 +50,7 @@ Landscape Landscape::far_tier() const {
 }
 
 std::vector<LandscapeObject> Landscape::coarse_tier() const {
-  std::unordered_map<ChunkKey, CoarseCell, SeededHash> cells(0, chunks_.hash_function());
+  FlatMap<ChunkKey, CoarseCell, SeededHash> cells(cells_.hash_function());
   for (const Chunk& chunk : chunks()) {
     for (const LandscapeObject& object : chunk.objects) {
       if (!object.visible) continue;
@@ -72,7 +72,7 @@ std::vector<LandscapeObject> Landscape::coarse_tier() const {
   std::vector<LandscapeObject> boxes;
   boxes.reserve(cells.size());
   std::uint32_t id = COARSE_FIRST_ID;
-  for (const auto& [key, cell] : cells) {
+  cells.for_each([&](ChunkKey, const CoarseCell& cell) {
     LandscapeObject box;
     box.id = vexa_core::world::NetId{id--};
     box.position = {(cell.min.x + cell.max.x) / 2, (cell.min.y + cell.max.y) / 2, (cell.min.z + cell.max.z) / 2};
@@ -85,8 +85,9 @@ std::vector<LandscapeObject> Landscape::coarse_tier() const {
     box.visible = true;
     box.solid = false;
     boxes.push_back(box);
-  }
-  std::ranges::stable_sort(boxes, {}, [](const LandscapeObject& box) { return box.id; });
+  });
+  // Ids are distinct, so any sort gives the one order: the last cell walked first.
+  std::ranges::sort(boxes, {}, [](const LandscapeObject& box) { return box.id; });
   return boxes;
 }
 

@@ -9,6 +9,10 @@
 namespace vexa_script {
 namespace {
 
+// The error text of a host function that threw something other than a
+// standard exception (or failed to keep the text of one).
+constexpr const char* unknown_host_failure = "host function failed";
+
 // Only the first line reaches authors; a CR before the LF goes with it.
 std::string first_line(std::string text) {
   const size_t end = text.find('\n');
@@ -158,8 +162,15 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
     *result = context.outgoing.raw(*answer);
     return nullptr;
   } catch (const std::exception& failure) {
-    context.error = failure.what();
+    try {
+      context.error = failure.what();
+    } catch (...) {
+      return unknown_host_failure;
+    }
     std::replace(context.error.begin(), context.error.end(), '\0', ' ');
     return context.error.c_str();
+  } catch (...) {
+    // Anything else thrown is still a failed call, never an unwinding into C.
+    return unknown_host_failure;
   }
 }

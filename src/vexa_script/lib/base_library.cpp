@@ -9,8 +9,10 @@
 #include "vexa_core/log.hpp"
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/to_text.hpp"
+#include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
@@ -25,6 +27,8 @@ int base_assert(lua_State* state) {
   check_any(state, 1);
   if (lua_toboolean(state, 1)) return lua_gettop(state);
   if (lua_isnoneornil(state, 2)) return luaL_error(state, "assertion failed!");
+  // A text message gets the caller's position, as error() gives it.
+  if (lua_type(state, 2) == LUA_TSTRING) return luaL_error(state, "%s", lua_tostring(state, 2));
   lua_settop(state, 2);
   return lua_error(state);
 }
@@ -45,42 +49,27 @@ int base_gcinfo(lua_State* state) {
   return 1;
 }
 
-// A frozen table is empty, and the VM reads metamethods raw, so a frozen
-// metatable is installed as its contents table; this weak map leads getmetatable
-// back to the frozen table the script gave, so the contents never leak.
-constexpr char frozen_metatables_key = 0;
-
-void push_frozen_metatables(lua_State* state) {
-  lua_pushlightuserdata(state, const_cast<char*>(&frozen_metatables_key));
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  if (lua_istable(state, -1)) return;
+// A protected metatable answers its __metatable field, read raw (a frozen
+// metatable's field sits in its contents).
+bool push_protection(lua_State* state, int metatable) {
+  runtime::push_contents(state, metatable);
+  lua_pushliteral(state, "__metatable");
+  lua_rawget(state, -2);
+  lua_remove(state, -2);
+  if (!lua_isnil(state, -1)) return true;
   lua_pop(state, 1);
-  lua_newtable(state);
-  lua_createtable(state, 0, 1);
-  lua_pushliteral(state, "k");
-  lua_setfield(state, -2, "__mode");
-  lua_setmetatable(state, -2);
-  lua_pushlightuserdata(state, const_cast<char*>(&frozen_metatables_key));
-  lua_pushvalue(state, -2);
-  lua_rawset(state, LUA_REGISTRYINDEX);
+  return false;
 }
 
 int base_getmetatable(lua_State* state) {
   check_any(state, 1);
   const bool found =
-      lua_type(state, 1) == LUA_TTABLE ? runtime::push_own_metatable(state, 1) : lua_getmetatable(state, 1) != 0;
+      lua_type(state, 1) == LUA_TTABLE ? push_script_metatable(state, 1) : lua_getmetatable(state, 1) != 0;
   if (!found) {
     lua_pushnil(state);
     return 1;
   }
-  lua_getfield(state, -1, "__metatable");
-  if (!lua_isnil(state, -1)) return 1;
-  lua_pop(state, 1);
-  push_frozen_metatables(state);
-  lua_pushvalue(state, -2);
-  lua_rawget(state, -2);
-  if (!lua_isnil(state, -1)) return 1;
-  lua_pop(state, 2);
+  push_protection(state, lua_gettop(state));
   return 1;
 }
 
@@ -89,22 +78,12 @@ int base_setmetatable(lua_State* state) {
   const int type = lua_type(state, 2);
   if (type != LUA_TNIL && type != LUA_TTABLE) type_error(state, 2, "nil or table");
   if (runtime::is_frozen(state, 1)) runtime::raise_readonly(state);
-  if (runtime::push_own_metatable(state, 1)) {
-    lua_getfield(state, -1, "__metatable");
-    if (!lua_isnil(state, -1)) luaL_error(state, "cannot change a protected metatable");
-    lua_pop(state, 2);
-  }
   lua_settop(state, 2);
-  if (type == LUA_TTABLE && runtime::is_frozen(state, 2)) {
-    runtime::push_contents(state, 2);
-    push_frozen_metatables(state);
-    lua_pushvalue(state, -2);
-    lua_pushvalue(state, 2);
-    lua_rawset(state, -3);
+  if (push_script_metatable(state, 1)) {
+    if (push_protection(state, 3)) luaL_error(state, "cannot change a protected metatable");
     lua_pop(state, 1);
-    lua_replace(state, 2);
   }
-  lua_setmetatable(state, 1);
+  install_metatable(state, 1, 2);
   lua_settop(state, 1);
   return 1;
 }
@@ -145,10 +124,20 @@ int base_ipairs(lua_State* state) {
   return 3;
 }
 
+// Unwinding a caught error costs the VM about as much as this many steps of
+// an empty loop (measured, Release: a loop of pcall(error) against the empty
+// loop), so a loop of caught failures pays for them.
+constexpr uint64_t steps_per_caught_error = 100;
+
 // A protected call that failed because the run is over its step budget is
 // not the script's to handle: the error travels on.
+// It is raised afresh: an error inside a message handler reaches here as
+// "error in error handling" instead. Any other failure is paid for here,
+// before the script gets it.
 void propagate_if_over_budget(lua_State* state, int status) {
-  if (status != 0 && shim::over_step_limit(state)) lua_error(state);
+  if (status == 0) return;
+  if (shim::over_step_limit(state)) shim::count_steps(state, 0);
+  shim::count_steps(state, steps_per_caught_error);
 }
 
 int base_pcall(lua_State* state) {
@@ -161,9 +150,8 @@ int base_pcall(lua_State* state) {
 }
 
 // The message handler around the script's own. The VM calls handlers before it
-// unwinds; for the step-limit error that is still inside the count hook, where
-// hooks are off, so the script's handler must not run then: it could loop
-// forever unseen.
+// unwinds; for the step-limit error the script's handler must not run then:
+// every step it took would raise again inside the handler.
 int guarded_handler(lua_State* state) {
   if (shim::over_step_limit(state)) return 1;
   lua_pushvalue(state, lua_upvalueindex(1));
@@ -193,7 +181,9 @@ int base_print(lua_State* state) {
   luaL_buffinit(state, &buffer);
   for (int i = 1; i <= count; ++i) {
     if (i > 1) luaL_addchar(&buffer, '\t');
-    push_text(state, i, nullptr);
+    size_t length = 0;
+    push_text(state, i, &length);
+    charge_allocation(state, length);
     luaL_addvalue(&buffer);
   }
   luaL_pushresult(&buffer);
@@ -265,7 +255,9 @@ int base_select(lua_State* state) {
 }
 
 int base_tonumber(lua_State* state) {
-  if (lua_isnoneornil(state, 2)) {
+  // Base 10 reads numbers the way the language does (fractions, exponents, hex).
+  const bool standard = lua_isnoneornil(state, 2) || (lua_isnumber(state, 2) && lua_tonumber(state, 2) == 10);
+  if (standard) {
     check_any(state, 1);
     if (lua_type(state, 1) == LUA_TNUMBER || (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1))) {
       lua_pushnumber(state, lua_tonumber(state, 1));

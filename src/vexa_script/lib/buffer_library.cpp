@@ -65,7 +65,7 @@ int buffer_create(lua_State* state) {
   const int size = check_integer(state, 1);
   if (size < 0) argument_error(state, 1, "size cannot be negative");
   if (size > max_buffer_size) argument_error(state, 1, "buffer size is too large");
-  charge_work(state, static_cast<uint64_t>(size));
+  charge_allocation(state, static_cast<uint64_t>(size));
   push_buffer(state, static_cast<size_t>(size));
   return 1;
 }
@@ -73,7 +73,7 @@ int buffer_create(lua_State* state) {
 int buffer_fromstring(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   const BufferView buffer = push_buffer(state, length);
   if (length > 0) std::memcpy(buffer.data, text, length);
   return 1;
@@ -81,7 +81,7 @@ int buffer_fromstring(lua_State* state) {
 
 int buffer_tostring(lua_State* state) {
   const BufferView buffer = check_buffer(state, 1);
-  charge_work(state, buffer.size);
+  charge_allocation(state, buffer.size);
   lua_pushlstring(state, reinterpret_cast<const char*>(buffer.data), buffer.size);
   return 1;
 }
@@ -101,7 +101,7 @@ int buffer_readstring(lua_State* state) {
   const BufferView buffer = check_buffer(state, 1);
   const int count = check_count(state, 3);
   const unsigned char* source = at(state, buffer, 2, static_cast<size_t>(count));
-  charge_work(state, static_cast<uint64_t>(count));
+  charge_allocation(state, static_cast<uint64_t>(count));
   lua_pushlstring(state, reinterpret_cast<const char*>(source), static_cast<size_t>(count));
   return 1;
 }

@@ -14,11 +14,21 @@ void push_metatable(lua_State* state) {
   lua_rawget(state, LUA_REGISTRYINDEX);
 }
 
+// Buffers print as Luau prints them, in tostring and interpolation alike.
+int buffer_text(lua_State* state) {
+  lua_pushfstring(state, "buffer: %p", lua_topointer(state, 1));
+  return 1;
+}
+
 }  // namespace
 
 void register_buffer_metatable(lua_State* state) {
   lua_pushlightuserdata(state, const_cast<char*>(&metatable_key));
-  lua_createtable(state, 0, 1);
+  lua_createtable(state, 0, 3);
+  lua_pushcfunction(state, buffer_text);
+  lua_setfield(state, -2, "__tostring");
+  lua_pushliteral(state, "buffer");
+  lua_setfield(state, -2, "__type");
   lua_pushboolean(state, 0);  // scripts cannot reach it through getmetatable
   lua_setfield(state, -2, "__metatable");
   lua_rawset(state, LUA_REGISTRYINDEX);

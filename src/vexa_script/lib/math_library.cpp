@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
@@ -240,14 +241,25 @@ constexpr LibraryFunction math_functions[] = {
     {"tanh", unary<tangent_h>},
 };
 
+struct MathConstant {
+  const char* name;
+  double value;
+};
+
+constexpr MathConstant math_constants[] = {
+    {"pi", std::numbers::pi},        {"tau", 2 * std::numbers::pi},       {"e", std::numbers::e},
+    {"phi", std::numbers::phi},      {"sqrt2", std::numbers::sqrt2},      {"huge", HUGE_VAL},
+    {"nan", std::numeric_limits<double>::quiet_NaN()},
+};
+
 }  // namespace
 
 void open_math(lua_State* state) {
   push_library(state, math_functions);
-  lua_pushnumber(state, M_PI);
-  lua_setfield(state, -2, "pi");
-  lua_pushnumber(state, HUGE_VAL);
-  lua_setfield(state, -2, "huge");
+  for (const auto& [name, value] : math_constants) {
+    lua_pushnumber(state, value);
+    lua_setfield(state, -2, name);
+  }
   lua_setfield(state, LUA_GLOBALSINDEX, "math");
 }
 

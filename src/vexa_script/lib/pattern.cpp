@@ -72,6 +72,9 @@ bool match_class(int character, int class_letter) {
     case 'x':
       result = std::isxdigit(character);
       break;
+    case 'z':
+      result = character == 0;
+      break;
     default:
       return class_letter == character;
   }

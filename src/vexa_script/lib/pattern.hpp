@@ -22,6 +22,7 @@ struct MatchState {
   int depth_left = max_match_depth;
   int level = 0;  // captures opened so far
   WorkMeter meter;
+  AllocationMeter output;  // bytes gsub adds to its result
   struct Capture {
     const char* start;
     ptrdiff_t length;  // or one of the markers below

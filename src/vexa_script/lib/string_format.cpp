@@ -1,5 +1,6 @@
 #include "vexa_script/lib/string_format.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -67,7 +68,7 @@ long long saturate_to_long_long(double value) {
 void add_quoted(lua_State* state, luaL_Buffer& buffer, int argument) {
   size_t length = 0;
   const char* text = check_string(state, argument, &length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   luaL_addchar(&buffer, '"');
   for (size_t i = 0; i < length; ++i) {
     switch (text[i]) {
@@ -91,6 +92,34 @@ void add_quoted(lua_State* state, luaL_Buffer& buffer, int argument) {
   luaL_addchar(&buffer, '"');
 }
 
+// %s takes strings and numbers only, as Luau's does; it is written byte for
+// byte (zero bytes included) with the spec's precision and width applied.
+void add_padded_text(lua_State* state, luaL_Buffer& buffer, int argument, const char* spec) {
+  size_t length = 0;
+  const char* text = check_string(state, argument, &length);
+  const char* at = spec + 1;
+  bool left_aligned = false;
+  for (; *at != '\0' && std::strchr(format_flags, *at) != nullptr; ++at) left_aligned |= *at == '-';
+  size_t width = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*at)); ++at) width = width * 10 + static_cast<size_t>(*at - '0');
+  if (*at == '.') {
+    size_t precision = 0;
+    for (++at; std::isdigit(static_cast<unsigned char>(*at)); ++at) {
+      precision = precision * 10 + static_cast<size_t>(*at - '0');
+    }
+    if (precision < length) length = precision;
+  }
+  charge_allocation(state, std::max(length, width));
+  const size_t padding = width > length ? width - length : 0;
+  if (!left_aligned) {
+    for (size_t i = 0; i < padding; ++i) luaL_addchar(&buffer, ' ');
+  }
+  luaL_addlstring(&buffer, text, length);
+  if (left_aligned) {
+    for (size_t i = 0; i < padding; ++i) luaL_addchar(&buffer, ' ');
+  }
+}
+
 }  // namespace
 
 int string_format(lua_State* state) {
@@ -98,12 +127,18 @@ int string_format(lua_State* state) {
   size_t format_length = 0;
   const char* format = check_string(state, 1, &format_length);
   const char* end = format + format_length;
+  // Every byte of the format is scanned and most are copied.
+  charge_allocation(state, format_length);
   int argument = 1;
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   for (const char* at = format; at < end;) {
     if (*at != '%') {
-      luaL_addchar(&buffer, *at++);
+      // Literal text is copied a run at a time.
+      const auto* next = static_cast<const char*>(std::memchr(at, '%', static_cast<size_t>(end - at)));
+      const char* run_end = next != nullptr ? next : end;
+      luaL_addlstring(&buffer, at, static_cast<size_t>(run_end - at));
+      at = run_end;
       continue;
     }
     if (*++at == '%') {
@@ -111,6 +146,7 @@ int string_format(lua_State* state) {
       continue;
     }
     char spec[max_spec + 4];
+    size_t text_length = 0;
     char item[max_item];
     if (++argument > top) luaL_error(state, "missing argument #%d", argument);
     at = scan_spec(state, at, spec);
@@ -154,21 +190,13 @@ int string_format(lua_State* state) {
         continue;
       case '*':
         if (!plain) luaL_error(state, "'%%*' does not take a form");
-        push_text(state, argument, nullptr);
+        push_text(state, argument, &text_length);
+        charge_allocation(state, text_length);
         luaL_addvalue(&buffer);
         continue;
-      case 's': {
-        size_t length = 0;
-        const char* text = push_text(state, argument, &length);
-        if (std::strchr(spec, '.') == nullptr && length >= 100) {
-          luaL_addvalue(&buffer);  // no precision: keep the whole string
-          continue;
-        }
-        append_conversion(spec, 's');
-        written = std::snprintf(item, sizeof item, spec, text);
-        lua_pop(state, 1);
-        break;
-      }
+      case 's':
+        add_padded_text(state, buffer, argument, spec);
+        continue;
       default:
         luaL_error(state, "invalid option '%%%c' to 'format'", conversion);
     }

@@ -2,6 +2,7 @@
 // split, and the pattern functions on the depth-limited matcher. Functions that
 // copy or scan their input pay for it in steps.
 
+#include <algorithm>
 #include <cstring>
 
 #include "vexa_script/lib/arguments.hpp"
@@ -33,6 +34,7 @@ int string_sub(lua_State* state) {
   if (start < 1) start = 1;
   if (end > static_cast<int64_t>(length)) end = static_cast<int64_t>(length);
   if (start <= end) {
+    charge_allocation(state, static_cast<uint64_t>(end - start + 1));
     lua_pushlstring(state, text + start - 1, static_cast<size_t>(end - start + 1));
   } else {
     lua_pushliteral(state, "");
@@ -40,17 +42,34 @@ int string_sub(lua_State* state) {
   return 1;
 }
 
+// Pushes a text of `length` bytes that `fill` writes: written once into a
+// scratch block, then copied into the string. Through luaL_Buffer a big text
+// would be copied again at every merge of its pieces, each time into fresh
+// memory, several times the cost.
+template <typename Fill>
+void push_made_text(lua_State* state, size_t length, Fill fill) {
+  // Short texts are made on the C stack (no object here has a destructor).
+  constexpr size_t short_text = 1024;
+  if (length <= short_text) {
+    char scratch[short_text];
+    fill(scratch);
+    lua_pushlstring(state, scratch, length);
+    return;
+  }
+  auto* scratch = static_cast<char*>(lua_newuserdata(state, length));
+  fill(scratch);
+  lua_pushlstring(state, scratch, length);
+  lua_remove(state, -2);
+}
+
 template <int (*convert)(int)>
 int map_bytes(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
-  charge_work(state, length);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  for (size_t i = 0; i < length; ++i) {
-    luaL_addchar(&buffer, static_cast<char>(convert(static_cast<unsigned char>(text[i]))));
-  }
-  luaL_pushresult(&buffer);
+  charge_allocation(state, length);
+  push_made_text(state, length, [text, length](char* out) {
+    for (size_t i = 0; i < length; ++i) out[i] = static_cast<char>(convert(static_cast<unsigned char>(text[i])));
+  });
   return 1;
 }
 
@@ -60,11 +79,10 @@ int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 int string_reverse(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
-  charge_work(state, length);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  for (size_t i = length; i > 0; --i) luaL_addchar(&buffer, text[i - 1]);
-  luaL_pushresult(&buffer);
+  charge_allocation(state, length);
+  push_made_text(state, length, [text, length](char* out) {
+    for (size_t i = 0; i < length; ++i) out[i] = text[length - 1 - i];
+  });
   return 1;
 }
 
@@ -78,11 +96,18 @@ int string_rep(lua_State* state) {
   }
   const uint64_t total = static_cast<uint64_t>(length) * static_cast<uint64_t>(count);
   if (total > max_string_size) luaL_error(state, "resulting string too large");
-  charge_work(state, total);
-  luaL_Buffer buffer;
-  luaL_buffinit(state, &buffer);
-  for (int i = 0; i < count; ++i) luaL_addlstring(&buffer, text, length);
-  luaL_pushresult(&buffer);
+  // A text that cannot fit fails on memory, which a script may catch, before
+  // its steps are counted.
+  charge_allocation(state, total);
+  // The first copy, then doubling what is written so far.
+  push_made_text(state, static_cast<size_t>(total), [text, length, total](char* out) {
+    std::memcpy(out, text, length);
+    for (uint64_t written = length; written < total;) {
+      const uint64_t more = std::min(written, total - written);
+      std::memcpy(out + written, out, static_cast<size_t>(more));
+      written += more;
+    }
+  });
   return 1;
 }
 
@@ -98,6 +123,7 @@ int string_byte(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count))) {
     luaL_error(state, "string slice too long");
   }
+  charge_allocation(state, static_cast<uint64_t>(count) * 2 * sizeof(lua_Number));
   for (int64_t i = 0; i < count; ++i) {
     lua_pushinteger(state, static_cast<unsigned char>(text[start + i - 1]));
   }
@@ -124,7 +150,7 @@ int string_split(lua_State* state) {
   const char* text = check_string(state, 1, &length);
   size_t separator_length = 0;
   const char* separator = optional_string(state, 2, ",", &separator_length);
-  charge_work(state, length);
+  charge_allocation(state, length);
   lua_createtable(state, 0, 0);
   int segments = 0;
   size_t segment_start = 0;
@@ -216,25 +242,23 @@ int find_or_match(lua_State* state, bool find) {
 int string_find(lua_State* state) { return find_or_match(state, true); }
 int string_match(lua_State* state) { return find_or_match(state, false); }
 
-// Upvalues: the text, the pattern, the next start position and the end of the
-// previous match (so an empty match right after a match is skipped).
+// Upvalues: the text, the pattern and the next start position. An empty match
+// moves the start one byte on, so an empty match right after a non-empty one
+// counts, as in Luau: ("abc"):gmatch("b*") gives "", "b", "", "".
 int gmatch_step(lua_State* state) {
   size_t length = 0;
   size_t pattern_length = 0;
   const char* text = lua_tolstring(state, lua_upvalueindex(1), &length);
   const char* pattern = lua_tolstring(state, lua_upvalueindex(2), &pattern_length);
   const auto position = static_cast<size_t>(lua_tointeger(state, lua_upvalueindex(3)));
-  const lua_Integer last_end = lua_tointeger(state, lua_upvalueindex(4));
   MatchState match;
   prepare_match(match, state, text, length, pattern, pattern_length);
   for (const char* start = text + position; start <= match.source_end; ++start) {
     reset_match(match);
     const char* end = match_at(match, start, pattern);
-    if (end != nullptr && end - text != last_end) {
-      lua_pushinteger(state, end - text);
+    if (end != nullptr) {
+      lua_pushinteger(state, end - text + (end == start ? 1 : 0));
       lua_replace(state, lua_upvalueindex(3));
-      lua_pushinteger(state, end - text);
-      lua_replace(state, lua_upvalueindex(4));
       return push_captures(match, start, end, true);
     }
   }
@@ -246,17 +270,20 @@ int string_gmatch(lua_State* state) {
   check_string(state, 2, nullptr);
   lua_settop(state, 2);
   lua_pushinteger(state, 0);
-  lua_pushinteger(state, -1);
-  lua_pushcclosure(state, gmatch_step, 4);
+  lua_pushcclosure(state, gmatch_step, 3);
   return 1;
 }
 
 void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, const char* end) {
   size_t length = 0;
   const char* replacement = lua_tolstring(match.state, 3, &length);
+  match.output.add(match.state, length);
   for (size_t i = 0; i < length; ++i) {
     if (replacement[i] != '%') {
-      luaL_addchar(&buffer, replacement[i]);
+      const auto* next = static_cast<const char*>(std::memchr(replacement + i, '%', length - i));
+      const size_t run_end = next != nullptr ? static_cast<size_t>(next - replacement) : length;
+      luaL_addlstring(&buffer, replacement + i, run_end - i);
+      i = run_end - 1;
       continue;
     }
     ++i;
@@ -266,10 +293,12 @@ void add_string_replacement(MatchState& match, luaL_Buffer& buffer, const char* 
       luaL_addchar(&buffer, '%');
     } else if (symbol >= '0' && symbol <= '9') {
       if (symbol == '0') {
+        match.output.add(match.state, static_cast<uint64_t>(end - start));
         luaL_addlstring(&buffer, start, static_cast<size_t>(end - start));
       } else {
         push_capture(match, symbol - '1', start, end);
         lua_tostring(match.state, -1);  // a position capture becomes its digits
+        match.output.add(match.state, lua_objlen(match.state, -1));
         luaL_addvalue(&buffer);
       }
     } else {
@@ -303,6 +332,7 @@ void add_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, 
     runtime::push_number_text(state, lua_tonumber(state, -1));
     lua_remove(state, -2);
   }
+  match.output.add(state, lua_objlen(state, -1));
   luaL_addvalue(&buffer);
 }
 
@@ -328,15 +358,18 @@ int string_gsub(lua_State* state) {
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   const char* source = text;
-  const char* last_match = nullptr;
   int replacements = 0;
   while (replacements < max_replacements) {
     reset_match(match);
     const char* end = match_at(match, source, pattern);
-    if (end != nullptr && end != last_match) {
+    if (end != nullptr) {
       ++replacements;
       add_replacement(match, buffer, source, end, replacement_type);
-      source = last_match = end;
+    }
+    // After an empty match the next byte is copied, so an empty match right
+    // after a non-empty one is replaced too: ("abc"):gsub("b*", "-") is "-a--c-".
+    if (end != nullptr && end > source) {
+      source = end;
     } else if (source < match.source_end) {
       luaL_addchar(&buffer, *source++);
     } else {
@@ -344,8 +377,8 @@ int string_gsub(lua_State* state) {
     }
     if (anchored) break;
   }
+  charge_allocation(state, static_cast<uint64_t>(match.source_end - source));
   luaL_addlstring(&buffer, source, static_cast<size_t>(match.source_end - source));
-  charge_work(state, length);
   luaL_pushresult(&buffer);
   lua_pushinteger(state, replacements);
   return 2;

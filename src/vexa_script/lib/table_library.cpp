@@ -7,6 +7,7 @@
 
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
+#include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/number_format.hpp"
@@ -14,6 +15,9 @@
 
 namespace vexa_script::lib {
 namespace {
+
+// The least a value slot of a table's array part takes in the VM.
+constexpr uint64_t bytes_per_slot = 8;
 
 void check_writable(lua_State* state, int argument) {
   check_table(state, argument);
@@ -28,8 +32,9 @@ int table_insert(lua_State* state) {
     case 2:
       break;
     case 3: {
+      // Outside 1..#t+1 the value is stored at that position, nothing moves.
       position = check_integer(state, 2);
-      if (position < 1 || position > last) argument_error(state, 2, "position out of bounds");
+      if (position < 1 || position > last) break;
       charge_work(state, static_cast<uint64_t>(last - position));
       for (int64_t i = last; i > position; --i) {
         lua_rawgeti(state, 1, static_cast<int>(i - 1));
@@ -49,11 +54,8 @@ int table_remove(lua_State* state) {
   check_writable(state, 1);
   const int64_t size = raw_length(state, 1);
   const int64_t position = optional_integer(state, 2, static_cast<int>(size));
-  if (lua_gettop(state) >= 2 && size == 0 && position == 0) return 0;
-  if (position < 1 || position > size + 1) {
-    if (lua_gettop(state) < 2) return 0;
-    argument_error(state, 2, "position out of bounds");
-  }
+  // Outside 1..#t+1 there is nothing to remove.
+  if (position < 1 || position > size + 1) return 0;
   lua_rawgeti(state, 1, static_cast<int>(position));
   charge_work(state, static_cast<uint64_t>(size - position + 1));
   for (int64_t i = position; i < size; ++i) {
@@ -67,7 +69,7 @@ int table_remove(lua_State* state) {
   return 1;
 }
 
-void add_concat_item(lua_State* state, luaL_Buffer& buffer, WorkMeter& meter, int contents, int64_t index) {
+void add_concat_item(lua_State* state, luaL_Buffer& buffer, AllocationMeter& meter, int contents, int64_t index) {
   lua_rawgeti(state, contents, static_cast<int>(index));
   if (lua_type(state, -1) == LUA_TNUMBER) {
     runtime::push_number_text(state, lua_tonumber(state, -1));
@@ -91,7 +93,7 @@ int table_concat(lua_State* state) {
   const int contents = lua_gettop(state);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
-  WorkMeter meter;
+  AllocationMeter meter;
   for (int64_t i = first; i <= last; ++i) {
     add_concat_item(state, buffer, meter, contents, i);
     if (i != last) {
@@ -122,7 +124,8 @@ int table_unpack(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count) + 1)) {
     luaL_error(state, "too many results to unpack");
   }
-  charge_work(state, static_cast<uint64_t>(count));
+  // Every value takes a new stack slot, and the caller copies them again.
+  charge_allocation(state, static_cast<uint64_t>(count) * bytes_per_slot);
   runtime::push_contents(state, 1);
   lua_replace(state, 1);
   for (int64_t i = first; i <= last; ++i) lua_rawgeti(state, 1, static_cast<int>(i));
@@ -154,12 +157,21 @@ int table_move(lua_State* state) {
   return 1;
 }
 
+// The VM refuses larger array parts with "table overflow".
+constexpr int max_array_size = 1 << 26;
+
 int table_create(lua_State* state) {
   const int size = check_integer(state, 1);
   if (size < 0) argument_error(state, 1, "size out of range");
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
-  if (filled) charge_work(state, static_cast<uint64_t>(size));
+  // Beyond the VM's largest array part no machine could hold the table anyway.
+  if (size > max_array_size) {
+    lua_pushliteral(state, "not enough memory");
+    return lua_error(state);
+  }
+  // Slots cost as they are allocated, filled or not.
+  charge_allocation(state, static_cast<uint64_t>(size) * bytes_per_slot);
   lua_createtable(state, size, 0);
   if (filled) {
     for (int i = 1; i <= size; ++i) {
@@ -182,7 +194,7 @@ int table_find(lua_State* state) {
     meter.tick(state);
     lua_rawgeti(state, contents, i);
     if (lua_isnil(state, -1)) break;
-    if (lua_rawequal(state, -1, 2)) {
+    if (lua_equal(state, -1, 2)) {  // __eq counts, as in Luau
       lua_pushinteger(state, i);
       return 1;
     }
@@ -218,8 +230,8 @@ int table_freeze(lua_State* state) {
   check_table(state, 1);
   if (runtime::is_frozen(state, 1)) argument_error(state, 1, "table is already frozen");
   if (has_protected_metatable(state, 1)) argument_error(state, 1, "table has a protected metatable");
-  charge_work(state, 0);
   runtime::freeze(state, 1);
+  keep_users_of_frozen(state, 1);
   lua_settop(state, 1);
   return 1;
 }
@@ -245,7 +257,8 @@ int table_clone(lua_State* state) {
     lua_insert(state, -2);
     lua_rawset(state, copy);
   }
-  if (runtime::push_own_metatable(state, 1)) lua_setmetatable(state, copy);
+  if (push_script_metatable(state, 1)) install_metatable(state, copy, -1);
+  lua_settop(state, copy);
   return 1;
 }
 

@@ -3,6 +3,8 @@
 // that is detected and reported. Recursion goes into the smaller part only, so
 // the C stack stays logarithmic; every comparison pays for itself in steps.
 
+#include <algorithm>
+
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
@@ -18,11 +20,15 @@ struct Sorter {
   lua_State* state;
   bool has_order;
   WorkMeter meter;
+  // Script code may have run (an order function, a __lt metamethod), so the
+  // table may have been frozen meanwhile.
+  bool script_ran = false;
 
   // Compares the values at stack indexes a and b (a < b ?).
   bool less(int a, int b) {
     meter.tick(state);
     if (has_order) {
+      script_ran = true;
       lua_pushvalue(state, order_argument);
       lua_pushvalue(state, a - 1);
       lua_pushvalue(state, b - 2);
@@ -31,11 +37,21 @@ struct Sorter {
       lua_pop(state, 1);
       return result;
     }
+    const int type_a = lua_type(state, a);
+    const int type_b = lua_type(state, b);
+    if (type_a == LUA_TSTRING && type_b == LUA_TSTRING) {
+      // Texts compare byte by byte: a long one costs by its length.
+      const size_t shorter = std::min(lua_objlen(state, a), lua_objlen(state, b));
+      if (shorter >= work_per_step) meter.add(state, shorter);
+    } else if (type_a != LUA_TNUMBER || type_b != LUA_TNUMBER) {
+      script_ran = true;
+    }
     return lua_lessthan(state, a, b) != 0;
   }
 
   void get(int i) { lua_rawgeti(state, table_argument, i); }
   void set_pair(int i, int j) {
+    if (script_ran && runtime::is_frozen(state, table_argument)) runtime::raise_readonly(state);
     lua_rawseti(state, table_argument, i);
     lua_rawseti(state, table_argument, j);
   }

@@ -28,7 +28,13 @@ const char* push_text(lua_State* state, int index, size_t* length) {
   if (push_tostring_method(state, index)) {
     lua_pushvalue(state, index);
     lua_call(state, 1, 1);
-    if (lua_type(state, -1) != LUA_TSTRING) luaL_error(state, "'__tostring' must return a string");
+    // A number answer is written as tostring writes numbers.
+    if (lua_type(state, -1) == LUA_TNUMBER) {
+      runtime::push_number_text(state, lua_tonumber(state, -1));
+      lua_remove(state, -2);
+    } else if (lua_type(state, -1) != LUA_TSTRING) {
+      luaL_error(state, "'__tostring' must return a string");
+    }
     return lua_tolstring(state, -1, length);
   }
   switch (lua_type(state, index)) {

@@ -35,7 +35,8 @@ const char* decode(const char* text, const char* end, uint32_t* code_point) {
     if (count > 3) return nullptr;
   }
   result |= static_cast<uint32_t>(first & ((1u << (6 - count)) - 1)) << (count * 6);
-  if (count == 0 || count > 3 || result > max_unicode || result < lowest[count]) return nullptr;
+  const bool surrogate = result >= 0xD800 && result <= 0xDFFF;
+  if (count == 0 || count > 3 || result > max_unicode || result < lowest[count] || surrogate) return nullptr;
   *code_point = result;
   return text + count + 1;
 }
@@ -179,7 +180,11 @@ int codes_step(lua_State* state) {
   }
   if (position >= static_cast<int64_t>(length)) return 0;
   uint32_t code = 0;
-  if (decode(text + position, text + length, &code) == nullptr) luaL_error(state, "invalid UTF-8 code");
+  const char* next = decode(text + position, text + length, &code);
+  // A continuation byte right after a whole character belongs to none.
+  if (next == nullptr || (next < text + length && is_continuation(static_cast<unsigned char>(*next)))) {
+    luaL_error(state, "invalid UTF-8 code");
+  }
   lua_pushinteger(state, static_cast<lua_Integer>(position + 1));
   lua_pushinteger(state, code);
   return 2;

@@ -89,6 +89,16 @@ int vector_clamp(lua_State* state) {
   return 1;
 }
 
+// As math.lerp, per component in float: t of exactly 1 lands on the target.
+int vector_lerp(lua_State* state) {
+  const Vector from = check_vector(state, 1);
+  const Vector to = check_vector(state, 2);
+  const float t = to_float(check_number(state, 3));
+  const auto lerp = [t](float a, float b) { return t == 1.0f ? b : a + (b - a) * t; };
+  runtime::push_vector(state, lerp(from.x, to.x), lerp(from.y, to.y), lerp(from.z, to.z));
+  return 1;
+}
+
 template <bool pick_larger>
 int extreme(lua_State* state) {
   const int count = lua_gettop(state);
@@ -113,6 +123,7 @@ constexpr LibraryFunction vector_functions[] = {
     {"cross", vector_cross},
     {"dot", vector_dot},
     {"floor", componentwise<floor_of>},
+    {"lerp", vector_lerp},
     {"magnitude", vector_magnitude},
     {"max", extreme<true>},
     {"min", extreme<false>},

@@ -1,6 +1,17 @@
 #pragma once
 // Library calls whose work grows with their input (copies, patterns, sorting)
-// pay for it in steps of the running call, so one call cannot run unbounded.
+// pay for it in steps of the running call, before or while they do it, so one
+// call cannot run far past its budget. New memory costs by its size, so one
+// call can make at most about 1.6 MB of texts and tables.
+//
+// What the VM does inside one instruction is not charged here. The costly one
+// is comparing two texts with < or <= (byte by byte): bounded by the longest
+// text a call can make (about 1.6 MB), and a loop of such comparisons pays one
+// step per pass. Measured (Release, LuaJIT with the emitted step counter): a
+// loop comparing two 500 KB texts that differ at the end spends its 200,000
+// steps in 13 times the time of the empty loop (100 ms for two 600 KB texts
+// built over several calls). Concatenation goes through a charged helper;
+// vararg copies are bounded by the C stack limit (8,000 values).
 
 #include <cstdint>
 #include <lua.hpp>
@@ -16,6 +27,37 @@ inline constexpr uint64_t work_per_step = 64;
 inline void charge_work(lua_State* state, uint64_t units) {
   if (units >= work_per_step) shim::count_steps(state, units / work_per_step);
 }
+
+// Bytes of new memory that cost one step. Fresh large blocks are far dearer
+// than scanning: measured (Release) a fresh 4 MB text costs 7 ns a byte on Lua
+// 5.1 (a step of the empty loop 30 ns) and 15 to 20 ns a byte on LuaJIT (a step
+// 13 ns), mostly first touches of new pages. At a step per 8 bytes the hostile
+// rows of bench/vexa_script/hostile_scripts_bench stay within 10 times the
+// empty loop, and an event call can still make 1.6 MB of texts and tables.
+inline constexpr uint64_t allocated_bytes_per_step = 8;
+
+// For a block of `bytes` about to be allocated (a result text, a table's
+// slots): refused as a memory failure when it cannot fit, else paid for by size.
+inline void charge_allocation(lua_State* state, uint64_t bytes) {
+  shim::require_memory(state, bytes);
+  if (bytes >= allocated_bytes_per_step) shim::count_steps(state, bytes / allocated_bytes_per_step);
+}
+
+// For result bytes produced piece by piece (replacements, joined items). It
+// pays once a few steps' worth have gathered: a call into the step counter for
+// every small piece would cost more than the piece. What is left at the end of
+// a call (under 8 steps) goes unpaid.
+struct AllocationMeter {
+  static constexpr uint64_t batch = 8 * allocated_bytes_per_step;
+  uint64_t bytes = 0;
+  void add(lua_State* state, uint64_t more) {
+    bytes += more;
+    if (bytes >= batch) {
+      charge_allocation(state, bytes);
+      bytes %= allocated_bytes_per_step;
+    }
+  }
+};
 
 // For work discovered one unit at a time.
 struct WorkMeter {

@@ -10,8 +10,22 @@
 //   order of evaluation and short-circuiting stay Luau's; a statement that
 //   needs such temporaries gets its own do ... end so they do not use up Lua
 //   5.1's 200 active locals;
+// - every loop iteration, function entry and return counts one step on the
+//   chunk's step counter (runtime/steps.hpp), on the line already being written;
 // - a number expression Lua 5.1 would fold to -0 reads a local made at run
-//   time instead, since 5.1 keeps one constant for 0 and -0.
+//   time instead, since 5.1 keeps one constant for 0 and -0;
+// - a numeric for whose step is not a finite number known here is written out
+//   as Luau runs it (see numeric_for_any_step).
+// Left as the VM does it, because matching Luau would cost every script:
+// - `t == t` is true without calling __eq (the VM compares identity first);
+//   routing every == through a helper would slow all comparisons for the sake
+//   of an __eq that calls the same object unequal;
+// - `return f(x)` is a proper tail call, so tail recursion without end stops at
+//   the step limit rather than with "stack overflow"; defeating it would put an
+//   extra call on every `return f(x)`, and only scripts that count on the
+//   overflow error notice (non-tail recursion does end in "stack overflow");
+// - `<`, `<=`, `>`, `>=` on two texts are one VM instruction whatever their
+//   length (see lib/work_budget.hpp for what that costs).
 #include "vexa_script/luau/emitter.hpp"
 
 #include <array>
@@ -261,6 +275,27 @@ class Emitter {
   std::string run(Block& chunk) {
     block(chunk, false);
     std::string header;
+    if (counts_steps_) {
+      // The closure hands the counter to the machine (runtime/steps.hpp).
+      const auto counter = runtime::step_counter_local;
+      header += "local ";
+      header += counter;
+      header += " = 0; local ";
+      header += runtime::step_refill_local;
+      header += " = ";
+      header += runtime::runtime_global;
+      header += ".";
+      header += runtime::step_refill_field;
+      header += "; ";
+      header += counter;
+      header += " = ";
+      header += runtime::runtime_global;
+      header += ".";
+      header += runtime::step_bind_field;
+      header += "(function() return ";
+      header += counter;
+      header += " end); ";
+    }
     if (used_negative_zero_) {
       // Made at run time so that no constant of the chunk is -0.
       header += "local ";
@@ -309,6 +344,17 @@ class Emitter {
   void helper(Helper which, int line) {
     used_[static_cast<int>(which)] = true;
     word(runtime::info(which).local, line);
+  }
+  // One interrupt point: a decrement, and a call into the machine only when the
+  // counter has run out.
+  void count_step() {
+    counts_steps_ = true;
+    if (step_text_.empty()) {
+      const std::string counter(runtime::step_counter_local);
+      step_text_ = counter + " = " + counter + " - 1 if " + counter + " < 0 then " + counter + " = " +
+                   std::string(runtime::step_refill_local) + "(" + counter + ") end";
+    }
+    word(step_text_);
   }
   std::string temp() { return std::string(runtime::reserved_prefix) + "t" + std::to_string(++temp_counter_); }
 
@@ -400,6 +446,8 @@ class Emitter {
         break;
       case StatKind::return_values: {
         hoist_list(s.values);
+        at(s.line);
+        count_step();
         word("return", s.line);
         expression_list(s.values);
         break;
@@ -549,6 +597,7 @@ class Emitter {
       if (loop.has_break) state.break_flag = temp();
     }
     loops_.push_back(state);
+    count_step();
     if (state.wrapped) {
       if (!state.break_flag.empty()) {
         word("local");
@@ -587,6 +636,7 @@ class Emitter {
 
   void repeat_loop(Stat& s) {
     word("repeat", s.line);
+    count_step();
     const bool condition_needs = s.condition->needs_statements;
     if (s.has_continue) {
       // Locals that the condition reads stay outside the wrapper; the parser
@@ -653,6 +703,10 @@ class Emitter {
 
   void numeric_for(Stat& s) {
     hoist_list(s.values);
+    if (s.values.size() == 3) {
+      const auto step = lua51_folded(*s.values[2]);
+      if (!step || !std::isfinite(*step)) return numeric_for_any_step(s);
+    }
     word("for", s.line);
     word(s.names[0]);
     word("=");
@@ -660,6 +714,32 @@ class Emitter {
     word("do", s.do_line);
     loop_body(s);
     word("end", s.end_line);
+  }
+
+  // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
+  // infinite step, and never enters the loop for a NaN step, where Luau runs
+  // the first iteration whenever the start passes the test. A step that is not
+  // a finite number known here therefore gets Luau's loop written out; an
+  // empty for loop over the same values first raises the VM's own errors for
+  // values that are not numbers.
+  void numeric_for_any_step(Stat& s) {
+    const std::string index = temp();
+    const std::string limit = temp();
+    const std::string step = temp();
+    const std::string upward = temp();
+    word("do local", s.line);
+    word(index + ", " + limit + ", " + step + " =");
+    expression_list(s.values);
+    word("for " + temp() + " = " + index + ", " + limit + ", " + step + " do break end");
+    word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
+    word("local " + upward + " = " + step + " > 0");
+    word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
+         " <= " + index + ")");
+    word("do", s.do_line);
+    word("local " + s.names[0] + " = " + index + " do");
+    loop_body(s);
+    word("end", s.end_line);
+    word(index + " = " + index + " + " + step + " end end");
   }
 
   void generic_for(Stat& s) {
@@ -692,8 +772,12 @@ class Emitter {
     word(")");
     std::vector<LoopState> outer_loops;
     outer_loops.swap(loops_);
+    count_step();
     block(function.body, false);
     loops_.swap(outer_loops);
+    // A return counts itself; falling off the end is a return too.
+    const auto& statements = function.body.statements;
+    if (statements.empty() || statements.back()->kind != StatKind::return_values) count_step();
     word("end", function.end_line);
   }
 
@@ -1032,6 +1116,8 @@ class Emitter {
   std::array<bool, static_cast<std::size_t>(Helper::count)> used_{};
   int temp_counter_ = 0;
   std::vector<LoopState> loops_;
+  bool counts_steps_ = false;
+  std::string step_text_;
 };
 
 }  // namespace

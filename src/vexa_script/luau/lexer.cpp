@@ -266,8 +266,13 @@ bool Lexer::read_escape(std::string& out, std::string& message) {
         out += static_cast<char>(value);
         return true;
       }
-      message = "Invalid escape sequence";
-      return false;
+      // Any other escaped character stands for itself ("\q" is "q"); a
+      // backslash at the very end is left to the string's own check.
+      if (!at_end()) {
+        out += c;
+        ++position_;
+      }
+      return true;
   }
 }
 

@@ -2,7 +2,9 @@
 // The Luau parser: full syntax including types, which it checks and drops.
 
 #include <expected>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vexa_script/luau/ast.hpp"
 #include "vexa_script/luau/compile_error.hpp"
@@ -85,6 +87,19 @@ class Parser {
   void parse_generic_declarations(bool allow_defaults);
   void parse_type_arguments();
   void parse_type_list_in_parens(bool& was_single_type);
+
+  // explicit type arguments of a call, f<<T>>(x): checked and dropped
+  void parse_call_type_arguments();
+
+  // Local names in scope, so an assignment to a const local is refused.
+  struct Binding {
+    std::string name;
+    bool is_const = false;
+  };
+  std::vector<Binding> bindings_;
+  void declare(std::string name, bool is_const = false) { bindings_.push_back({std::move(name), is_const}); }
+  void check_assignable_name(const Expr& target);
+  StatPtr parse_const(int line);
 
   Lexer lexer_;
   Token current_;

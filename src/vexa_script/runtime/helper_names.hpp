@@ -34,4 +34,11 @@ static_assert(std::size(helper_info) == static_cast<std::size_t>(Helper::count))
 
 inline constexpr HelperInfo info(Helper helper) { return helper_info[static_cast<int>(helper)]; }
 
+// The step counter (see steps.hpp): the chunk's counter local, the local holding
+// the refill helper, and the runtime table's fields of the refill and the binder.
+inline constexpr std::string_view step_counter_local = "__vx_n";
+inline constexpr std::string_view step_refill_local = "__vx_step";
+inline constexpr std::string_view step_refill_field = "step";
+inline constexpr std::string_view step_bind_field = "bind";
+
 }  // namespace vexa_script::runtime

@@ -7,6 +7,7 @@
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/step_helpers.hpp"
 #include "vexa_script/runtime/vector.hpp"
 
 namespace vexa_script::runtime {
@@ -14,6 +15,21 @@ namespace vexa_script::runtime {
 namespace {
 
 constexpr char runtime_registry_key = 0;
+
+// Userdata of the libraries (buffers) name their type with a "__type" field
+// of their hidden metatable, so the helpers' messages say "buffer" where the
+// VM would say "userdata".
+const char* value_type_name(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+    lua_pushliteral(L, "__type");
+    lua_rawget(L, -2);
+    // The text stays alive in the metatable after the pop.
+    const char* name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+    lua_pop(L, 2);
+    if (name != nullptr) return name;
+  }
+  return type_name(L, index);
+}
 
 bool is_string_or_number(lua_State* L, int index) {
   const int type = lua_type(L, index);
@@ -61,7 +77,12 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
   }
   // luaL_Buffer keeps pieces on the stack: work above them and add the result last.
   if (luaL_callmeta(L, index, "__tostring")) {
-    if (!lua_isstring(L, -1)) luaL_error(L, "'__tostring' must return a string");
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      push_number_text(L, lua_tonumber(L, -1));
+      lua_remove(L, -2);
+    } else if (lua_type(L, -1) != LUA_TSTRING) {
+      luaL_error(L, "'__tostring' must return a string");
+    }
     luaL_addvalue(buffer);
     return;
   }
@@ -73,7 +94,7 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
       luaL_addstring(buffer, lua_toboolean(L, index) ? "true" : "false");
       break;
     default: {
-      lua_pushfstring(L, "%s: %p", type_name(L, index), lua_topointer(L, index));
+      lua_pushfstring(L, "%s: %p", value_type_name(L, index), lua_topointer(L, index));
       luaL_addvalue(buffer);
       break;
     }
@@ -119,7 +140,7 @@ int concat(lua_State* L) {
       continue;
     }
     if (!luaL_getmetafield(L, top - 1, "__concat") && !luaL_getmetafield(L, top, "__concat")) {
-      luaL_error(L, "attempt to concatenate %s with %s", type_name(L, top - 1), type_name(L, top));
+      luaL_error(L, "attempt to concatenate %s with %s", value_type_name(L, top - 1), value_type_name(L, top));
     }
     lua_pushvalue(L, top - 1);
     lua_pushvalue(L, top);
@@ -136,11 +157,25 @@ int interpolate(lua_State* L) {
   const int count = lua_gettop(L);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
-  for (int i = 1; i <= count; ++i) write_value(L, i, &buffer);
+  // Each text is paid for before it is copied, so a join of huge texts stops
+  // at the step limit instead of after building the result.
+  for (int i = 1; i <= count; ++i) {
+    charge_work(L, lua_type(L, i) == LUA_TSTRING ? lua_objlen(L, i) : 1);
+    write_value(L, i, &buffer);
+  }
   luaL_pushresult(&buffer);
-  charge_work(L, lua_objlen(L, -1));
   return 1;
 }
+
+namespace {
+
+// The answer of a __len metamethod must be a number, as Luau requires.
+int checked_length_result(lua_State* L) {
+  if (lua_type(L, -1) != LUA_TNUMBER) luaL_error(L, "'__len' must return a number");
+  return 1;
+}
+
+}  // namespace
 
 int length(lua_State* L) {
   switch (lua_type(L, 1)) {
@@ -148,13 +183,13 @@ int length(lua_State* L) {
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, 1)));
       return 1;
     case LUA_TTABLE:
-      if (luaL_callmeta(L, 1, "__len")) return 1;
+      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
       push_contents(L, 1);
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, -1)));
       return 1;
     default:
-      if (luaL_callmeta(L, 1, "__len")) return 1;
-      luaL_error(L, "attempt to get length of a %s value", type_name(L, 1));
+      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
+      luaL_error(L, "attempt to get length of a %s value", value_type_name(L, 1));
       return 0;
   }
 }
@@ -183,8 +218,8 @@ int floor_divide(lua_State* L) {
     lua_call(L, 2, 1);
     return 1;
   }
-  const char* left_name = type_name(L, 1);
-  const char* right_name = type_name(L, 2);
+  const char* left_name = value_type_name(L, 1);
+  const char* right_name = value_type_name(L, 2);
   if (left_name == right_name) luaL_error(L, "attempt to perform arithmetic (idiv) on %s", left_name);
   luaL_error(L, "attempt to perform arithmetic (idiv) on %s and %s", left_name, right_name);
   return 0;
@@ -215,13 +250,13 @@ int iterate(lua_State* L) {
     lua_pushnil(L);
     return 3;
   }
-  luaL_error(L, "attempt to iterate over a %s value", type_name(L, 1));
+  luaL_error(L, "attempt to iterate over a %s value", value_type_name(L, 1));
   return 0;
 }
 
-void install(lua_State* L, WorkCharge charge) {
+void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   register_vector_metatable(L);
-  lua_createtable(L, 0, static_cast<int>(Helper::count));
+  lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
@@ -231,6 +266,7 @@ void install(lua_State* L, WorkCharge charge) {
     lua_pushcclosure(L, functions[i], 1);
     lua_rawset(L, -3);
   }
+  install_step_counting(L, steps);
   freeze(L, -1);
   lua_pushlightuserdata(L, const_cast<char*>(&runtime_registry_key));
   lua_pushvalue(L, -2);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <lua.hpp>
 
+#include "vexa_script/runtime/steps.hpp"
+
 namespace vexa_script::runtime {
 
 // Charges work done by a helper (bytes copied) to the running call's budget; it
@@ -17,8 +19,10 @@ using WorkCharge = void (*)(lua_State* L, std::uint64_t units);
 // `runtime_global` of L's globals table, which emitted chunks read once on their
 // first line. A sandbox that gives chunks another globals table must make that
 // global reachable from it (`push_runtime_table` pushes it).
+// `steps` (null for none) is how emitted chunks' step counters reach a machine;
+// it must outlive the state.
 // Call it before loading any chunk and before freezing the globals.
-void install(lua_State* L, WorkCharge charge = nullptr);
+void install(lua_State* L, WorkCharge charge = nullptr, const StepCounting* steps = nullptr);
 
 // Pushes the helper table installed by `install` (nil before).
 void push_runtime_table(lua_State* L);

@@ -1,33 +1,44 @@
 #pragma once
 // Step counting for the step limit of the script machine.
 //
-// Emitted code contains no step counting of its own. The machine installs a Lua
-// count hook that fires every `step_hook_interval` VM instructions and counts one
-// step per firing; every loop iteration and call executes at least one
-// instruction, so the count grows with both, and a loop without end is stopped.
-// Measured with luau_frontend_bench (Release, tight numeric loop of 3 VM
-// instructions per iteration, shared busy machine): the hook costs 1.5x to 1.7x
-// the uncounted loop, an explicit C helper call per iteration 2.5x to 3.2x; so
-// the hook is the mechanism.
+// The front end emits the count itself at Luau's interrupt points: at the start
+// of every loop iteration (every loop form; a `continue` ends the iteration, so
+// it is counted too), at function entry and at every return. Each point is
+//   __vx_n = __vx_n - 1 if __vx_n < 0 then __vx_n = __vx_step(__vx_n) end
+// where `__vx_n` is a local of the chunk (authors cannot name the reserved
+// prefix) captured by every function of the chunk. The decrement stays in the
+// VM (and in compiled traces); the machine is called only when the counter has
+// run out, and then hands out the next slice or raises the step-limit error.
+// Measured with luau_frontend_bench (Release): on a tight loop the counter costs
+// little with the compiler on and about 1.5x with it off, where the old count
+// hook kept the compiler off altogether.
 //
-// A step is therefore 8 Lua 5.1 instructions, not one Luau interrupt point: that
-// loop counts 0.375 steps per iteration, `while true do end` 0.125, a loop with a
-// typical game body (8 to 20 instructions) one to three. The hook may raise an
-// error (Lua 5.1 allows lua_error in a count hook). Threads made with
-// lua_newthread inherit the hook of the thread that makes them, so installing it
-// on the main state before creating chunk threads covers them all.
-// A hook error is an ordinary error to pcall: once the limit is passed, the
-// library's pcall/xpcall must pass the step error on instead of returning it, or
-// `while true do pcall(spin) end` could run forever with the hook always firing
-// inside the protected call.
+// The chunk's first line hands a closure over the counter to `bind`, which
+// keeps it per chunk thread; through it the machine sets the counter at the
+// start of each run and reads what is left, so the count is exact per run.
+// A refill may raise the step error; once a run is over its limit every
+// further refill raises again, so the library's pcall/xpcall must pass the
+// step error on instead of returning it.
 
 #include <lua.hpp>
 
 namespace vexa_script::runtime {
 
-inline constexpr int step_hook_interval = 8;
+// The machine's side of the count. A plain state (tests, benchmarks) installs
+// none and its chunks count without limit.
+struct StepCounting {
+  // Called when a chunk binds its counter at its first line: the first value.
+  double (*start)(lua_State* L);
+  // Called when the counter is below zero: the next value, or raises.
+  double (*refill)(lua_State* L, double counter);
+};
 
-// Installs `hook` as the count hook of `L`.
-inline void install_step_hook(lua_State* L, lua_Hook hook) { lua_sethook(L, hook, LUA_MASKCOUNT, step_hook_interval); }
+// The counter a plain state hands out: no run gets near it.
+inline constexpr double unlimited_steps = 1e15;
+
+// Reads and writes the counter bound by the chunk running on `thread`, working
+// on L's stack (L may be `thread`). False when the thread bound none.
+bool read_step_counter(lua_State* L, lua_State* thread, double& value);
+bool write_step_counter(lua_State* L, lua_State* thread, double value);
 
 }  // namespace vexa_script::runtime

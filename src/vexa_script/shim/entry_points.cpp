@@ -10,12 +10,12 @@
 #include <string>
 
 #include "vexa_script/lib/random.hpp"
-#include "vexa_script/runtime/steps.hpp"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
 #include "vexa_script/shim/close_machine.hpp"
 #include "vexa_script/shim/front_end.hpp"
 #include "vexa_script/shim/sandbox.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 #include "vexa_script/shim/vexa_script.h"
@@ -23,22 +23,43 @@
 namespace vexa_script::shim {
 namespace {
 
-// Lua 5.1 does not collect garbage when an allocation fails, and its collector
-// lets memory grow to twice the live size before a cycle: with live data above
-// half the limit a script would fail on garbage alone. Close to the limit the
-// hook collects in full, at most once per sixteenth of the limit of new growth.
-void collect_near_limit(lua_State* state, VexaScript& record) {
-  const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
-  if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
-  lua_gc(state, LUA_GCCOLLECT, 0);
-  record.next_full_collection = record.memory_used + record.memory_limit / 16;
+// Each full collection also halves the VM's grown caches (string table,
+// scratch buffer), so collecting goes on while it still gives memory back.
+int collect_all(lua_State* state) {
+  constexpr int max_rounds = 32;
+  VexaScript& record = record_of(state);
+  for (int round = 0; round < max_rounds; ++round) {
+    const uint64_t before = record.memory_used;
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    if (record.memory_used >= before) break;
+  }
+  return 0;
 }
 
-// One step per firing; see runtime/steps.hpp for how often that is.
-void count_hook(lua_State* state, lua_Debug*) {
-  VexaScript& record = record_of(state);
-  collect_near_limit(state, record);
-  if (++record.steps > record.step_limit) luaL_error(state, "%s", step_limit_message);
+// After a memory failure or an unload the garbage is collected at once: the
+// VM would otherwise wait for a growth the memory limit never lets happen, and
+// every later run would fail on the dead chunk's memory. The protected call
+// and the collection's own small allocations (a call frame, a shrunken string
+// table) must not fail on a full machine, so the limit is lifted meanwhile;
+// a collection only ever gives memory back overall.
+void collect_garbage(VexaScript& record) {
+  const uint64_t limit = record.memory_limit;
+  record.memory_limit = UINT64_MAX;
+  lua_cpcall(record.state, collect_all, nullptr);
+  record.memory_limit = limit;
+  record.next_full_collection = 0;
+}
+
+// A run that ends with its budget spent is a step-limit outcome whatever error
+// carried it out: a host function whose nested run hit the limit reports the
+// limit as an ordinary error text.
+Classified classify_run(VexaScript& record, lua_State* thread, int status) {
+  Classified outcome = classify(thread, status);
+  if (outcome.code == VEXA_RUNTIME_ERROR && record.steps > record.step_limit) {
+    std::free(outcome.error);
+    outcome = {VEXA_STEP_LIMIT, nullptr};
+  }
+  return outcome;
 }
 
 int release_reference(lua_State* state) {
@@ -96,7 +117,7 @@ int call_chunk_function(lua_State* thread) {
     return luaL_error(thread, "too many arguments");
   }
   for (uint64_t i = 0; i < arguments.count; ++i) push_value(thread, arguments.values[i]);
-  record_of(thread).steps = 0;
+  begin_run(record_of(thread), thread);
   lua_call(thread, static_cast<int>(arguments.count), 0);
   return 0;
 }
@@ -108,16 +129,21 @@ lua_State* chunk_thread(VexaScript& record, int32_t reference) {
   return thread;
 }
 
-// Runs `run` as one run of the machine. A run nested in another (a host function
-// calling back in) starts its own count, and the outer run then pays for it too.
+// Runs `run` as one run of the machine on `thread`. A run nested in another (a
+// host function calling back in) starts its own count, and the outer run then
+// pays for it too.
 template <typename Run>
-int as_run(VexaScript& record, Run run) {
+int as_run(VexaScript& record, lua_State* thread, Run run) {
   const uint64_t outer_steps = record.steps;
+  const double outer_granted = record.granted;
   const bool nested = record.running > 0;
   ++record.running;
   const int code = run();
   --record.running;
-  if (nested) record.steps += outer_steps;
+  if (nested) {
+    record.steps = outer_steps + steps_used(record, thread);
+    record.granted = outer_granted;
+  }
   return code;
 }
 
@@ -150,7 +176,6 @@ extern "C" VexaScript* vexa_script_new(void* context, uint64_t memory_limit, uin
     delete record;
     return nullptr;
   }
-  vexa_script::runtime::install_step_hook(record->state, count_hook);
   return record;
 }
 
@@ -177,6 +202,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);
     if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     // Anything that goes wrong while loading is the chunk's text's fault.
     if (outcome.code == VEXA_RUNTIME_ERROR) outcome.code = VEXA_COMPILE_ERROR;
     *error = outcome.error;
@@ -184,14 +210,15 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   }
 
   lua_State* thread = chunk_thread(*record, arguments.reference);
-  const int run_status = as_run(*record, [&] {
-    record->steps = 0;
+  const int run_status = as_run(*record, thread, [&] {
+    begin_run(*record, thread);
     return lua_pcall(thread, 0, 0, 0);
   });
   if (run_status != 0) {
-    const Classified outcome = classify(thread, run_status);
+    const Classified outcome = classify_run(*record, thread, run_status);
     lua_settop(thread, 0);
     unreference(state, arguments.reference);
+    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     *error = outcome.error;
     return outcome.code;
   }
@@ -221,15 +248,16 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   // from inside a host function cannot let the collector free it mid-call.
   lua_rawgeti(record->state, LUA_REGISTRYINDEX, reference);
   CallArguments arguments{function_name, values, count, false};
-  const int status = as_run(*record, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
+  const int status = as_run(*record, thread, [&] { return lua_cpcall(thread, call_chunk_function, &arguments); });
   int code = VEXA_NO_FUNCTION;
   if (status != 0 || arguments.found) {
-    const Classified outcome = classify(thread, status);
+    const Classified outcome = classify_run(*record, thread, status);
     *error = outcome.error;
     code = outcome.code;
   }
   lua_settop(thread, 0);
   lua_pop(record->state, 1);
+  if (code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
   return code;
 }
 
@@ -238,6 +266,7 @@ extern "C" void vexa_script_unload(VexaScript* record, int32_t reference) {
   // Only a chunk's thread may be released: other registry slots are the VM's.
   if (chunk_thread(*record, reference) == nullptr) return;
   unreference(record->state, reference);
+  collect_garbage(*record);
 }
 
 uint64_t vexa_script::shim::close_machine(VexaScript* record) {

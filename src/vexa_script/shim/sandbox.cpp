@@ -1,10 +1,13 @@
 #include "vexa_script/shim/sandbox.hpp"
 
+#include <iterator>
+
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 
 namespace vexa_script::shim {
@@ -14,6 +17,26 @@ namespace {
 constexpr char chunk_metatable_key = 0;
 
 constexpr const char* library_names[] = {"string", "table", "math", "utf8", "bit32", "buffer", "vector"};
+
+// Machine code lives outside the allocator (the compiler maps it itself), so
+// its total per machine is capped here; trace records go through the allocator
+// and count against the memory limit. The jit module is opened only to set
+// these and is then dropped from the globals: scripts never see it, nor ffi.
+constexpr const char* compiler_limits[] = {"maxtrace=1000", "maxrecord=4000", "maxside=100",
+                                           "sizemcode=64",  "maxmcode=1024"};
+
+void limit_compiler(lua_State* state) {
+  lua_pushcfunction(state, luaopen_jit);
+  lua_call(state, 0, 0);
+  lua_getfield(state, LUA_GLOBALSINDEX, LUA_JITLIBNAME);
+  lua_getfield(state, -1, "opt");
+  lua_getfield(state, -1, "start");
+  for (const char* limit : compiler_limits) lua_pushstring(state, limit);
+  lua_call(state, static_cast<int>(std::size(compiler_limits)), 0);
+  lua_pop(state, 2);
+  lua_pushnil(state);
+  lua_setfield(state, LUA_GLOBALSINDEX, LUA_JITLIBNAME);
+}
 
 void lock_string_metatable(lua_State* state) {
   // getmetatable("") answers a frozen stand-in, so the real one stays out of reach.
@@ -32,8 +55,11 @@ void lock_string_metatable(lua_State* state) {
 int setup_sandbox(lua_State* state) {
   const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
   lua_settop(state, 0);
-  // Joining texts pays for the bytes it copies, like the library's copies do.
-  runtime::install(state, [](lua_State* L, std::uint64_t units) { lib::charge_work(L, units); });
+  limit_compiler(state);
+  // Joining texts pays for the bytes it makes, like the library's copies do.
+  // Emitted step counters call in through machine_step_counting.
+  runtime::install(
+      state, [](lua_State* L, std::uint64_t bytes) { lib::charge_allocation(L, bytes); }, &machine_step_counting);
   lib::open_base(state);
   lib::open_math(state);
   lib::open_string(state);

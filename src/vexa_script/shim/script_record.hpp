@@ -13,10 +13,11 @@ struct VexaScript {
   void* context = nullptr;
   uint64_t memory_used = 0;
   uint64_t memory_limit = 0;
-  uint64_t steps = 0;
+  uint64_t steps = 0;       // used by the run before the current slice (step_counter.hpp)
   uint64_t step_limit = 0;
+  double granted = 0;       // the slice last handed to the running chunk's counter
   uint64_t random_state = 0;          // math.random's generator, one per machine
-  uint64_t next_full_collection = 0;  // see the count hook
+  uint64_t next_full_collection = 0;  // see step_counter.cpp
   int running = 0;                    // runs in progress: more than one when a host function calls back in
 };
 

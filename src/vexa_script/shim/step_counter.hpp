@@ -1,10 +1,19 @@
 #pragma once
-// The step budget of one run. The VM counts steps at its interrupt points, and
-// library calls that do work proportional to their input pay for it here too,
-// so that no single call runs unbounded.
+// The step budget of one run. Emitted code counts steps at Luau's interrupt
+// points on a counter of its chunk (runtime/steps.hpp) and calls in here when a
+// slice of the budget is used up; library calls that do work proportional to
+// their input pay for it here too, so that no single call runs unbounded.
+//
+// The record's `steps` holds the steps of the run before the current slice;
+// the slice handed to the chunk's counter is `granted`, so the run has used
+// steps + granted - counter.
 
 #include <cstdint>
 #include <lua.hpp>
+
+#include "vexa_script/runtime/steps.hpp"
+
+struct VexaScript;
 
 namespace vexa_script::shim {
 
@@ -14,5 +23,20 @@ void count_steps(lua_State* state, uint64_t count);
 
 // True once the running call has exceeded its budget.
 bool over_step_limit(lua_State* state);
+
+// Raises the machine's memory error ("not enough memory", which pcall can
+// catch) when `bytes` more would not fit under the memory limit. Bulk work
+// asks this before paying steps for it, so the memory limit speaks first.
+void require_memory(lua_State* state, uint64_t bytes);
+
+// The machine's callbacks for emitted counters.
+extern const runtime::StepCounting machine_step_counting;
+
+// Starts a run on `thread` (which must not be running): no steps used, and a
+// fresh slice on the counter of the chunk when it has bound one already.
+void begin_run(VexaScript& record, lua_State* thread);
+
+// Steps the run on `thread` has used so far.
+uint64_t steps_used(VexaScript& record, lua_State* thread);
 
 }  // namespace vexa_script::shim

@@ -2,7 +2,9 @@
 
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/runtime/vector.hpp"
+#include "vexa_script/shim/classify.hpp"
 #include "vexa_script/shim/script_record.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 
 namespace vexa_script::shim {
 void push_value(lua_State* state, const VexaValue& value) {
@@ -77,7 +79,11 @@ int host_function(lua_State* state) {
   VexaValue result = {};
   const char* error =
       vexa_host_dispatch(record_of(state).context, index, arguments, static_cast<uint64_t>(count), &result);
-  if (error != nullptr) return luaL_error(state, "%s", error);
+  if (error != nullptr) {
+    // A nested run that spent the budget ends this run too, as the step limit.
+    if (over_step_limit(state)) return luaL_error(state, "%s", step_limit_message);
+    return luaL_error(state, "%s", error);
+  }
   push_value(state, result);
   return 1;
 }

@@ -60,7 +60,8 @@ TEST(LandscapeCell, FloorOfPositionOver64Saturated) {
       {"height ignored", {-64, 1e9F, -64.5F}, {-1, -2}},
       {"NaN", {NOT_A_NUMBER, 0, NOT_A_NUMBER}, {0, 0}},
       {"beyond the range", {1e30F, 0, -1e30F}, {MAX_CELL, MIN_CELL}},
-      {"infinities", {std::numeric_limits<float>::infinity(), 0, -std::numeric_limits<float>::infinity()},
+      {"infinities",
+       {std::numeric_limits<float>::infinity(), 0, -std::numeric_limits<float>::infinity()},
        {MAX_CELL, MIN_CELL}},
   };
   for (const Case& c : cases) EXPECT_EQ(cell_of(c.position), c.cell) << c.name;
@@ -132,9 +133,9 @@ TEST(LandscapeAround, ChunksInTheSquareAndThoseReachingInSortedOnce) {
   EXPECT_EQ(empty.around({0, 0}, 5), Keys{});
 
   Landscape landscape;
-  landscape.insert(std::nullopt, object(1, {-100, 0, 0}));     // (-2, 0)
-  landscape.insert(std::nullopt, object(2, {70, 0, 70}));       // (1, 1)
-  landscape.insert(std::nullopt, object(3, {10, 0, 10}));       // (0, 0)
+  landscape.insert(std::nullopt, object(1, {-100, 0, 0}));               // (-2, 0)
+  landscape.insert(std::nullopt, object(2, {70, 0, 70}));                // (1, 1)
+  landscape.insert(std::nullopt, object(3, {10, 0, 10}));                // (0, 0)
   landscape.insert(std::nullopt, object(4, {200, 0, 10}, {60, 1, 60}));  // (3, 0), reaching into (2, 0)
   EXPECT_EQ(landscape.around({0, 0}, -1), Keys{});
   EXPECT_EQ(landscape.around({0, 0}, 0), (Keys{{0, 0}}));
@@ -142,6 +143,13 @@ TEST(LandscapeAround, ChunksInTheSquareAndThoseReachingInSortedOnce) {
   EXPECT_EQ(landscape.around({0, 0}, 2), (Keys{{-2, 0}, {0, 0}, {1, 1}, {3, 0}}));
   EXPECT_EQ(landscape.around({5, 0}, 2), (Keys{{3, 0}}));
   EXPECT_EQ(landscape.around({0, 0}, 1000), (Keys{{-2, 0}, {0, 0}, {1, 1}, {3, 0}}));
+
+  // Into a reused buffer: its old contents are replaced.
+  Keys buffer{{9, 9}, {8, 8}};
+  landscape.around({0, 0}, 1, buffer);
+  EXPECT_EQ(buffer, (Keys{{0, 0}, {1, 1}}));
+  landscape.around({0, 0}, -1, buffer);
+  EXPECT_EQ(buffer, Keys{});
 }
 
 TEST(LandscapeRemoveChunk, TakesTheChunkAndEveryEntryPointingIntoIt) {
@@ -274,7 +282,8 @@ TEST(LandscapeHostileChunk, ReachIsBoundedAndEdgeCellsEndTheirLoops) {
   // enough chunks elsewhere that `around` walks its square rather than the maps.
   Landscape edges;
   for (int i = 0; i < 30; ++i) edges.insert(std::nullopt, object(100 + i, {64.0F * i + 1, 0, 1}));
-  for (const ChunkKey key : {ChunkKey{MAX_CELL, MAX_CELL}, ChunkKey{MIN_CELL, MIN_CELL}, ChunkKey{MAX_CELL, MIN_CELL}}) {
+  for (const ChunkKey key :
+       {ChunkKey{MAX_CELL, MAX_CELL}, ChunkKey{MIN_CELL, MIN_CELL}, ChunkKey{MAX_CELL, MIN_CELL}}) {
     Chunk chunk;
     chunk.key = key;
     const float x = key.cx > 0 ? 1e12F : -1e12F;

@@ -75,7 +75,8 @@ TEST(LandscapeCoarseTier, OneBoxPerCellSpanningItsObjectsInTheirWeightedColour) 
   EXPECT_NEAR(box.color.z, 0.8F, 1e-6F);
   EXPECT_EQ(box.rotation, vexa_core::Quat{});
   EXPECT_EQ(box.shape, vexa_core::world::Shape::Cube);
-  EXPECT_EQ(box.material, (vexa_core::world::Material{.roughness = 0.6F, .metallic = 0, .emissive = 0, .checker = false}));
+  EXPECT_EQ(box.material,
+            (vexa_core::world::Material{.roughness = 0.6F, .metallic = 0, .emissive = 0, .checker = false}));
   EXPECT_TRUE(box.visible);
   EXPECT_FALSE(box.solid);
 }

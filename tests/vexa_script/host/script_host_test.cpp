@@ -133,6 +133,42 @@ TEST(ScriptHost, ArgumentsSurviveANestedDispatch) {
   EXPECT_TRUE(*ran);
 }
 
+// "spend" runs a chunk that loops forever and answers its failure as an error
+// text, as an API that calls back into the machine would; "odd" throws
+// something that is not a standard exception.
+struct SpendingApi : HostApi {
+  ScriptHost* host = nullptr;
+  int32_t spinning_chunk = 0;
+  std::vector<std::string> functions() const override { return {"spend", "odd"}; }
+  std::expected<Value, std::string> call(uint32_t index, std::span<const Value>) override {
+    if (index == 1) throw 42;
+    const auto nested = host->call_event(spinning_chunk, "spin", {});
+    if (!nested) return std::unexpected(nested.error().message());
+    return std::expected<Value, std::string>(std::in_place);
+  }
+};
+
+TEST(ScriptHost, NestedRunSpendingTheBudgetEndsTheOuterRunAtTheStepLimit) {
+  auto created = ScriptHost::create(default_step_limit, default_memory_limit, SpendingApi{});
+  ASSERT_TRUE(created);
+  ScriptHost& host = *created;
+  auto& api = *host.api<SpendingApi>();
+  api.host = &host;
+  const auto spinning = host.load("spinning", "function spin() while true do end end");
+  const auto main = host.load("main", "function run() pcall(spend) end function odd_call() return pcall(odd) end "
+                                      "function throws() odd() end");
+  ASSERT_TRUE(spinning && main);
+  api.spinning_chunk = *spinning;
+  const auto ran = host.call_event(*main, "run", {});
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(ran.error().kind, ScriptError::Kind::StepLimit) << ran.error().message();
+  // A throw of anything is a failed host call the script sees as an error.
+  const auto odd = host.call_event(*main, "throws", {});
+  ASSERT_FALSE(odd);
+  EXPECT_NE(odd.error().message().find("host function failed"), std::string::npos) << odd.error().message();
+  EXPECT_TRUE(host.call_event(*main, "odd_call", {}).has_value());
+}
+
 struct OtherApi : HostApi {
   std::vector<std::string> functions() const override { return {}; }
   std::expected<Value, std::string> call(uint32_t, std::span<const Value>) override {

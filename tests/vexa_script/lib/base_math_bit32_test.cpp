@@ -18,7 +18,7 @@ TEST(BaseLibrary, ConversionsAndTypes) {
        "nil | true | 1, 2.5, 3"},
       {"tostring uses __tostring", "report(tostring(setmetatable({}, {__tostring = function() return 'me' end})))",
        "me"},
-      {"__tostring must give a string", "tostring(setmetatable({}, {__tostring = function() return 1 end}))",
+      {"__tostring must give a string", "tostring(setmetatable({}, {__tostring = function() return true end}))",
        "error: '__tostring' must return a string"},
       {"tonumber", "report(tonumber('0x10'), tonumber(' 5 '), tonumber('abc'), tonumber('1e2'))", "16 | 5 | nil | 100"},
       {"tonumber with base",

@@ -14,14 +14,10 @@ TEST(TableLibrary, InsertRemoveConcat) {
       {"insert at end and front",
        "local t = {1, 2, 3} table.insert(t, 4) table.insert(t, 1, 0) report(table.concat(t, ','))", "0,1,2,3,4"},
       {"insert in the middle", "local t = {'a', 'c'} table.insert(t, 2, 'b') report(table.concat(t))", "abc"},
-      {"insert out of bounds", "table.insert({1, 2, 3}, 7, 1)",
-       "error: invalid argument #2 to 'insert' (position out of bounds)"},
       {"insert argument count", "table.insert({})", "error: wrong number of arguments to 'insert'"},
       {"remove last and first", "local t = {1, 2, 3} report(table.remove(t), table.remove(t, 1), #t, t[1])",
        "3 | 1 | 1 | 2"},
       {"remove from empty", "report(table.remove({}))", ""},
-      {"remove past the end", "table.remove({1}, 5)",
-       "error: invalid argument #2 to 'remove' (position out of bounds)"},
       {"concat numbers the Luau way", "report(table.concat({1, 2.5, 0.1 + 0.2, 'x'}, '-'))",
        "1-2.5-0.30000000000000004-x"},
       {"concat range", "report(table.concat({1, 2, 3}, ',', 2, 3))", "2,3"},
@@ -103,6 +99,37 @@ TEST(TableLibrary, FreezeAndClone) {
       {"clone keeps metatable",
        "local mt = {} local c = table.clone(setmetatable({}, mt)) report(getmetatable(c) == mt)", "true"},
       {"clone is shallow", "local inner = {} local c = table.clone({inner}) report(c[1] == inner)", "true"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(TableLibrary, FrozenTablesStayFrozenAndMetatablesKeepWorking) {
+  const ScriptCase cases[] = {
+      {"freezing during a sort stops the sort",
+       "local t = {5, 3, 1, 4, 2} local ok = pcall(table.sort, t, function(a, b) "
+       "if not table.isfrozen(t) then table.freeze(t) end return a < b end) "
+       "report(ok, pcall(function() t[1] = 100 end), t[1])",
+       "false | false | 5"},
+      {"freezing a metatable in use keeps its metamethods",
+       "local mt = {__index = function() return 42 end, __add = function() return 'sum' end} "
+       "local t = setmetatable({}, mt) table.freeze(mt) report(t.x, t + 1, getmetatable(t) == mt)",
+       "42 | sum | true"},
+      {"a user that changed metatable keeps the new one",
+       "local a, b = {__index = function() return 'a' end}, {__index = function() return 'b' end} "
+       "local t = setmetatable({}, a) setmetatable(t, b) table.freeze(a) report(t.x)",
+       "b"},
+      {"a frozen metatable stays frozen for its users",
+       "local mt = {__index = {}} local t = setmetatable({}, mt) table.freeze(mt) "
+       "report(pcall(function() getmetatable(t).__index = 1 end))",
+       "false | test:1: attempt to modify a readonly table"},
+      {"a clone shares a metatable frozen later",
+       "local mt = {__index = function() return 7 end} local c = table.clone(setmetatable({}, mt)) "
+       "table.freeze(mt) report(c.x, getmetatable(c) == mt)",
+       "7 | true"},
+      {"a frozen metatable given afterwards reads back",
+       "local mt = table.freeze({__index = function() return 1 end}) local t = setmetatable({}, mt) "
+       "report(t.x, getmetatable(t) == mt)",
+       "1 | true"},
   };
   testing::expect_cases(cases);
 }

@@ -95,7 +95,7 @@ constexpr SourceCase compile_error_cases[] = {
     {"missing end", "local x = 1\nif x then\n  print(x)\n",
      "test:4: Expected 'end' (to close 'if' at line 2), got <eof>"},
     {"unfinished string", "print(1)\nprint(\"abc)\n", "test:2: Malformed string; did you forget to finish it?"},
-    {"bad escape", "local s = \"\\q\"", "test:1: Invalid escape sequence"},
+
     {"malformed number", "local n = 12abc", "test:1: Malformed number"},
     {"bad binary literal", "local n = 0b102", "test:1: Malformed number"},
     {"statement without effect", "local x = 1\nx\n",

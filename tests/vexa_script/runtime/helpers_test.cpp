@@ -18,7 +18,7 @@ TEST(Helpers, AnyArgumentsGiveAValueOrAnError) {
   struct Case {
     const char* name;
     const char* code;
-    const char* result;  // tostring of the first result, or the error's tail
+    const char* result;  // tostring of the first result exactly, or the error's tail
     bool fails;
   };
   const Case cases[] = {
@@ -44,7 +44,11 @@ TEST(Helpers, AnyArgumentsGiveAValueOrAnError) {
     EXPECT_EQ(status != 0, c.fails);
     const std::string text = lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
                                                   : (lua_tostring(L, -1) ? lua_tostring(L, -1) : "(none)");
-    EXPECT_TRUE(text.ends_with(c.result)) << text;
+    if (c.fails) {
+      EXPECT_TRUE(text.ends_with(c.result)) << text;
+    } else {
+      EXPECT_EQ(text, c.result);
+    }
     lua_settop(L, 0);
   }
 }

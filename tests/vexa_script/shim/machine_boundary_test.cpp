@@ -143,8 +143,9 @@ TEST(MachineBoundary, MemoryLimitRefusesGrowthAndTheMachineRecovers) {
 
 TEST(MachineBoundary, GarbageIsCollectedBeforeTheLimitRefusesGrowth) {
   // Live data above half the limit: without a collection near the limit the
-  // garbage of the loop alone would exhaust it.
-  Harness harness(default_step_limit, 1024 * 1024);
+  // garbage of the loop alone would exhaust it. (The texts cost steps by their
+  // size, beyond the default budget: the step limit is not what this is about.)
+  Harness harness(10 * default_step_limit, 1024 * 1024);
   EXPECT_EQ(harness.run("local keep = {} for i = 1, 4000 do keep[i] = string.rep('k', 100) .. i end "
                         "for i = 1, 3000 do local s = string.rep('x', 1000) .. i end report(#keep, gcinfo() < 1024)"),
             "4000 | true");

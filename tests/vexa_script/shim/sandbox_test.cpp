@@ -104,7 +104,7 @@ TEST(Sandbox, UnboundedWorkInOneCallIsStopped) {
        "local t = table.create(5000, 1) table.sort(t, function(a, b) for i = 1, 100 do end return false end)",
        "error: скрипт остановлен: превышен лимит шагов 200000"},
       {"preallocating a huge table", "table.create(1e9)", "error: скрипт остановлен: превышен лимит памяти"},
-      {"a huge buffer", "buffer.create(2^29)", "error: скрипт остановлен: превышен лимит шагов 200000"},
+      {"a huge buffer", "buffer.create(2^29)", "error: скрипт остановлен: превышен лимит памяти"},
       // Either limit may come first: the copies are paid for in steps too.
       {"growing a string", "local s = 'x' while true do s = s .. s end", "error: скрипт остановлен: превышен лимит"},
       {"gsub with expanding replacement", "local s = string.rep('a', 100000) s:gsub('a', string.rep('b', 1000))",

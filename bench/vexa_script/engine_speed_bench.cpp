@@ -1,0 +1,322 @@
+// The script machine's speed on five kinds of work (n-body, closures and tables,
+// vectors, bit32, strings), each run through the machine with its limits raised,
+// against the plain `lua5.1` interpreter running the same kernel written for Lua
+// 5.1 in the same run. The interpreter runs as a child process and times the
+// kernel itself (os.clock), so its start-up is not counted; when `lua5.1` is not
+// installed its baselines are skipped. Vectors and bit32 have no Lua 5.1 form:
+// their baseline is the same arithmetic on plain numbers.
+// VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "vexa_script/host/script_host.hpp"
+
+namespace {
+
+using vexa_script::HostApi;
+using vexa_script::ScriptHost;
+using vexa_script::Value;
+
+bool smoke() {
+  const char* value = std::getenv("VEXA_BENCH_SMOKE");
+  return value && value[0] == '1';
+}
+
+struct NoApi : HostApi {
+  std::vector<std::string> functions() const override { return {}; }
+  std::expected<Value, std::string> call(uint32_t, std::span<const Value>) override {
+    return std::unexpected(std::string("no host functions"));
+  }
+};
+
+constexpr const char* nbody_luau = R"(
+type Body = { x: number, y: number, z: number, vx: number, vy: number, vz: number, mass: number }
+local PI = 3.141592653589793
+local SOLAR_MASS = 4 * PI * PI
+local DAYS = 365.24
+local function body(x, y, z, vx, vy, vz, mass): Body
+    return { x = x, y = y, z = z, vx = vx * DAYS, vy = vy * DAYS, vz = vz * DAYS, mass = mass * SOLAR_MASS }
+end
+local bodies: { Body } = {
+    body(0, 0, 0, 0, 0, 0, 1),
+    body(4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01, 1.66007664274403694e-03, 7.69901118419740425e-03, -6.90460016972063023e-05, 9.54791938424326609e-04),
+    body(8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01, -2.76742510726862411e-03, 4.99852801234917238e-03, 2.30417297573763929e-05, 2.85885980666130812e-04),
+    body(1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01, 2.96460137564761618e-03, 2.37847173959480950e-03, -2.96589568540237556e-05, 4.36624404335156298e-05),
+    body(1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01, 2.68067772490389322e-03, 1.62824170038242295e-03, -9.51592254519715870e-05, 5.15138902046611451e-05),
+}
+local function advance(dt: number)
+    local n = #bodies
+    for i = 1, n do
+        local bi = bodies[i]
+        for j = i + 1, n do
+            local bj = bodies[j]
+            local dx, dy, dz = bi.x - bj.x, bi.y - bj.y, bi.z - bj.z
+            local d2 = dx * dx + dy * dy + dz * dz
+            local mag = dt / (d2 * math.sqrt(d2))
+            bi.vx -= dx * bj.mass * mag
+            bi.vy -= dy * bj.mass * mag
+            bi.vz -= dz * bj.mass * mag
+            bj.vx += dx * bi.mass * mag
+            bj.vy += dy * bi.mass * mag
+            bj.vz += dz * bi.mass * mag
+        end
+    end
+    for _, b in bodies do
+        b.x += dt * b.vx
+        b.y += dt * b.vy
+        b.z += dt * b.vz
+    end
+end
+function run(steps: number)
+    for _ = 1, steps do advance(0.01) end
+    return bodies[1].x
+end
+)";
+
+constexpr const char* nbody_lua51 = R"(
+local PI = 3.141592653589793
+local SOLAR_MASS = 4 * PI * PI
+local DAYS = 365.24
+local function body(x, y, z, vx, vy, vz, mass)
+    return { x = x, y = y, z = z, vx = vx * DAYS, vy = vy * DAYS, vz = vz * DAYS, mass = mass * SOLAR_MASS }
+end
+local bodies = {
+    body(0, 0, 0, 0, 0, 0, 1),
+    body(4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01, 1.66007664274403694e-03, 7.69901118419740425e-03, -6.90460016972063023e-05, 9.54791938424326609e-04),
+    body(8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01, -2.76742510726862411e-03, 4.99852801234917238e-03, 2.30417297573763929e-05, 2.85885980666130812e-04),
+    body(1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01, 2.96460137564761618e-03, 2.37847173959480950e-03, -2.96589568540237556e-05, 4.36624404335156298e-05),
+    body(1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01, 2.68067772490389322e-03, 1.62824170038242295e-03, -9.51592254519715870e-05, 5.15138902046611451e-05),
+}
+local function advance(dt)
+    local n = #bodies
+    for i = 1, n do
+        local bi = bodies[i]
+        for j = i + 1, n do
+            local bj = bodies[j]
+            local dx, dy, dz = bi.x - bj.x, bi.y - bj.y, bi.z - bj.z
+            local d2 = dx * dx + dy * dy + dz * dz
+            local mag = dt / (d2 * math.sqrt(d2))
+            bi.vx = bi.vx - dx * bj.mass * mag
+            bi.vy = bi.vy - dy * bj.mass * mag
+            bi.vz = bi.vz - dz * bj.mass * mag
+            bj.vx = bj.vx + dx * bi.mass * mag
+            bj.vy = bj.vy + dy * bi.mass * mag
+            bj.vz = bj.vz + dz * bi.mass * mag
+        end
+    end
+    for _, b in ipairs(bodies) do
+        b.x = b.x + dt * b.vx
+        b.y = b.y + dt * b.vy
+        b.z = b.z + dt * b.vz
+    end
+end
+function run(steps)
+    for _ = 1, steps do advance(0.01) end
+    return bodies[1].x
+end
+)";
+
+// Closures made and called, small tables built and read: the shape of event
+// handlers. Valid Lua 5.1 and Luau alike.
+constexpr const char* closures_kernel = R"(
+local function make_counter(start)
+    local count = start
+    return function(by) count = count + by return count end
+end
+function run(n)
+    local total = 0
+    for i = 1, n do
+        local counters = {}
+        for k = 1, 8 do counters[k] = make_counter(k) end
+        local record = { hits = 0, misses = 0, names = {} }
+        for k = 1, 8 do
+            local value = counters[k](i % 5)
+            if value % 2 == 0 then record.hits = record.hits + 1 else record.misses = record.misses + 1 end
+            record.names[k] = value
+        end
+        total = total + record.hits * 3 + record.misses + record.names[8]
+    end
+    return total
+end
+)";
+
+constexpr const char* vector_luau = R"(
+function run(n: number)
+    local position = vector.create(0, 0, 0)
+    local velocity = vector.create(1, 0.5, -0.25)
+    local gravity = vector.create(0, -9.8, 0)
+    local dt = 1 / 60
+    local travelled = 0
+    for i = 1, n do
+        velocity = velocity + gravity * dt
+        position = position + velocity * dt
+        if position.y < 0 then
+            position = vector.create(position.x, 0, position.z)
+            velocity = vector.create(velocity.x, -velocity.y * 0.5, velocity.z)
+        end
+        travelled = travelled + vector.magnitude(velocity * dt) + vector.dot(velocity, gravity) * 0
+    end
+    return travelled + position.x
+end
+)";
+
+// The same motion on three plain numbers per vector.
+constexpr const char* vector_lua51 = R"(
+function run(n)
+    local px, py, pz = 0, 0, 0
+    local vx, vy, vz = 1, 0.5, -0.25
+    local gx, gy, gz = 0, -9.8, 0
+    local dt = 1 / 60
+    local travelled = 0
+    for i = 1, n do
+        vx, vy, vz = vx + gx * dt, vy + gy * dt, vz + gz * dt
+        px, py, pz = px + vx * dt, py + vy * dt, pz + vz * dt
+        if py < 0 then
+            py = 0
+            vy = -vy * 0.5
+        end
+        local sx, sy, sz = vx * dt, vy * dt, vz * dt
+        travelled = travelled + math.sqrt(sx * sx + sy * sy + sz * sz) + (vx * gx + vy * gy + vz * gz) * 0
+    end
+    return travelled + px
+end
+)";
+
+constexpr const char* bit32_luau = R"(
+function run(n: number)
+    local hash = 2166136261
+    for i = 1, n do
+        hash = bit32.bxor(hash, bit32.band(i, 255))
+        hash = bit32.band(hash * 16777619, 0xFFFFFFFF)
+        hash = bit32.bor(bit32.lshift(hash, 3), bit32.rshift(hash, 29))
+        if bit32.btest(hash, 1) then hash = bit32.bnot(hash) end
+    end
+    return hash
+end
+)";
+
+// The same mixing with arithmetic on integers below 2^32 (not the same hash:
+// Lua 5.1 has no bit operations; the kernel has the same shape of work).
+constexpr const char* bit32_lua51 = R"(
+function run(n)
+    local hash = 2166136261
+    local floor = math.floor
+    for i = 1, n do
+        hash = (hash + i % 256) % 4294967296
+        hash = (hash * 16777619) % 4294967296
+        hash = (hash * 8) % 4294967296 + floor(hash / 536870912)
+        if hash % 2 == 1 then hash = 4294967295 - hash end
+    end
+    return hash
+end
+)";
+
+// Formatting, joining, searching and cutting texts. Valid Lua 5.1 and Luau alike.
+constexpr const char* string_kernel = R"(
+function run(n)
+    local total = 0
+    local parts = {}
+    for i = 1, n do
+        local line = string.format("player %d scored %d points", i, i * 7 % 100)
+        local name = string.sub(line, 1, 6) .. "_" .. i
+        local first, last = string.find(line, "scored")
+        local upper = string.upper(name)
+        local score = tonumber(string.match(line, "(%d+) points"))
+        parts[i % 16 + 1] = upper
+        total = total + #line + (first or 0) + (last or 0) + score + string.byte(upper, 1)
+        if i % 16 == 0 then total = total + #table.concat(parts, ",") end
+    end
+    return total
+end
+)";
+
+struct Workload {
+  const char* name;
+  const char* machine_source;
+  const char* lua51_source;
+  double size;
+  double smoke_size;
+};
+
+const Workload workloads[] = {
+    {"nbody", nbody_luau, nbody_lua51, 100000, 100},
+    {"closures_tables", closures_kernel, closures_kernel, 100000, 100},
+    {"vector", vector_luau, vector_lua51, 2000000, 1000},
+    {"bit32", bit32_luau, bit32_lua51, 2000000, 1000},
+    {"string", string_kernel, string_kernel, 200000, 100},
+};
+
+double workload_size(const Workload& workload) { return smoke() ? workload.smoke_size : workload.size; }
+
+void BM_Machine(benchmark::State& state, const Workload& workload) {
+  auto host = ScriptHost::create(UINT64_MAX, 512u * 1024u * 1024u, NoApi{});
+  if (!host) {
+    state.SkipWithError("no machine");
+    return;
+  }
+  auto chunk = host->load(workload.name, workload.machine_source);
+  if (!chunk) {
+    state.SkipWithError(chunk.error().message().c_str());
+    return;
+  }
+  const std::vector<Value> arguments{workload_size(workload)};
+  for (auto _ : state) {
+    auto outcome = host->call_event(*chunk, "run", arguments);
+    if (!outcome || !*outcome) {
+      state.SkipWithError(outcome ? "no run function" : outcome.error().message().c_str());
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
+}
+
+// One run of the kernel in a fresh `lua5.1`, which reports the kernel's own
+// time; that time is the iteration's.
+void BM_PlainLua51(benchmark::State& state, const Workload& workload) {
+  if (std::system("command -v lua5.1 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("lua5.1 is not installed");
+    return;
+  }
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vexa_engine_speed_" + std::to_string(::getpid()) + "_" + workload.name + ".lua");
+  {
+    std::ofstream file(path);
+    file << workload.lua51_source << "\nlocal started = os.clock()\nrun(" << workload_size(workload)
+         << ")\nio.write(string.format('%.9f', os.clock() - started))\n";
+  }
+  const std::string command = "lua5.1 " + path.string();
+  for (auto _ : state) {
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    char text[64] = {};
+    if (!pipe || std::fgets(text, sizeof text, pipe.get()) == nullptr) {
+      state.SkipWithError("lua5.1 failed");
+      break;
+    }
+    state.SetIterationTime(std::strtod(text, nullptr));
+  }
+  std::filesystem::remove(path);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
+}
+
+const bool registered = [] {
+  for (const Workload& workload : workloads) {
+    benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_Machine/") + workload.name).c_str(), BM_Machine, workload)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace

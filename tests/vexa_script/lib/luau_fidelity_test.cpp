@@ -1,0 +1,168 @@
+// Language and library behaviours where plain Lua 5.1 differs from Luau and
+// real scripts notice: each row is what Luau gives.
+
+#include <gtest/gtest.h>
+
+#include "../host/script_harness.hpp"
+
+namespace vexa_script {
+namespace {
+
+using testing::ScriptCase;
+
+TEST(LuauFidelity, ConstDeclarations) {
+  const ScriptCase cases[] = {
+      {"const binds a value", "const x = 5 report(x)", "5"},
+      {"several names", "const a, b = 1, 2 report(a + b)", "3"},
+      {"const function", "const function f() return 7 end report(f())", "7"},
+      {"assignment refused", "const x = 5\nx = 6",
+       "error: test:2: Variable 'x' is constant and may not be reassigned"},
+      {"compound assignment refused", "const x = 5 x += 1", "error: Variable 'x' is constant"},
+      {"one of several targets", "const x = 5 local y y, x = 1, 2", "error: Variable 'x' is constant"},
+      {"function statement refused", "const f = 1 function f() end", "error: Variable 'f' is constant"},
+      {"assignment from an inner function refused", "const x = 1 local function g() x = 2 end",
+       "error: Variable 'x' is constant"},
+      {"const function refused too", "const function f() end f = nil", "error: Variable 'f' is constant"},
+      {"a shadowing local may change", "const x = 5 do local x = 1 x = 2 report(x) end report(x)", "2; 5"},
+      {"a parameter shadows", "const x = 5 local function g(x) x = 3 return x end report(g(1), x)", "3 | 5"},
+      {"fields of a const table may change", "const t = {} t.a = 1 report(t.a)", "1"},
+      {"outside its block the name is free again", "do const x = 1 end x = 2 report(x)", "2"},
+      {"const stays a plain name", "local const = 3 const = const + 1 report(const)", "4"},
+      {"const needs a value", "const x", "error: Expected '='"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, ExplicitTypeArgumentsAndEscapes) {
+  const ScriptCase cases[] = {
+      {"call", "local function id(x) return x end report(id<<number>>(5))", "5"},
+      {"nested generic types", "local function id(x) return x end report(id<<{number}, Map<string, number>>>(1))",
+       "1"},
+      {"method call", "local t = {f = function(self, x) return x * 2 end} report(t:f<<number>>(4))", "8"},
+      {"comparison still parses", "local a, b = 1, 2 report(a < b, a<b)", "true | true"},
+      {"type arguments need a call", "local function id(x) return x end local y = id<<number>>",
+       "error: after type arguments"},
+      {"unknown escape keeps the character", "report('\\q', 'C:\\Users', '\\%d')", "q | C:Users | %d"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, StringLibrary) {
+  const ScriptCase cases[] = {
+      {"%s refuses tables", "string.format('%s', {})",
+       "error: invalid argument #2 to 'format' (string expected, got table)"},
+      {"%s refuses nil", "string.format('%s', nil)", "error: (string expected, got nil)"},
+      {"%s writes numbers", "report(string.format('%s|%s', 1.5, 10))", "1.5|10"},
+      {"%s keeps zero bytes", "report(#string.format('%s', 'a\\0b'), string.format('%5s', 'a\\0b') == '  a\\0b')",
+       "3 | true"},
+      {"%s width and precision", "report(string.format('[%-5s][%5s][%.2s][%-4.1s]', 'ab', 'ab', 'abc', 'xyz'))",
+       "[ab   ][   ab][ab][x   ]"},
+      {"%* still takes anything", "report(string.format('%*', {}) ~= nil)", "true"},
+      {"gsub replaces the empty match after a match", "report(('abc'):gsub('b*', '-'))", "-a--c- | 4"},
+      {"gsub empty pattern", "report(('ab'):gsub('', '.'))", ".a.b. | 3"},
+      {"gmatch yields the empty match after a match",
+       "local t = {} for m in ('abc'):gmatch('b*') do t[#t + 1] = '<' .. m .. '>' end report(table.concat(t))",
+       "<><b><><>"},
+      {"%z matches a zero byte", "report(('a\\0b'):find('%z'), (('a\\0b'):gsub('%Z', 'x')) == 'x\\0x')",
+       "2 | true"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, TableAndMathLibraries) {
+  const ScriptCase cases[] = {
+      {"insert past the end stores there", "local t = {1, 2} table.insert(t, 5, 'x') report(#t, t[5])", "2 | x"},
+      {"insert at zero stores there", "local t = {1} table.insert(t, 0, 'y') report(#t, t[0], t[1])", "1 | y | 1"},
+      {"insert inside shifts", "local t = {1, 2} table.insert(t, 1, 0) report(table.concat(t, ','))", "0,1,2"},
+      {"remove past the end gives nothing",
+       "local t = {1, 2} report(select('#', table.remove(t, 5)), select('#', table.remove(t, 0)), #t)",
+       "0 | 0 | 2"},
+      {"remove just past the end gives nil", "local t = {1} report(select('#', table.remove(t, 2)), #t)", "1 | 1"},
+      {"find honours __eq",
+       "local mt = {__eq = function(a, b) return a.id == b.id end} "
+       "local a, b = setmetatable({id = 1}, mt), setmetatable({id = 1}, mt) report(table.find({5, a}, b))",
+       "2"},
+      {"constants", "report(math.tau == 2 * math.pi, math.e, math.phi, math.sqrt2, math.nan ~= math.nan)",
+       "true | 2.718281828459045 | 1.618033988749895 | 1.4142135623730951 | true"},
+      {"vector.lerp", "report(vector.lerp(vector.create(0, 0, 0), vector.create(2, 4, 8), 0.5))", "<1, 2, 4>"},
+      {"vector.lerp lands on the end", "report(vector.lerp(vector.create(1, 1, 1), vector.create(3, 3, 3), 1))",
+       "<3, 3, 3>"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, Utf8RefusesSurrogatesAndStrayBytes) {
+  const ScriptCase cases[] = {
+      {"len of a surrogate", "report(utf8.len('a\\u{D7FF}\\xED\\xA0\\x80'))", "nil | 5"},
+      {"len of a stray continuation byte", "report(utf8.len('a\\x80'))", "nil | 2"},
+      {"codepoint of a surrogate", "utf8.codepoint('\\xED\\xBF\\xBF')", "error: invalid UTF-8 code"},
+      {"codes over a stray continuation byte", "for _ in utf8.codes('a\\x80') do end", "error: invalid UTF-8 code"},
+      {"codes over a leading continuation byte", "for _ in utf8.codes('\\x80a') do end", "error: invalid UTF-8 code"},
+      {"valid text still walks", "local n = 0 for _, c in utf8.codes('aП€') do n = n + c end report(n)", "9516"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, BaseLibrary) {
+  const ScriptCase cases[] = {
+      {"tonumber base 10 reads like tonumber",
+       "report(tonumber('1.5', 10), tonumber('1e2', 10), tonumber(' 7 ', 10), tonumber('z', 10), tonumber(3, 10))",
+       "1.5 | 100 | 7 | nil | 3"},
+      {"tonumber other bases stay integral", "report(tonumber('ff', 16), tonumber('1.5', 16))", "255 | nil"},
+      {"__tostring may answer a number",
+       "local t = setmetatable({}, {__tostring = function() return 4.5 end}) report(tostring(t), `{t}`, "
+       "string.format('%*', t))",
+       "4.5 | 4.5 | 4.5"},
+      {"__tostring answering a table fails",
+       "tostring(setmetatable({}, {__tostring = function() return {} end}))",
+       "error: '__tostring' must return a string"},
+      {"error adds the position", "local ok, m = pcall(function()\nerror('boom')\nend) report(m)", "test:2: boom"},
+      {"assert adds the position", "local ok, m = pcall(function()\n\nassert(false, 'bad')\nend) report(m)",
+       "test:3: bad"},
+      {"assert without a message", "local ok, m = pcall(function() assert(nil) end) report(m)",
+       "test:1: assertion failed!"},
+      {"assert passes other values on", "local ok, m = pcall(function() assert(false, {code = 7}) end) report(m.code)",
+       "7"},
+      {"buffers print with their address",
+       "local b = buffer.create(1) report(tostring(b):match('^buffer: 0x%x+$') ~= nil, "
+       "(`{b}`):match('^buffer: 0x%x+$') ~= nil)",
+       "true | true"},
+      {"buffers are named in the helpers' errors", "local s = 'x' .. buffer.create(1)",
+       "error: attempt to concatenate string with buffer"},
+      {"# needs a number from __len", "report(#setmetatable({}, {__len = function() return 'x' end}))",
+       "error: '__len' must return a number"},
+      {"__newindex receives nil and NaN keys",
+       "local log = {} local t = setmetatable({}, {__newindex = function(_, k) "
+       "log[#log + 1] = k == nil and 'nil' or (k ~= k and 'nan' or '?') end}) "
+       "t[nil] = 1 t[0/0] = 2 report(table.concat(log, ','))",
+       "nil,nan"},
+      {"# takes the number from __len", "report(#setmetatable({}, {__len = function() return 3 end}))", "3"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, NumericForWithAnyStep) {
+  const ScriptCase cases[] = {
+      {"infinite step runs once", "local n = 0 for i = 1, 10, math.huge do n = n + 1 end report(n)", "1"},
+      {"NaN step runs once when the limit is below", "local n = 0 for i = 10, 1, 0/0 do n = n + 1 end report(n)", "1"},
+      {"NaN step skips when the limit is above", "local n = 0 for i = 1, 10, 0/0 do n = n + 1 end report(n)", "0"},
+      {"literal infinite step", "local n, v = 0 for i = 3, 10, 1/0 do n = n + 1 v = i end report(n, v)", "1 | 3"},
+      {"each pass has its own variable",
+       "local fs, s = {}, 1 for i = 1, 3, s do fs[#fs + 1] = function() return i end end report(fs[1](), fs[3]())",
+       "1 | 3"},
+      {"downwards", "local t, s = {}, -2 for i = 5, 1, s do t[#t + 1] = i end report(table.concat(t, ','))", "5,3,1"},
+      {"continue and break",
+       "local s, t = 2, {} for i = 1, 9, s do if i == 3 then continue end if i == 7 then break end "
+       "t[#t + 1] = i end report(table.concat(t, ','))",
+       "1,5"},
+      {"assigning the variable does not steer the loop",
+       "local s, n = 1, 0 for i = 1, 3, s do i = 10 n = n + 1 end report(n)", "3"},
+      {"return from inside", "local function f(s) for i = 1, 5, s do if i > 2 then return i end end end report(f(1))",
+       "3"},
+      {"step must be a number", "local s = {} for i = 1, 2, s do end", "error: 'for' step must be a number"},
+  };
+  testing::expect_cases(cases);
+}
+
+}  // namespace
+}  // namespace vexa_script

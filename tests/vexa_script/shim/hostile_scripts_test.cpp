@@ -1,0 +1,205 @@
+// Hostile scripts under the game's limits. Each row runs in a child process (a
+// row that ran away must fail the test, not hang or crash the test run) and
+// must end with its stated outcome soon; the machine must work afterwards, and
+// unloading must give back all the memory the row took.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "../host/script_harness.hpp"
+#include "vexa_script/shim/vexa_script.h"
+
+namespace vexa_script {
+namespace {
+
+// Generous for a sanitised debug build: once charged, a row ends within a small
+// multiple of an empty loop's budget, which takes tens of milliseconds there.
+constexpr unsigned row_seconds = 60;
+
+// The VM's scratch buffer for joining texts shrinks by halves at each full
+// collection until it is at most this size, so where it settles depends on how
+// big it once grew: that is not memory the chunk kept.
+constexpr uint64_t scratch_slack = 64;
+
+struct HostileRow {
+  const char* name;
+  const char* body;  // of `function run()`
+  int outcome;       // result code of the call
+  // Near the memory limit full collections are paid for in steps, so a row
+  // that fills memory may run out of either.
+  bool either_limit = false;
+};
+
+const HostileRow hostile_rows[] = {
+    {"format of a long literal text", "local fmt = string.rep('x', 4e6) while true do local r = fmt:format() end",
+     VEXA_STEP_LIMIT},
+    {"gsub with a big replacement", "local big = string.rep('b', 1e6) while true do local r = ('aaaa'):gsub('a', big) end",
+     VEXA_STEP_LIMIT},
+    {"sorting long equal texts", "local t = table.create(200, string.rep('a', 1e6)) while true do table.sort(t) end",
+     VEXA_STEP_LIMIT},
+    {"creating empty tables", "while true do local t = table.create(100000) end", VEXA_STEP_LIMIT},
+    {"creating tables with many live",
+     "local live = {} for i = 1, 100000 do live[i] = {} end while true do local t = table.create(100000) end",
+     VEXA_STEP_LIMIT},
+    {"format %* of big texts",
+     "local big = string.rep('x', 1e6) while true do local r = string.format('%*%*%*%*', big, big, big, big) end",
+     VEXA_STEP_LIMIT},
+    {"format %s of big texts",
+     "local big = string.rep('x', 1e6) while true do local r = string.format('%s%s%s%s', big, big, big, big) end",
+     VEXA_STEP_LIMIT},
+    {"sub of a big text", "local s = string.rep('x', 3e6) while true do local r = s:sub(2) end", VEXA_STEP_LIMIT},
+    {"byte of a whole text", "local s = string.rep('x', 7000) while true do local n = select('#', s:byte(1, -1)) end",
+     VEXA_STEP_LIMIT},
+    {"interpolating big texts", "local big = string.rep('x', 1e6) while true do local r = `{big}{big}{big}` end",
+     VEXA_STEP_LIMIT},
+    {"upper of a big text", "local s = string.rep('x', 3e6) while true do local r = s:upper() end", VEXA_STEP_LIMIT},
+    {"big buffers", "while true do local b = buffer.create(4e6) end", VEXA_STEP_LIMIT},
+    {"a caught memory failure in a loop", "while true do pcall(string.rep, 'x', 20e6) end", VEXA_STEP_LIMIT},
+    {"a text beyond the memory limit", "local s = string.rep('x', 20e6)", VEXA_MEMORY_LIMIT},
+    {"a table beyond the memory limit", "local t = table.create(1e9)", VEXA_MEMORY_LIMIT},
+    {"closures up to the memory limit",
+     "local t for i = 1, 1e7 do local u = t t = function() return u end end", VEXA_MEMORY_LIMIT, true},
+    {"tables up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = {} end", VEXA_MEMORY_LIMIT, true},
+    {"one big table up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = i end", VEXA_MEMORY_LIMIT, true},
+};
+
+// The VM sizes some tables of its own once (its stacks, string table) on the
+// first run of a kind; that growth stays small and does not repeat.
+constexpr uint64_t one_time_growth = 16 * 1024;
+
+// One full round of a row: load, the hostile call, the chunk and a new one
+// still working, both unloaded. Answers what failed, empty when nothing did.
+std::string run_round(VexaScript* machine, const HostileRow& row, double& seconds) {
+  const auto load = [&](const std::string& source, int32_t& reference) {
+    char* error = nullptr;
+    const int code = vexa_script_load(machine, "row", source.data(), source.size(), &reference, &error);
+    vexa_script_free_string(error);
+    return code;
+  };
+  const auto call = [&](int32_t reference, const char* name) {
+    char* error = nullptr;
+    const int code = vexa_script_call(machine, reference, name, nullptr, 0, &error);
+    vexa_script_free_string(error);
+    return code;
+  };
+  const std::string innocent = "function work() local t = {} for i = 1, 1000 do t[i] = tostring(i) end end";
+  int32_t chunk = 0;
+  if (load(std::string("function run() ") + row.body + " end " + innocent, chunk) != VEXA_OK) {
+    return "the row did not load; ";
+  }
+  const auto began = std::chrono::steady_clock::now();
+  const int outcome = call(chunk, "run");
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::string failures;
+  const bool expected = outcome == row.outcome || (row.either_limit && outcome == VEXA_STEP_LIMIT);
+  if (!expected) failures += "outcome " + std::to_string(outcome) + "; ";
+  if (call(chunk, "work") != VEXA_OK) failures += "the chunk does not work afterwards; ";
+  int32_t fresh = 0;
+  if (load(innocent, fresh) != VEXA_OK || call(fresh, "work") != VEXA_OK) failures += "a new chunk fails; ";
+  vexa_script_unload(machine, fresh);
+  vexa_script_unload(machine, chunk);
+  return failures;
+}
+
+// The row runs three times on one machine: after the third round the memory
+// must be what it was after the second (the first two may size the VM's own
+// tables).
+std::string check_row(const HostileRow& row) {
+  VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
+  if (machine == nullptr) return "no machine";
+  const uint64_t empty = vexa_script_memory_used(machine);
+  double seconds = 0;
+  std::string failures = run_round(machine, row, seconds);
+  failures += run_round(machine, row, seconds);
+  const uint64_t start = vexa_script_memory_used(machine);
+  if (start > empty + one_time_growth) {
+    failures += "two rounds kept " + std::to_string(start - empty) + " bytes; ";
+  }
+  failures += run_round(machine, row, seconds);
+  const uint64_t end = vexa_script_memory_used(machine);
+  if (end < start || end > start + scratch_slack) {
+    failures += "memory " + std::to_string(start) + " -> " + std::to_string(end) + "; ";
+  }
+  std::fprintf(stderr, "%s: %.3f s\n", row.name, seconds);
+  vexa_script_free(machine);
+  return failures;
+}
+
+// Runs `check` in a child process; answers its report, or what killed it.
+template <typename Check>
+std::string in_child(Check check) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipe_ends[0]);
+    alarm(row_seconds);
+    const std::string report = check();
+    const ssize_t written = write(pipe_ends[1], report.data(), report.size());
+    _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  close(pipe_ends[1]);
+  std::string report;
+  char chunk[256];
+  for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(got));
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed";
+  return report;
+}
+
+TEST(HostileScripts, EndWithTheirOutcomeAndLeaveTheMachineWhole) {
+  for (const HostileRow& row : hostile_rows) {
+    EXPECT_EQ(in_child([&] { return check_row(row); }), "") << row.name;
+  }
+}
+
+TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {
+  std::string source = "local x = 0 if x == 0 then x = 1";
+  for (int i = 1; i <= 50000; ++i) source += " elseif x == " + std::to_string(i) + " then x = 2";
+  source += " end";
+  testing::Harness harness;
+  const auto began = std::chrono::steady_clock::now();
+  const std::string outcome = harness.run(source);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  EXPECT_NE(outcome.find("Too many elseif branches"), std::string::npos) << outcome;
+  EXPECT_LT(seconds, 2.0);
+  // A long but sensible chain still compiles.
+  std::string fine = "local x = 3 local y = 0 if x == 0 then y = 1";
+  for (int i = 1; i <= 1000; ++i) fine += " elseif x == " + std::to_string(i) + " then y = " + std::to_string(i);
+  fine += " end report(y)";
+  EXPECT_EQ(harness.run(fine), "3");
+}
+
+TEST(HostileScripts, UnloadingGivesBackFrozenMetatables) {
+  const std::string report = in_child([] {
+    VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
+    const char* source = "for i = 1, 5000 do setmetatable({}, table.freeze({})) end";
+    uint64_t start = 0;
+    for (int round = 0; round < 60; ++round) {
+      int32_t reference = 0;
+      char* error = nullptr;
+      if (vexa_script_load(machine, "frozen", source, std::strlen(source), &reference, &error) != VEXA_OK) {
+        vexa_script_free_string(error);
+        return std::string("load failed in round ") + std::to_string(round);
+      }
+      vexa_script_unload(machine, reference);
+      if (round == 0) start = vexa_script_memory_used(machine);
+    }
+    const uint64_t end = vexa_script_memory_used(machine);
+    vexa_script_free(machine);
+    return end == start ? std::string() : "memory " + std::to_string(start) + " -> " + std::to_string(end);
+  });
+  EXPECT_EQ(report, "");
+}
+
+}  // namespace
+}  // namespace vexa_script

@@ -1,0 +1,93 @@
+// Steps are counted at Luau's interrupt points: one per loop iteration (every
+// loop form, continue included), one at function entry and one at return. Each
+// row gives the steps a call of run(n) takes; with that many steps the call
+// passes, with one fewer it stops at the limit, whatever n is (slices of the
+// budget and the compiler must not blur the count).
+
+#include <gtest/gtest.h>
+
+#include "../host/script_harness.hpp"
+
+namespace vexa_script {
+namespace {
+
+using testing::Harness;
+
+std::string table_of_ones(int count) {
+  std::string text = "{";
+  for (int i = 0; i < count; ++i) text += "1,";
+  return text + "}";
+}
+
+struct StepCase {
+  const char* name;
+  std::string source;  // defines run(n)
+  uint64_t (*steps)(uint64_t n);
+};
+
+const StepCase step_cases[] = {
+    {"empty numeric for", "function run(n) for i = 1, n do end end", [](uint64_t n) { return n + 2; }},
+    {"while with continue", "function run(n) local i = 0 while i < n do i += 1 if i % 2 == 0 then continue end end end",
+     [](uint64_t n) { return n + 2; }},
+    {"repeat", "function run(n) local i = 0 repeat i += 1 until i >= n end", [](uint64_t n) { return n + 2; }},
+    // The table is a literal: filling it in a loop would take steps of its own at load.
+    {"generic for over a table", "local t = " + table_of_ones(4000) + " function run(n) for i, v in t do if i >= n then break end end end",
+     [](uint64_t n) { return n + 2; }},
+    {"calls count entry and return",
+     "local function f() end function run(n) for i = 1, n do f() end end", [](uint64_t n) { return 3 * n + 2; }},
+    {"an explicit return counts once",
+     "local function f(x) return x end function run(n) for i = 1, n do f(i) end return 0 end",
+     [](uint64_t n) { return 3 * n + 2; }},
+    {"recursion", "local function f(k) if k > 0 then return f(k - 1) end return 0 end function run(n) f(n) end",
+     [](uint64_t n) { return 2 * (n + 1) + 2; }},
+};
+
+TEST(InterruptSteps, EachPointCountsOneStep) {
+  for (const StepCase& c : step_cases) {
+    for (const uint64_t n : {10u, 3000u}) {
+      SCOPED_TRACE(std::string(c.name) + " n=" + std::to_string(n));
+      const uint64_t needed = c.steps(n);
+      Harness exact(needed);
+      const auto chunk = exact.host->load("steps", c.source);
+      ASSERT_TRUE(chunk) << chunk.error().message();
+      const std::vector<Value> arguments{static_cast<double>(n)};
+      // Twice, so that what the first call left of its slice cannot help the second.
+      EXPECT_TRUE(exact.host->call_event(*chunk, "run", arguments).value_or(false));
+      EXPECT_TRUE(exact.host->call_event(*chunk, "run", arguments).value_or(false));
+      Harness short_by_one(needed - 1);
+      const auto again = short_by_one.host->load("steps", c.source);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(short_by_one.host->call_event(*again, "run", arguments),
+                std::unexpected(ScriptError::steps(needed - 1)));
+    }
+  }
+}
+
+TEST(InterruptSteps, LibraryWorkAndCountedStepsShareTheBudget) {
+  // table.concat of 1000 texts of 7 bytes makes 8000 bytes (a unit per item
+  // besides its bytes): 1000 steps of library work.
+  const char* source = "local t = table.create(1000, string.rep('x', 7)) "
+                       "function run(n) for i = 1, n do end table.concat(t) end";
+  Harness harness(1500);
+  const auto chunk = harness.host->load("work", source);
+  ASSERT_TRUE(chunk) << chunk.error().message();
+  EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
+  EXPECT_EQ(harness.host->call_event(*chunk, "run", std::vector<Value>{600.0}),
+            std::unexpected(ScriptError::steps(1500)));
+  // The stopped chunk runs again with a fresh budget.
+  EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
+}
+
+TEST(InterruptSteps, CounterIsOutOfScriptsReach) {
+  Harness harness(5000);
+  EXPECT_NE(harness.run("__vx_n = 1e9 while true do end").find("Names starting with '__vx_' are reserved"),
+            std::string::npos);
+  // The helper table is reachable by its name as a text; binding another
+  // counter through it changes nothing.
+  EXPECT_EQ(harness.run("local rt = _G['__vx_rt'] local n = 1e9 "
+                        "if rt then rt.bind(function() return n end) end while true do end"),
+            "error: скрипт остановлен: превышен лимит шагов 5000");
+}
+
+}  // namespace
+}  // namespace vexa_script
