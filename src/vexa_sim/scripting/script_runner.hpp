@@ -84,13 +84,16 @@ class ScriptRunner {
   std::optional<Loaded> load(std::size_t script);
   std::optional<ObjectTarget> object_target(const Simulation& simulation, vexa_core::world::NetId id) const;
 
+  // Applies commands queued by a script of `scope` (whose timers belong to
+  // script `owner`), in queue order; refusals go to `errors`.
+  void apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
+             Announcements& announcements);
+
   GameApi& api() { return *host_.api<GameApi>(); }
 
  private:
   explicit ScriptRunner(vexa_script::ScriptHost host) : host_(std::move(host)) {}
   void unload(Loaded& loaded);
-  void apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
-             Announcements& announcements);
 
   vexa_script::ScriptHost host_;
   std::vector<Command> applying_;  // reused between calls
