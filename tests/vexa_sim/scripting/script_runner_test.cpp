@@ -127,7 +127,8 @@ TEST_F(Runner, ScriptErrorsAreClassifiedByStatusNotByText) {
   queue(ev::RoundEnd{"time"});
   queue(ev::Respawn{PlayerId{0}});
   run();
-  ASSERT_EQ(runner->errors.size(), 4U)  // the third failure in a row also disables the script << ::testing::PrintToString(runner->errors);
+  // The third failure in a row also disables the script.
+  ASSERT_EQ(runner->errors.size(), 4U) << ::testing::PrintToString(runner->errors);
   EXPECT_NE(runner->errors[0].find("ошибка выполнения скрипта: "), std::string::npos);
   EXPECT_NE(runner->errors[0].find("not enough memory"), std::string::npos) << runner->errors[0];
   EXPECT_NE(runner->errors[1].find("argument 1 must be a number"), std::string::npos);
