@@ -166,10 +166,7 @@ int table_create(lua_State* state) {
   const bool filled = !lua_isnoneornil(state, 2);
   lua_settop(state, 2);
   // Beyond the VM's largest array part no machine could hold the table anyway.
-  if (size > max_array_size) {
-    lua_pushliteral(state, "not enough memory");
-    return lua_error(state);
-  }
+  if (size > max_array_size) shim::require_memory(state, UINT64_MAX);
   // Slots cost as they are allocated, filled or not.
   charge_allocation(state, static_cast<uint64_t>(size) * bytes_per_slot);
   lua_createtable(state, size, 0);

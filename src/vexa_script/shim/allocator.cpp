@@ -19,6 +19,7 @@ void* allocate(void* record_pointer, void* block, size_t old_size, size_t new_si
   if (new_size > old_size) {
     const uint64_t without_block = record.memory_used - old_size;
     if (new_size > record.memory_limit || without_block > record.memory_limit - new_size) {
+      record.memory_refused = true;
       return nullptr;
     }
   }

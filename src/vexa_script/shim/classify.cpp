@@ -34,15 +34,9 @@ Classified classify(lua_State* state, int status) {
   } else if (lua_type(state, -1) == LUA_TNUMBER) {
     message = runtime::format_number(lua_tonumber(state, -1), number_text);
   }
-  Classified outcome;
-  if (message.find(memory_message) != std::string_view::npos) {
-    outcome.code = VEXA_MEMORY_LIMIT;
-  } else if (message.find(step_limit_message) != std::string_view::npos) {
-    outcome.code = VEXA_STEP_LIMIT;
-  } else {
-    outcome.code = VEXA_RUNTIME_ERROR;
-    outcome.error = copy_text(message.data(), message.size());
-  }
+  // The limits are told apart by the machine's own record (classify_run), never
+  // by the text: a script may raise any text it likes.
+  Classified outcome{VEXA_RUNTIME_ERROR, copy_text(message.data(), message.size())};
   lua_pop(state, 1);
   return outcome;
 }

@@ -58,6 +58,9 @@ Classified classify_run(VexaScript& record, lua_State* thread, int status) {
   if (outcome.code == VEXA_RUNTIME_ERROR && record.steps > record.step_limit) {
     std::free(outcome.error);
     outcome = {VEXA_STEP_LIMIT, nullptr};
+  } else if (outcome.code == VEXA_RUNTIME_ERROR && record.memory_refused) {
+    std::free(outcome.error);
+    outcome = {VEXA_MEMORY_LIMIT, nullptr};
   }
   return outcome;
 }
@@ -198,9 +201,14 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
 
   lua_State* state = record->state;
   LoadArguments arguments{text.data(), text.size(), loader_name.c_str(), LUA_NOREF};
+  record->memory_refused = false;
   const int load_status = lua_cpcall(state, load_chunk, &arguments);
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);
+    if (outcome.code == VEXA_RUNTIME_ERROR && record->memory_refused) {
+      std::free(outcome.error);
+      outcome = {VEXA_MEMORY_LIMIT, nullptr};
+    }
     if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
     if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
     // Anything that goes wrong while loading is the chunk's text's fault.

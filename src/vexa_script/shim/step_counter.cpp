@@ -85,9 +85,10 @@ void count_steps(lua_State* state, uint64_t count) {
 }
 
 void require_memory(lua_State* state, uint64_t bytes) {
-  const VexaScript& record = record_of(state);
+  VexaScript& record = record_of(state);
   const uint64_t free_bytes = record.memory_limit > record.memory_used ? record.memory_limit - record.memory_used : 0;
   if (bytes <= free_bytes) return;
+  record.memory_refused = true;
   lua_pushstring(state, memory_message);
   lua_error(state);
 }
@@ -99,6 +100,7 @@ bool over_step_limit(lua_State* state) {
 
 void begin_run(VexaScript& record, lua_State* thread) {
   record.steps = 0;
+  record.memory_refused = false;
   runtime::write_step_counter(thread, thread, next_slice(record));
 }
 

@@ -1,0 +1,262 @@
+// One call of one server-script function: the view filled, the script run,
+// and the commands it queued applied to the simulation in queue order.
+
+#include <type_traits>
+
+#include "vexa_core/log.hpp"
+#include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/scripting/messages.hpp"
+#include "vexa_sim/scripting/names.hpp"
+#include "vexa_sim/scripting/script_runner.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_sim::scripting {
+
+using vexa_core::text::fill;
+using vexa_core::text::quoted;
+
+namespace {
+
+constexpr std::size_t announcement_characters = 200;
+
+// The first `limit` characters of a UTF-8 text.
+std::string first_characters(std::string text, std::size_t limit) {
+  std::size_t characters = 0;
+  for (std::size_t byte = 0; byte < text.size(); ++byte) {
+    if ((static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) continue;
+    if (characters == limit) {
+      text.resize(byte);
+      break;
+    }
+    ++characters;
+  }
+  return text;
+}
+
+const std::shared_ptr<spdlog::logger>& script_log() {
+  static const auto logger = vexa_core::log::logger("vexa_sim::scripting");
+  return logger;
+}
+
+// A command whose simulation operation does not exist yet is left unapplied,
+// and said so once per kind, so that the gap shows in the log, not as a silent loss.
+void not_yet_applied(std::size_t kind, std::string_view operation) {
+  static std::uint64_t warned = 0;
+  if ((warned & (1ULL << kind)) != 0) return;
+  warned |= 1ULL << kind;
+  script_log()->warn("script command {} is not applied: the simulation has no {} yet", kind, operation);
+}
+
+}  // namespace
+
+void ScriptRunner::call(Simulation& simulation, const CallTarget& target, std::string_view function,
+                        std::span<const Value> arguments, Announcements& announcements) {
+  Loaded* loaded = nullptr;
+  Scope scope = Scope::lobby();
+  std::size_t owner = 0;
+  if (const auto* area = std::get_if<targets::Area>(&target)) {
+    const auto record = areas.find(area->scope);
+    if (record == areas.end()) return;
+    loaded = &record->second.loaded;
+    scope = area->scope;
+    owner = record->second.script;
+  } else {
+    const auto& object = std::get<targets::Object>(target);
+    auto found = objects.find({object.script, object.scope});
+    if (found == objects.end()) {
+      auto fresh = load(object.script);
+      if (!fresh) return;
+      found = objects.emplace(std::pair{object.script, object.scope}, std::move(*fresh)).first;
+    }
+    loaded = &found->second;
+    scope = object.scope;
+    owner = object.script;
+  }
+  if (!loaded->enabled) return;
+
+  GameApi& game_api = api();
+  fill_view_header(game_api.view, simulation, scope);
+  game_api.view.reset(ViewSource{&simulation, departing ? &*departing : nullptr});
+  game_api.commands.clear();
+
+  loaded->call(host_, function, arguments, errors);
+
+  simulation.runtime.rng = game_api.view.rng;
+  applying_.clear();
+  applying_.swap(game_api.commands);
+  apply(simulation, scope, owner, applying_, announcements);
+  applying_.clear();
+}
+
+void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
+                         Announcements& announcements) {
+  const std::string prefix(instance_prefix(simulation, scope));
+  const auto full = [&](const std::string& object) { return prefix + object; };
+  const auto refuse = [&](std::string text) { errors.push_back(std::move(text)); };
+  const auto report = [&](std::string_view pattern, const Outcome& outcome) {
+    if (!outcome) refuse(fill(messages::named_refusal, {pattern, outcome.error()}));
+  };
+  const auto report_call = [&](std::string_view function, std::string_view name, const Outcome& outcome) {
+    if (!outcome) refuse(fill(messages::call_refusal, {function, quoted(name), outcome.error()}));
+  };
+  // Script-given names reach only the calling area's own objects: in the lobby
+  // a name carrying an arena copy's prefix, or a live object of another area,
+  // counts as missing.
+  const auto foreign = [&](std::string_view name) {
+    if (const auto index = simulation.runtime.live_by_name(name)) {
+      return simulation.runtime.objects[*index].scope != scope;
+    }
+    if (!scope.is_lobby()) return false;
+    for (const auto& instance : simulation.instances) {
+      if (!instance.prefix.empty() && name.starts_with(instance.prefix)) return true;
+    }
+    return false;
+  };
+  const auto missing = [&](std::string_view name) -> Outcome {
+    return std::unexpected(fill(messages::no_object, {quoted(name)}));
+  };
+  bool restarted = false;
+
+  for (Command& command : queued) {
+    const std::size_t kind = command.index();
+    std::visit(
+        [&](auto& c) {
+          using C = std::decay_t<decltype(c)>;
+          namespace cm = commands;
+          if constexpr (std::is_same_v<C, cm::Log>) {
+            script_log()->info(fill(messages::log_record, {c.text}));
+          } else if constexpr (std::is_same_v<C, cm::Announce>) {
+            announcements.emplace_back(scope, first_characters(std::move(c.text), announcement_characters));
+          } else if constexpr (std::is_same_v<C, cm::Private>) {
+            privates.push_back(std::move(c.output));
+          } else if constexpr (std::is_same_v<C, cm::SetColor>) {
+            const std::string name = full(c.object);
+            report("set_color", foreign(name) ? missing(name) : simulation.set_color(name, c.colour));
+          } else if constexpr (std::is_same_v<C, cm::AddScore>) {
+            simulation.add_score(c.player, c.amount);
+          } else if constexpr (std::is_same_v<C, cm::SetScore>) {
+            simulation.set_score(c.player, c.score);
+          } else if constexpr (std::is_same_v<C, cm::SetTeamScore>) {
+            simulation.set_team_score(scope, c.team, c.score);
+          } else if constexpr (std::is_same_v<C, cm::SetTeam>) {
+            std::optional<std::size_t> number;
+            if (c.team) {
+              if (const game::Area* area = simulation.runtime.area(scope)) {
+                for (std::size_t n = 0; n < area->teams.size(); ++n) {
+                  if (area->teams[n].name == *c.team) {
+                    number = n;
+                    break;
+                  }
+                }
+              }
+            }
+            report("set_team", simulation.set_team(c.player, number));
+          } else if constexpr (std::is_same_v<C, cm::Teleport>) {
+            if (simulation.players.contains(c.player)) {
+              simulation.unseat_player(c.player);
+              vexa_core::world::CharacterState state;
+              state.position = c.position;
+              simulation.set_player_state(c.player, state);
+            }
+          } else if constexpr (std::is_same_v<C, cm::SetBody>) {
+            report("set_body", simulation.set_body_named(c.player, c.body));
+          } else if constexpr (std::is_same_v<C, cm::Remove>) {
+            const std::string name = full(c.object);
+            report("remove", foreign(name) ? missing(name) : simulation.remove_by_name(name));
+          } else if constexpr (std::is_same_v<C, cm::Door>) {
+            const std::string name = full(c.object);
+            // A removed door is as missing as an unknown one, for open and close alike.
+            const auto index = simulation.runtime.live_by_name(name);
+            if (!index || foreign(name)) {
+              refuse(fill(messages::door_missing, {c.open ? "open" : "close", quoted(name)}));
+            } else {
+              simulation.runtime.schedule_door(*index, c.open, simulation.tick);
+            }
+          } else if constexpr (std::is_same_v<C, cm::MoveTo>) {
+            const std::string name = full(c.object);
+            report_call("move_to", name, foreign(name) ? missing(name) : simulation.move_to(name, c.target, c.ticks));
+          } else if constexpr (std::is_same_v<C, cm::SetVisible>) {
+            const std::string name = full(c.object);
+            report_call("set_visible", name, foreign(name) ? missing(name) : simulation.set_visible(name, c.visible));
+          } else if constexpr (std::is_same_v<C, cm::SetSolid>) {
+            const std::string name = full(c.object);
+            report_call("set_solid", name, foreign(name) ? missing(name) : simulation.set_solid(name, c.solid));
+          } else if constexpr (std::is_same_v<C, cm::SetState>) {
+            report_call("set_state", c.key, simulation.set_state_in(scope, c.key, std::move(c.value)));
+          } else if constexpr (std::is_same_v<C, cm::Spawn>) {
+            const auto spawned = simulation.spawn_from_template_at(c.template_name, c.position,
+                                                                   vexa_core::Quat{0, 0, 0, 1}, full(c.name), scope);
+            if (!spawned) report_call("spawn", c.template_name, std::unexpected(spawned.error()));
+          } else if constexpr (std::is_same_v<C, cm::SetTimer>) {
+            report_call("set_timer", c.name, simulation.set_timer_in(scope, c.name, c.ticks, owner));
+          } else if constexpr (std::is_same_v<C, cm::ClearTimer>) {
+            simulation.clear_timer_in(scope, c.name);
+          } else if constexpr (std::is_same_v<C, cm::Respawn>) {
+            simulation.respawn(c.player);
+          } else if constexpr (std::is_same_v<C, cm::Restart>) {
+            // The area is rebuilt here, so that what the script asked after
+            // restart() lands in the new round instead of being wiped with the
+            // old one; a second restart in the same call changes nothing more.
+            if (restarted) return;
+            restarted = true;
+            if (const game::Area* area = simulation.runtime.area(scope)) {
+              const std::uint32_t generation = area->generation + 1;
+              simulation.build_area(scope.is_lobby() ? 0 : 1, scope.arena_index().value_or(0), generation);
+            }
+          } else if constexpr (std::is_same_v<C, cm::SetPlayerColor>) {
+            not_yet_applied(kind, "set_player_color");
+          } else if constexpr (std::is_same_v<C, cm::Enter>) {
+            not_yet_applied(kind, "enter");
+          } else if constexpr (std::is_same_v<C, cm::LeaveVehicle>) {
+            not_yet_applied(kind, "leave_vehicle");
+          } else if constexpr (std::is_same_v<C, cm::SetSpawn>) {
+            not_yet_applied(kind, "set_spawn");
+          } else if constexpr (std::is_same_v<C, cm::SetMovement> || std::is_same_v<C, cm::Allow>) {
+            not_yet_applied(kind, "traits/set_traits");
+          } else if constexpr (std::is_same_v<C, cm::SetLook>) {
+            not_yet_applied(kind, "set_look_variant");
+          } else if constexpr (std::is_same_v<C, cm::SetBreath>) {
+            not_yet_applied(kind, "set_breath");
+          } else if constexpr (std::is_same_v<C, cm::Health>) {
+            not_yet_applied(kind, "damage/heal/set_health");
+          } else if constexpr (std::is_same_v<C, cm::SetScale>) {
+            not_yet_applied(kind, "set_scale");
+          } else if constexpr (std::is_same_v<C, cm::SetFace>) {
+            not_yet_applied(kind, "set_face");
+          } else if constexpr (std::is_same_v<C, cm::SetPlayerVisibility>) {
+            not_yet_applied(kind, "set_player_visibility");
+          } else if constexpr (std::is_same_v<C, cm::SetPose>) {
+            not_yet_applied(kind, "set_pose");
+          } else if constexpr (std::is_same_v<C, cm::Attach>) {
+            not_yet_applied(kind, "attach");
+          } else if constexpr (std::is_same_v<C, cm::Detach>) {
+            not_yet_applied(kind, "detach");
+          } else if constexpr (std::is_same_v<C, cm::SetPart>) {
+            not_yet_applied(kind, "set_part");
+          } else if constexpr (std::is_same_v<C, cm::SetPlayerData>) {
+            not_yet_applied(kind, "set_player_data");
+          } else if constexpr (std::is_same_v<C, cm::Launch>) {
+            not_yet_applied(kind, "launch");
+          } else if constexpr (std::is_same_v<C, cm::EndRound>) {
+            not_yet_applied(kind, "end_round_in");
+          } else if constexpr (std::is_same_v<C, cm::Give>) {
+            not_yet_applied(kind, "give_item");
+          } else if constexpr (std::is_same_v<C, cm::Take>) {
+            not_yet_applied(kind, "take_item");
+          } else if constexpr (std::is_same_v<C, cm::PlaceItem>) {
+            not_yet_applied(kind, "place_item_named");
+          } else if constexpr (std::is_same_v<C, cm::StartMatch>) {
+            not_yet_applied(kind, "players_in_zone/launch_own_world/free_instance/start_match");
+          } else if constexpr (std::is_same_v<C, cm::EndMatch>) {
+            not_yet_applied(kind, "end_match");
+          } else if constexpr (std::is_same_v<C, cm::SendToLobby>) {
+            not_yet_applied(kind, "send_to_lobby");
+          } else {
+            static_assert(sizeof(C) == 0, "every command is applied");
+          }
+        },
+        command);
+  }
+}
+
+}  // namespace vexa_sim::scripting

@@ -1,0 +1,65 @@
+#pragma once
+// The API of the server scripts. It reads the world only through its View and
+// changes it only by queueing Commands, which the runner applies after the
+// script has returned.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vexa_script/host/host_api.hpp"
+#include "vexa_script/host/value.hpp"
+#include "vexa_sim/scripting/command.hpp"
+#include "vexa_sim/scripting/view.hpp"
+
+namespace vexa_sim::scripting {
+
+using vexa_script::Value;
+using Args = std::span<const Value>;
+using Answer = std::expected<Value, std::string>;
+
+class GameApi;
+using ApiFunction = Answer (*)(GameApi& api, Args arguments);
+
+// The function of a server API name; null for a name without one.
+ApiFunction server_function(std::string_view name);
+
+class GameApi final : public vexa_script::HostApi {
+ public:
+  View view;
+  std::vector<Command> commands;
+
+  GameApi();
+
+  std::vector<std::string> functions() const override;
+  Answer call(std::uint32_t function_index, Args arguments) override;
+
+ private:
+  std::vector<ApiFunction> by_index_;
+};
+
+// Argument readers; positions count from 0, messages from 1.
+std::expected<double, std::string> read_number(Args arguments, std::size_t position);
+std::expected<std::string, std::string> read_string(Args arguments, std::size_t position);
+std::expected<Vec3, std::string> read_vector(Args arguments, std::size_t position);
+std::expected<PlayerId, std::string> read_player_id(Args arguments, std::size_t position);
+std::expected<PlayerId, std::string> read_player(Args arguments, std::size_t position,
+                                                 const std::map<PlayerId, PlayerView>& players);
+std::expected<std::uint32_t, std::string> read_count(Args arguments, std::size_t position);
+std::expected<std::uint32_t, std::string> read_match_number(Args arguments, std::size_t position);
+
+// Absent or Nil.
+inline bool absent(Args arguments, std::size_t position) {
+  return position >= arguments.size() || arguments[position].is_nil();
+}
+
+// One step of the script random generator: u in [0, 1).
+double next_random(std::uint64_t& state);
+
+// The query and output functions, by name; looked up by `server_function`.
+ApiFunction query_function(std::string_view name);
+ApiFunction output_function(std::string_view name);
+
+}  // namespace vexa_sim::scripting

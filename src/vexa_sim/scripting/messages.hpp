@@ -1,0 +1,49 @@
+#pragma once
+// Every message of the server script API and of applying its commands, once.
+// "{}" marks a placeholder; names shown quoted are filled in quoted form.
+
+#include <string_view>
+
+namespace vexa_sim::scripting::messages {
+
+// Argument readers; the placeholder is the argument's number, from 1.
+inline constexpr std::string_view number = "argument {} must be a number";
+inline constexpr std::string_view string = "argument {} must be a string";
+inline constexpr std::string_view vector = "argument {} must be a vector";
+inline constexpr std::string_view player_id = "argument {} is not a player id";
+inline constexpr std::string_view count = "argument {} must be a whole number from 1 to 999";
+inline constexpr std::string_view no_player = "no such player";
+
+inline constexpr std::string_view not_implemented = "function {} is in the manifest but not implemented";
+inline constexpr std::string_view color = "color {} must look like \"#ff8800\"";
+inline constexpr std::string_view no_door = "no such door";
+inline constexpr std::string_view no_launcher = "there is no launcher {}";
+inline constexpr std::string_view no_zone = "there is no zone {}";
+inline constexpr std::string_view random_n = "random(n) needs n of at least 1";
+inline constexpr std::string_view aim = "points must be finite and speed positive";
+
+// Output, scores and player state.
+inline constexpr std::string_view screen_slot = "there is no screen slot {}";
+inline constexpr std::string_view effect_name = "effect name must be a word of up to 32 characters";
+inline constexpr std::string_view score_range = "score is out of range";
+inline constexpr std::string_view no_team = "there is no team {}";
+inline constexpr std::string_view health_amount = "amount must be between 0 and 100000";
+inline constexpr std::string_view allow_what = "allow knows only \"swim\" and \"dive\"";
+inline constexpr std::string_view allowed = "allowed must be true, false or nil";
+inline constexpr std::string_view breath_seconds = "seconds must be between 0 and 600 or nil";
+
+// Script failures, in the runner's error list.
+inline constexpr std::string_view script_failed = "{}: {}";
+inline constexpr std::string_view script_disabled = "{}: скрипт отключён после {} сбоев подряд";
+
+// Refusals met while applying commands.
+inline constexpr std::string_view named_refusal = "{}: {}";
+inline constexpr std::string_view call_refusal = "{}({}): {}";
+inline constexpr std::string_view enter_missing = "enter: there is no object {}";
+inline constexpr std::string_view no_object = "объекта {} нет";
+inline constexpr std::string_view door_missing = "{}: объекта {} нет";
+inline constexpr std::string_view no_free_instance = "start_match({}): нет свободного экземпляра";
+inline constexpr std::string_view unknown_player = "такого игрока нет";
+inline constexpr std::string_view log_record = "[скрипт] {}";
+
+}  // namespace vexa_sim::scripting::messages
