@@ -20,6 +20,11 @@
 #include <unistd.h>
 
 #include "vexa_script/host/script_host.hpp"
+#include "vexa_script/luau/compile.hpp"
+#include "vexa_script/shim/allocator.hpp"
+#include "vexa_script/shim/sandbox.hpp"
+#include "vexa_script/shim/script_record.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 
 namespace {
 
@@ -308,12 +313,108 @@ void BM_PlainLua51(benchmark::State& state, const Workload& workload) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
 }
 
+// Why traces of a workload were not compiled: the compiler's abort reasons,
+// counted, in a machine set up like the host's but with the compiler's own
+// module kept (it is reachable only from here). Written to stderr once per
+// workload; the benchmark's time is not a figure of interest.
+constexpr const char* abort_counter = R"(
+local attach, traceerr, counts = ...
+local names = {}
+for _, library in ipairs({"math", "string", "table", "bit32", "vector", "buffer", "utf8"}) do
+    for name, value in pairs(_G[library]) do names[value] = library .. "." .. name end
+end
+for name, value in pairs(_G) do if type(value) == "function" then names[value] = name end end
+attach(function(what, tr, func, pc, code, info)
+    if what ~= "abort" then return end
+    local text = traceerr[code] or tostring(code)
+    if type(info) == "function" then info = names[info] or tostring(info) end
+    if string.find(text, "%%") then text = string.format(text, tostring(info)) end
+    counts[text] = (counts[text] or 0) + 1
+end, "trace")
+)";
+
+constexpr const char* vmdef_path = "/usr/share/luajit-2.1.0-beta3/jit/vmdef.lua";
+
+// With `compiler` off the same machine runs every workload in the interpreter:
+// what code costs where traces abort (or on a VM without the compiler).
+void diagnostic_machine(benchmark::State& state, const Workload& workload, bool compiler) {
+  VexaScript record;
+  record.memory_limit = 512u * 1024u * 1024u;
+  record.step_limit = UINT64_MAX;
+  record.state = lua_newstate(vexa_script::shim::allocate, &record);
+  lua_State* L = record.state;
+  vexa_script::shim::SetupArguments setup{nullptr, 0};
+  auto translated = vexa_script::luau::compile(workload.machine_source, workload.name);
+  if (lua_cpcall(L, vexa_script::shim::setup_sandbox, &setup) != 0 || !translated ||
+      luaL_loadfile(L, vmdef_path) != 0 || lua_pcall(L, 0, 1, 0) != 0 || !lua_istable(L, -1)) {
+    state.SkipWithError("no diagnostic machine (is the compiler's vmdef.lua installed?)");
+    lua_close(L);
+    return;
+  }
+  const int vmdef = lua_gettop(L);
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  const int loaded = lua_gettop(L);
+  lua_newtable(L);
+  const int counts = lua_gettop(L);
+  luaL_loadstring(L, abort_counter);
+  lua_getfield(L, loaded, "jit");
+  lua_getfield(L, -1, "attach");
+  lua_remove(L, -2);
+  lua_getfield(L, vmdef, "traceerr");
+  lua_pushvalue(L, counts);
+  if (lua_pcall(L, 3, 0, 0) != 0) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  if (!compiler) luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+  lua_State* thread = lua_newthread(L);
+  vexa_script::shim::sandbox_thread(L, thread);
+  if (luaL_loadbuffer(thread, translated->data(), translated->size(), workload.name) != 0 ||
+      lua_pcall(thread, 0, 0, 0) != 0) {
+    state.SkipWithError(lua_tostring(thread, -1));
+    lua_close(L);
+    return;
+  }
+  for (auto _ : state) {
+    vexa_script::shim::begin_run(record, thread);
+    lua_getfield(thread, LUA_GLOBALSINDEX, "run");
+    lua_pushnumber(thread, workload_size(workload));
+    if (lua_pcall(thread, 1, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(thread, -1));
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
+  if (!compiler) {
+    lua_close(L);
+    return;
+  }
+  std::fprintf(stderr, "trace aborts in %s:\n", workload.name);
+  lua_pushnil(L);
+  while (lua_next(L, counts) != 0) {
+    std::fprintf(stderr, "  %6d  %s\n", static_cast<int>(lua_tonumber(L, -1)), lua_tostring(L, -2));
+    lua_pop(L, 1);
+  }
+  lua_close(L);
+}
+
+void BM_TraceAborts(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, true); }
+void BM_Interpreter(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, false); }
+
 const bool registered = [] {
   for (const Workload& workload : workloads) {
     benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("BM_Machine/") + workload.name).c_str(), BM_Machine, workload)
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const Workload& workload : workloads) {
+    benchmark::RegisterBenchmark((std::string("BM_TraceAborts/") + workload.name).c_str(), BM_TraceAborts, workload)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("BM_Interpreter/") + workload.name).c_str(), BM_Interpreter, workload)
         ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -122,7 +122,7 @@ return function(steps: number)
 end
 )";
 
-// ... and written for Lua 5.1 by hand.
+// ... and written for Lua 5.1 by hand (run on the same VM, without the front end).
 constexpr const char* nbody_lua51 = R"(
 local PI = 3.141592653589793
 local SOLAR_MASS = 4 * PI * PI
@@ -202,8 +202,8 @@ void run_steps(benchmark::State& state, const char* source, bool through_front_e
 }
 
 void BM_NBodyThroughFrontEnd(benchmark::State& state) { run_steps(state, nbody_luau, true); }
-void BM_NBodyPlainLua51(benchmark::State& state) { run_steps(state, nbody_lua51, false); }
-BENCHMARK(BM_NBodyPlainLua51)->Unit(benchmark::kMillisecond);
+void BM_NBodyWrittenByHand(benchmark::State& state) { run_steps(state, nbody_lua51, false); }
+BENCHMARK(BM_NBodyWrittenByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NBodyThroughFrontEnd)->Unit(benchmark::kMillisecond);
 
 // --- step counting: a tight numeric loop written for Lua by hand (no counting)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace vexa_core::text {
@@ -21,6 +22,32 @@ std::string shortest(Float value, std::chars_format format) {
   return std::string(buffer, result.ptr);
 }
 
+// The shortest digits that read back to the same value, written out without
+// exponent: 1e20 becomes 1 and twenty zeros, not the float's exact digits.
+template <class Float>
+std::string plain(Float value) {
+  if (!std::isfinite(value)) return non_finite(value);
+  const std::string scientific = shortest(value, std::chars_format::scientific);
+  const auto e = scientific.find('e');
+  const bool negative = scientific.front() == '-';
+  std::string digits;
+  for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (scientific[i] != '.') digits += scientific[i];
+  }
+  const int exponent = std::stoi(scientific.substr(e + 1));
+  // The decimal point stands after digit number exponent + 1.
+  const int point = exponent + 1;
+  std::string out = negative ? "-" : "";
+  if (point <= 0) {
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    out += digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  return out;
+}
+
 // One vector component: fixed notation for ordinary magnitudes, exponent
 // notation ("1e16", "1.5e-5") for very large and very small ones, where fixed
 // digits would only be noise.
@@ -37,20 +64,14 @@ std::string component(float value) {
     exponent.erase(0, std::min(exponent.find_first_not_of('0'), exponent.size() - 1));
     return text.substr(0, e) + (negative ? "e-" : "e") + exponent;
   }
-  std::string text = shortest(value, std::chars_format::fixed);
+  std::string text = plain(value);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
 }
 
-template <class Float>
-std::string plain(Float value) {
-  if (!std::isfinite(value)) return non_finite(value);
-  return shortest(value, std::chars_format::fixed);
-}
-
 }  // namespace
 
-std::string quoted(std::string_view text) {
+std::string quoted_form(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';

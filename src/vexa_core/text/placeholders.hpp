@@ -16,7 +16,7 @@
 
 namespace vexa_core::text {
 
-std::string quoted(std::string_view text);
+std::string quoted_form(std::string_view text);
 
 std::string vector_form(Vec3 value);
 

@@ -20,7 +20,7 @@ using detail::to_vec3;
 using detail::within;
 using vexa_core::Vec3;
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -68,18 +68,17 @@ void Checker::check_arenas(const file::GameFile& file, GameBuild& build) {
 
     // 4. Objects: live ones stay objects, scenery becomes landscape objects.
     const std::string objects_path = path + ".objects";
-    auto checked = objects(objects_path, def.objects, game_tables, arena.max_players, true);
+    check_objects(objects_path, def.objects, game_tables, arena.max_players, true, [&](CheckedObject&& entry) {
+      if (!entry.scenery) {
+        arena.objects.push_back(std::move(entry.spec));
+        return;
+      }
+      arena.scenery.push_back(to_landscape_object(entry.spec));
+      if (!entry.spec.name.empty()) arena.scenery_names[entry.spec.id] = std::move(entry.spec.name);
+    });
     const std::uint64_t object_limit = def.own_world ? max_own_world_objects : max_slot_arena_objects;
     if (def.objects.size() > object_limit) {
       fail(objects_path, fill(messages::arena_objects, {decimal(def.objects.size()), decimal(object_limit)}));
-    }
-    for (CheckedObject& entry : checked) {
-      if (!entry.scenery) {
-        arena.objects.push_back(std::move(entry.spec));
-        continue;
-      }
-      if (!entry.spec.name.empty()) arena.scenery_names[entry.spec.id] = entry.spec.name;
-      arena.scenery.push_back(to_landscape_object(entry.spec));
     }
 
     // 5. Spawn points, 6. spawners.
@@ -112,7 +111,7 @@ void Checker::check_arenas(const file::GameFile& file, GameBuild& build) {
     for (const std::string& entry : def.carry) {
       const auto found = std::find(carry_names.begin(), carry_names.end(), entry);
       if (found == carry_names.end()) {
-        fail(path + ".carry", fill(messages::carry, {quoted(entry)}));
+        fail(path + ".carry", fill(messages::carry, {quoted_form(entry)}));
       } else {
         carried[static_cast<std::size_t>(found - carry_names.begin())] = true;
       }
@@ -153,11 +152,11 @@ void Checker::check_slots(const file::GameFile& file, GameBuild& build) {
     std::optional<Footprint> footprint;
     const auto found = build.game.arenas.find(slot.arena);
     if (found == build.game.arenas.end()) {
-      fail(path + ".arena", fill(messages::arena_unknown, {quoted(slot.arena)}));
+      fail(path + ".arena", fill(messages::arena_unknown, {quoted_form(slot.arena)}));
     } else if (found->second.own_world) {
-      fail(path + ".arena", fill(messages::slot_own_world, {quoted(slot.arena)}));
+      fail(path + ".arena", fill(messages::slot_own_world, {quoted_form(slot.arena)}));
     } else if (!found->second.bounds) {
-      fail(path + ".arena", fill(messages::slot_bounds, {quoted(slot.arena)}));
+      fail(path + ".arena", fill(messages::slot_bounds, {quoted_form(slot.arena)}));
     } else {
       const ArenaSpec& arena = found->second;
       for (const landscape::LandscapeObject& object : arena.scenery) {

@@ -24,7 +24,7 @@ using file::BehaviorDef;
 using file::BodyDef;
 using vexa_core::text::fill;
 using vexa_core::text::plain_form;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 using vexa_core::text::trim_white_space;
 using vexa_core::time::ticks_at_least_one;
 using vexa_core::time::ticks_from_seconds;
@@ -65,12 +65,12 @@ std::optional<BodyDef> required_body(const BehaviorDef& def) {
 std::size_t Checker::activates(std::string_view path, std::string_view name, const ObjectContext& context) {
   const auto found = context.names.find(name);
   if (found == context.names.end()) {
-    fail(path, fill(messages::object_unknown, {quoted(name)}));
+    fail(path, fill(messages::object_unknown, {quoted_form(name)}));
     return 0;
   }
   const std::size_t position = found->second;
   if (position >= context.doors.size() || !context.doors[position]) {
-    fail(path, fill(messages::not_a_door, {quoted(name)}));
+    fail(path, fill(messages::not_a_door, {quoted_form(name)}));
     return 0;  // never used: the game is refused
   }
   return context.live[position].value_or(0);
@@ -137,7 +137,7 @@ Behavior Checker::behavior(std::string_view path, const BehaviorDef& def, const 
           if (const auto hold = vexa_core::from_name<vexa_core::world::HoldStyle>(b.hold)) {
             item.hold = *hold;
           } else {
-            fail(base + ".hold", fill(messages::item_hold, {quoted(b.hold)}));
+            fail(base + ".hold", fill(messages::item_hold, {quoted_form(b.hold)}));
           }
           const std::string_view kind = trim_white_space(b.kind);
           if (kind.empty() || vexa_core::text::code_point_count(b.kind) > max_item_kind) {
@@ -161,7 +161,7 @@ Behavior Checker::behavior(std::string_view path, const BehaviorDef& def, const 
           if (kind == BodyKind::Walker) {
             fail(base + ".kind", messages::vehicle_walker);
           } else if (!kind) {
-            fail(base + ".kind", fill(messages::vehicle_kind, {quoted(b.kind)}));
+            fail(base + ".kind", fill(messages::vehicle_kind, {quoted_form(b.kind)}));
             kind = BodyKind::Car;
           }
           const bool has_driver = std::any_of(b.seats.begin(), b.seats.end(), [](const auto& s) { return s.driver; });
@@ -197,7 +197,7 @@ Behavior Checker::behavior(std::string_view path, const BehaviorDef& def, const 
               if (players->max) arena_max = *players->max;
             }
           } else {
-            fail(base + ".arena", fill(messages::arena_unknown, {quoted(b.arena)}));
+            fail(base + ".arena", fill(messages::arena_unknown, {quoted_form(b.arena)}));
           }
           Behavior::Launcher launcher;
           launcher.arena = b.arena;
@@ -215,12 +215,12 @@ Behavior Checker::behavior(std::string_view path, const BehaviorDef& def, const 
                 if constexpr (std::is_same_v<S, file::StartDef::Button>) {
                   const auto found = context.names.find(start.object);
                   if (found == context.names.end()) {
-                    fail(base + ".start.object", fill(messages::object_unknown, {quoted(start.object)}));
+                    fail(base + ".start.object", fill(messages::object_unknown, {quoted_form(start.object)}));
                     return {LaunchStart::Button{0}};
                   }
                   const auto live = found->second < context.live.size() ? context.live[found->second] : std::nullopt;
                   if (!live) {
-                    fail(base + ".start.object", fill(messages::object_not_live, {quoted(start.object)}));
+                    fail(base + ".start.object", fill(messages::object_not_live, {quoted_form(start.object)}));
                     return {LaunchStart::Button{0}};
                   }
                   return {LaunchStart::Button{*live}};

@@ -29,7 +29,7 @@ using vexa_core::character::RigPart;
 using vexa_core::character::Role;
 using vexa_core::text::fill;
 using vexa_core::text::plain_form;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 using vexa_core::world::Shape;
 
 namespace {
@@ -62,7 +62,7 @@ static Shape part_shape(Checker& checker, std::string_view path, std::string_vie
   if (text == "cube") return Shape::Cube;
   if (text == "sphere") return Shape::Sphere;
   if (text == "cylinder") return Shape::Cylinder;
-  checker.fail(path, fill(messages::part_shape, {quoted(text)}));
+  checker.fail(path, fill(messages::part_shape, {quoted_form(text)}));
   return Shape::Cube;
 }
 
@@ -75,7 +75,7 @@ static void check_part_size(Checker& checker, std::string_view path, Vec3 size) 
 Rig Checker::rig_named(std::string_view path, std::string_view name, const ByName<Rig>& rigs) {
   if (const auto found = rigs.find(name); found != rigs.end()) return found->second;
   if (auto builtin = Rig::builtin(name)) return std::move(*builtin);
-  fail(path, fill(messages::rig_unknown, {quoted(name), joined(vexa_core::character::builtin_rig_names())}));
+  fail(path, fill(messages::rig_unknown, {quoted_form(name), joined(vexa_core::character::builtin_rig_names())}));
   return Rig::humanoid();
 }
 
@@ -127,7 +127,7 @@ void Checker::check_rigs(const file::GameFile& file, GameBuild& build) {
     for (const auto& [socket, part_name] : rig_def.sockets) {
       const std::string socket_path = path + ".sockets." + socket;
       if (!from_name<vexa_core::character::Socket>(socket)) fail(socket_path, messages::socket_name);
-      if (!part_names.contains(part_name)) fail(socket_path, fill(messages::socket_part, {quoted(part_name)}));
+      if (!part_names.contains(part_name)) fail(socket_path, fill(messages::socket_part, {quoted_form(part_name)}));
     }
     rig.sockets = {rig_def.sockets.begin(), rig_def.sockets.end()};
     build.game.rigs[name] = std::move(rig);
@@ -146,7 +146,7 @@ void Checker::check_liquids(const file::GameFile& file, GameBuild& build) {
       if (auto base = file::base_liquid(*def.base)) {
         liquid = *base;
       } else {
-        fail(path + ".base", fill(messages::liquid_base, {quoted(*def.base)}));
+        fail(path + ".base", fill(messages::liquid_base, {quoted_form(*def.base)}));
       }
     }
     if (def.swim) liquid.swim = *def.swim;
@@ -160,7 +160,7 @@ void Checker::check_liquids(const file::GameFile& file, GameBuild& build) {
       if (const auto harm = from_name<vexa_core::liquid::Harm>(*def.harm)) {
         liquid.harm = *harm;
       } else {
-        fail(path + ".harm", fill(messages::liquid_harm, {quoted(*def.harm)}));
+        fail(path + ".harm", fill(messages::liquid_harm, {quoted_form(*def.harm)}));
       }
     }
     if (def.look) {
@@ -183,7 +183,7 @@ void Checker::check_bodies(const file::GameFile& file, GameBuild& build) {
     if (!is_good_name(name, max_name) || name == "walker") fail(path, messages::body_name);
     auto kind = from_name<vexa_core::body::BodyKind>(def.kind);
     if (!kind) {
-      fail(path + ".kind", fill(messages::body_kind, {quoted(def.kind)}));
+      fail(path + ".kind", fill(messages::body_kind, {quoted_form(def.kind)}));
       kind = vexa_core::body::BodyKind::Walker;
     }
     vexa_core::body::BodyParams params = file::standard_body(*kind);

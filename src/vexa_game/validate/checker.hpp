@@ -106,6 +106,10 @@ struct Checker {
 
   std::vector<CheckedObject> objects(std::string_view path, const std::vector<file::ObjectDef>& objects,
                                      const GameTables& tables, std::uint32_t player_limit, bool in_arena);
+  // The same checks, handing each checked object to `take` in list order instead
+  // of collecting them: a list of scenery goes straight into its landscape.
+  void check_objects(std::string_view path, const std::vector<file::ObjectDef>& objects, const GameTables& tables,
+                     std::uint32_t player_limit, bool in_arena, const std::function<void(CheckedObject&&)>& take);
   std::vector<Spawn> spawns(std::string_view path, const std::vector<file::SpawnDef>& spawns,
                             const ByName<ObjectSpec>& templates);
 

@@ -21,7 +21,7 @@ using vexa_core::Quat;
 using vexa_core::Vec2;
 using vexa_core::Vec3;
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 using vexa_core::world::Shape;
 
 namespace {
@@ -96,7 +96,7 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   if (const auto parsed = parse_shape(def.shape)) {
     shape = *parsed;
   } else {
-    fail(base + ".shape", fill(messages::shape_unknown, {quoted(def.shape)}));
+    fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(def.shape)}));
   }
   spec.primitive.shape = shape.shape;
 
@@ -178,7 +178,7 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
     } else if (const auto found = context.tables.liquids.find(*def.liquid); found != context.tables.liquids.end()) {
       spec.liquid.emplace(*def.liquid, found->second);
     } else {
-      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted(*def.liquid)}));
+      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*def.liquid)}));
     }
     const bool only_detectors = std::all_of(def.behaviors.begin(), def.behaviors.end(), [](const file::BehaviorDef& b) {
       return std::holds_alternative<file::BehaviorDef::Detector>(b.value);
@@ -205,7 +205,7 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   if (def.script) {
     const auto found = context.tables.script_positions.find(*def.script);
     if (found == context.tables.script_positions.end()) {
-      fail(base + ".script", fill(messages::script_unknown, {quoted(*def.script)}));
+      fail(base + ".script", fill(messages::script_unknown, {quoted_form(*def.script)}));
     } else {
       if (context.tables.scripts[found->second].side == file::Side::client) {
         fail(base + ".script", messages::object_client_script);
@@ -229,7 +229,7 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   if (def.rig) {
     if (!context.tables.rigs.contains(*def.rig) && !detail::is_builtin_rig(*def.rig)) {
       fail(base + ".rig",
-           fill(messages::object_rig, {quoted(*def.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
+           fill(messages::object_rig, {quoted_form(*def.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
     }
     spec.rig = *def.rig;
   }

@@ -16,7 +16,7 @@ using detail::decimal;
 using detail::element;
 using detail::to_vec3;
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -60,6 +60,16 @@ landscape::LandscapeObject to_landscape_object(const ObjectSpec& spec) {
 
 std::vector<CheckedObject> Checker::objects(std::string_view path, const std::vector<file::ObjectDef>& definitions,
                                             const GameTables& tables, std::uint32_t player_limit, bool in_arena) {
+  std::vector<CheckedObject> checked;
+  checked.reserve(definitions.size());
+  check_objects(path, definitions, tables, player_limit, in_arena,
+                [&](CheckedObject&& entry) { checked.push_back(std::move(entry)); });
+  return checked;
+}
+
+void Checker::check_objects(std::string_view path, const std::vector<file::ObjectDef>& definitions,
+                            const GameTables& tables, std::uint32_t player_limit, bool in_arena,
+                            const std::function<void(CheckedObject&&)>& take) {
   ObjectContext context{tables, {}, {}, {}, player_limit, in_arena};
   const std::size_t count = definitions.size();
   context.names.reserve(count);
@@ -76,7 +86,7 @@ std::vector<CheckedObject> Checker::objects(std::string_view path, const std::ve
       if (name.find('#') != std::string_view::npos) fail(element(path, i) + ".name", messages::object_name_hash);
       const auto [entry, inserted] = context.names.try_emplace(name, i);
       if (!inserted) {
-        fail(element(path, i) + ".name", fill(messages::object_name_taken, {quoted(name)}));
+        fail(element(path, i) + ".name", fill(messages::object_name_taken, {quoted_form(name)}));
         entry->second = i;  // the later object keeps the name
       }
     } else if (live) {
@@ -87,15 +97,12 @@ std::vector<CheckedObject> Checker::objects(std::string_view path, const std::ve
     if (live) context.live[i] = next_live++;
   }
 
-  std::vector<CheckedObject> checked;
-  checked.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const file::ObjectDef& object = definitions[i];
     CheckedObject entry{this->object(element(path, i), object, context), !context.live[i].has_value()};
     entry.spec.id = vexa_core::world::NetId{object.id.value_or(static_cast<std::uint32_t>(i))};
-    checked.push_back(std::move(entry));
+    take(std::move(entry));
   }
-  return checked;
 }
 
 std::vector<file::ObjectDef> trim_objects(std::vector<file::ObjectDef> objects) {
@@ -116,7 +123,7 @@ std::vector<Spawn> Checker::spawns(std::string_view path, const std::vector<file
     const file::SpawnDef& def = definitions[i];
     const std::string base = element(path, i);
     if (!templates.contains(def.template_name)) {
-      fail(base + ".template", fill(messages::spawn_template, {quoted(def.template_name)}));
+      fail(base + ".template", fill(messages::spawn_template, {quoted_form(def.template_name)}));
     }
     if (def.count < 1 || def.count > max_spawn_count) fail(base + ".count", fill(messages::spawn_count, {decimal(def.count)}));
     const vexa_core::Vec3 first = point(base + ".area[0]", to_vec3(def.area[0]));
@@ -132,17 +139,15 @@ GameTables Checker::tables(const file::GameFile& file, const GameBuild& build) c
 }
 
 void Checker::check_lobby_objects(const file::GameFile& file, GameBuild& build) {
-  auto checked = objects("objects", file.objects, tables(file, build), file.players.max, false);
-  for (std::size_t i = 0; i < checked.size(); ++i) {
-    CheckedObject& entry = checked[i];
+  check_objects("objects", file.objects, tables(file, build), file.players.max, false, [&](CheckedObject&& entry) {
     if (!entry.scenery) {
       build.game.objects.push_back(std::move(entry.spec));
-      continue;
+      return;
     }
     std::optional<std::string> name;
-    if (!entry.spec.name.empty()) name = entry.spec.name;
+    if (!entry.spec.name.empty()) name = std::move(entry.spec.name);
     build.lobby_landscape.insert(std::move(name), to_landscape_object(entry.spec));
-  }
+  });
 }
 
 void Checker::check_templates(const file::GameFile& file, GameBuild& build) {

@@ -4,7 +4,7 @@
 
 namespace vexa_game::validate {
 
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 std::string to_string(const Problem& problem) {
   if (problem.path.empty()) return problem.message;
@@ -14,11 +14,11 @@ std::string to_string(const Problem& problem) {
 std::ostream& operator<<(std::ostream& out, const Problem& problem) { return out << to_string(problem); }
 
 std::string to_debug_string(const Problem& problem) {
-  return "Problem { path: " + quoted(problem.path) + ", message: " + quoted(problem.message) + " }";
+  return "Problem { path: " + quoted_form(problem.path) + ", message: " + quoted_form(problem.message) + " }";
 }
 
 std::string to_debug_string_alternate(const Problem& problem) {
-  return "Problem {\n    path: " + quoted(problem.path) + ",\n    message: " + quoted(problem.message) + ",\n}";
+  return "Problem {\n    path: " + quoted_form(problem.path) + ",\n    message: " + quoted_form(problem.message) + ",\n}";
 }
 
 std::string to_debug_string(std::span<const Problem> problems) {

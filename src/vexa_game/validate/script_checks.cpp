@@ -20,7 +20,7 @@ using detail::field;
 using detail::is_good_name;
 using vexa_core::text::fill;
 using vexa_core::text::plain_form;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -115,11 +115,11 @@ std::optional<std::size_t> Checker::rules_script(std::string_view path, std::str
                                                  const GameBuild& build) {
   const auto found = build.script_positions.find(name);
   if (found == build.script_positions.end()) {
-    fail(path, fill(messages::script_unknown, {quoted(name)}));
+    fail(path, fill(messages::script_unknown, {quoted_form(name)}));
     return std::nullopt;
   }
   if (build.game.scripts[found->second].side == file::Side::client) {
-    fail(path, fill(messages::rules_side, {quoted(name)}));
+    fail(path, fill(messages::rules_side, {quoted_form(name)}));
     return std::nullopt;
   }
   return found->second;
@@ -142,11 +142,11 @@ void Checker::check_actions(const file::GameFile& file, GameBuild& build) {
     if (def.key) {
       const std::string& key = *def.key;
       if (!is_key_code(key)) {
-        fail(path + ".key", fill(messages::key_unknown, {quoted(key)}));
+        fail(path + ".key", fill(messages::key_unknown, {quoted_form(key)}));
       } else if (std::find(reserved_keys.begin(), reserved_keys.end(), key) != reserved_keys.end()) {
-        fail(path + ".key", fill(messages::key_reserved, {quoted(key)}));
+        fail(path + ".key", fill(messages::key_reserved, {quoted_form(key)}));
       } else if (!taken_keys.insert(key).second) {
-        fail(path + ".key", fill(messages::key_taken, {quoted(key)}));
+        fail(path + ".key", fill(messages::key_taken, {quoted_form(key)}));
       }
       if (!def.args.empty()) fail(path + ".key", messages::key_with_args);
       if (!def.label) fail(path + ".label", messages::key_needs_label);

@@ -50,6 +50,17 @@ float srgb_to_linear(float c) {
   return c <= 0.04045F ? c / 12.92F : std::pow((c + 0.055F) / 1.055F, 2.4F);
 }
 
+// The linear value of each of the 256 channel values, computed once: every
+// object has a colour, and the power function is the dearest part of its check.
+float linear_channel(int value) {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> values{};
+    for (std::size_t v = 0; v < values.size(); ++v) values[v] = srgb_to_linear(static_cast<float>(v) / 255.0F);
+    return values;
+  }();
+  return table[static_cast<std::size_t>(value)];
+}
+
 }  // namespace
 
 void Checker::fail(std::string_view path, std::string message) {
@@ -71,12 +82,10 @@ Rgb Checker::color(std::string_view path, std::string_view text) {
     valid = digits[i] >= 0;
   }
   if (!valid) {
-    fail(path, fill(messages::color, {vexa_core::text::quoted(text)}));
+    fail(path, fill(messages::color, {vexa_core::text::quoted_form(text)}));
     return fallback_color;
   }
-  const auto channel = [&](std::size_t i) {
-    return srgb_to_linear(static_cast<float>(digits[i] * 16 + digits[i + 1]) / 255.0F);
-  };
+  const auto channel = [&](std::size_t i) { return linear_channel(digits[i] * 16 + digits[i + 1]); };
   return {channel(0), channel(2), channel(4)};
 }
 
@@ -85,7 +94,7 @@ Material Checker::material(std::string_view path, const file::MaterialDef& mater
     for (const Preset& known : material_presets) {
       if (known.name == *preset) return known.material;
     }
-    fail(path, fill(messages::material_preset, {vexa_core::text::quoted(*preset)}));
+    fail(path, fill(messages::material_preset, {vexa_core::text::quoted_form(*preset)}));
     return unknown_preset;
   }
   const file::CustomMaterial& custom = *material.custom();

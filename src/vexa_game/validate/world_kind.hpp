@@ -39,7 +39,7 @@ struct WorldKind {
 inline std::string to_debug_string(const WorldKind& world) {
   const std::string* name = world.arena_name();
   if (name == nullptr) return "Lobby";
-  return "Arena(" + vexa_core::text::quoted(*name) + ")";
+  return "Arena(" + vexa_core::text::quoted_form(*name) + ")";
 }
 
 }  // namespace vexa_game::validate

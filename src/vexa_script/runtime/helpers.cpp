@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "vexa_script/runtime/builtins.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
@@ -228,6 +229,7 @@ int floor_divide(lua_State* L) {
 int iterate(lua_State* L) {
   lua_settop(L, 3);
   if (lua_isfunction(L, 1)) return 3;
+  if (is_vector(L, 1)) luaL_error(L, "attempt to iterate over a vector value");
   if (luaL_getmetafield(L, 1, "__iter")) {
     lua_pushvalue(L, 1);
     lua_call(L, 1, 3);
@@ -243,6 +245,9 @@ int iterate(lua_State* L) {
     if (is_frozen(L, 1)) {
       push_contents(L, 1);
       lua_pushcclosure(L, frozen_next, 1);
+    } else if (lua_isfunction(L, lua_upvalueindex(2))) {
+      // The VM's own next: the compiler records it, where a C step would end the trace.
+      lua_pushvalue(L, lua_upvalueindex(2));
     } else {
       lua_pushcfunction(L, table_next);
     }
@@ -254,8 +259,26 @@ int iterate(lua_State* L) {
   return 0;
 }
 
+namespace {
+
+// `#` on a table without a metatable or a string is the VM's own; anything
+// else goes to the C helper. In Lua so that the common case stays in a trace.
+constexpr const char* length_source = R"(
+local type, getmetatable, length = ...
+return function(...)
+    local value = ...
+    local kind = type(value)
+    if kind == "string" or (kind == "table" and getmetatable(value) == nil) then return #value end
+    return length(...)
+end
+)";
+
+}  // namespace
+
 void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   register_vector_metatable(L);
+  push_builtins(L);
+  const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
@@ -263,7 +286,17 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
     lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
-    lua_pushcclosure(L, functions[i], 1);
+    lua_getfield(L, builtins, "next");
+    lua_pushcclosure(L, functions[i], 2);
+    if (functions[i] == length) {
+      const int c_length = lua_gettop(L);
+      if (luaL_loadstring(L, length_source) != 0) lua_error(L);
+      lua_getfield(L, builtins, "type");
+      lua_getfield(L, builtins, "getmetatable");
+      lua_pushvalue(L, c_length);
+      lua_call(L, 3, 1);
+      lua_replace(L, c_length);
+    }
     lua_rawset(L, -3);
   }
   install_step_counting(L, steps);
@@ -272,6 +305,7 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   lua_pushvalue(L, -2);
   lua_rawset(L, LUA_REGISTRYINDEX);
   lua_setfield(L, LUA_GLOBALSINDEX, runtime_global);
+  lua_pop(L, 1);
 }
 
 void push_runtime_table(lua_State* L) {

@@ -9,9 +9,10 @@
 // prefix) captured by every function of the chunk. The decrement stays in the
 // VM (and in compiled traces); the machine is called only when the counter has
 // run out, and then hands out the next slice or raises the step-limit error.
-// Measured with luau_frontend_bench (Release): on a tight loop the counter costs
-// little with the compiler on and about 1.5x with it off, where the old count
-// hook kept the compiler off altogether.
+// Measured with luau_frontend_bench (Release, a bare numeric loop): the counter
+// costs about 1.02x with the compiler on and 2.2x with it off (where a loop
+// body of real work hides most of it); the count hook it replaces kept the
+// compiler off altogether, since hooks do not run inside compiled traces.
 //
 // The chunk's first line hands a closure over the counter to `bind`, which
 // keeps it per chunk thread; through it the machine sets the counter at the

@@ -1,6 +1,9 @@
-// The vector userdata and its metatable. Arithmetic metamethods receive the
-// metatable as their first upvalue so that making a result vector costs no
-// registry lookup.
+// The vector value: a constant FFI struct of three floats whose metamethods
+// are Lua functions, so the compiler turns vector arithmetic into float
+// arithmetic on registers and sinks the intermediate allocations; only errors,
+// texts and the odd operand go to C. Scripts never reach the FFI module: the
+// registry keeps it, which also holds it for the state's whole life (cdata
+// must not outlive their module). So every cdata value of a state is a vector.
 #include "vexa_script/runtime/vector.hpp"
 
 #include <cassert>
@@ -8,143 +11,69 @@
 #include <cstring>
 #include <limits>
 
+#include "vexa_script/runtime/builtins.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 
 namespace vexa_script::runtime {
 
 namespace {
 
-// The address is the registry key of the metatable; its value is never read.
-constexpr char metatable_key = 0;
+// LuaJIT's type tag of cdata values (lua_type), which lua.h does not name.
+constexpr int cdata_type = 10;
 
-void* registry_key() { return const_cast<char*>(&metatable_key); }
+// Registry keys (addresses; the values are never read).
+constexpr char ffi_key = 0;
+constexpr char constructor_key = 0;
 
-Vector* check_is_vector(lua_State* L, int index) {
+const Vector* vector_at(lua_State* L, int index) {
   if (!is_vector(L, index)) return nullptr;
-  return static_cast<Vector*>(lua_touserdata(L, index));
+  return static_cast<const Vector*>(lua_topointer(L, index));
 }
 
-void push_with_upvalue_metatable(lua_State* L, Vector v) {
-  auto* block = static_cast<Vector*>(lua_newuserdata(L, sizeof(Vector)));
-  *block = v;
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_setmetatable(L, -2);
-}
-
-[[noreturn]] void arithmetic_error(lua_State* L, const char* operation) {
+// The error of an operation on a vector and an operand it does not take; the
+// operation's name is the upvalue.
+int arithmetic_error(lua_State* L) {
+  const char* operation = lua_tostring(L, lua_upvalueindex(1));
   const char* left = type_name(L, 1);
   const char* right = type_name(L, 2);
-  if (std::strcmp(left, right) == 0) {
-    luaL_error(L, "attempt to perform arithmetic (%s) on %s", operation, left);
-  } else {
-    luaL_error(L, "attempt to perform arithmetic (%s) on %s and %s", operation, left, right);
-  }
-  __builtin_unreachable();
+  if (std::strcmp(left, right) == 0) return luaL_error(L, "attempt to perform arithmetic (%s) on %s", operation, left);
+  return luaL_error(L, "attempt to perform arithmetic (%s) on %s and %s", operation, left, right);
 }
 
-template <typename Op>
-int componentwise(lua_State* L, const char* operation, bool numbers_allowed, Op op) {
-  const Vector* a = check_is_vector(L, 1);
-  const Vector* b = check_is_vector(L, 2);
-  if (a && b) {
-    push_with_upvalue_metatable(L, {op(a->x, b->x), op(a->y, b->y), op(a->z, b->z)});
-    return 1;
-  }
-  if (numbers_allowed && a && lua_type(L, 2) == LUA_TNUMBER) {
-    const float s = to_component(lua_tonumber(L, 2));
-    push_with_upvalue_metatable(L, {op(a->x, s), op(a->y, s), op(a->z, s)});
-    return 1;
-  }
-  if (numbers_allowed && b && lua_type(L, 1) == LUA_TNUMBER) {
-    const float s = to_component(lua_tonumber(L, 1));
-    push_with_upvalue_metatable(L, {op(s, b->x), op(s, b->y), op(s, b->z)});
-    return 1;
-  }
-  arithmetic_error(L, operation);
-}
-
-int vector_add(lua_State* L) {
-  return componentwise(L, "add", false, [](float a, float b) { return a + b; });
-}
-int vector_sub(lua_State* L) {
-  return componentwise(L, "sub", false, [](float a, float b) { return a - b; });
-}
-int vector_mul(lua_State* L) {
-  return componentwise(L, "mul", true, [](float a, float b) { return a * b; });
-}
-int vector_div(lua_State* L) {
-  return componentwise(L, "div", true, [](float a, float b) { return a / b; });
-}
-
-// % and ^ are not defined on vectors; the other operand's metamethod still gets
-// its turn, as the VM would have given it without a vector metamethod in the way.
-template <const char* operation, const char* metamethod>
-int vector_unsupported(lua_State* L) {
+// % and ^ are not defined on vectors; the other operand's metamethod still
+// gets its turn, as the VM would have given it without a vector in the way.
+// Upvalues: the operation's name and its event.
+int unsupported(lua_State* L) {
+  lua_settop(L, 2);
   const int other = is_vector(L, 1) ? 2 : 1;
-  if (!is_vector(L, other) && luaL_getmetafield(L, other, metamethod)) {
+  if (!is_vector(L, other) && luaL_getmetafield(L, other, lua_tostring(L, lua_upvalueindex(2)))) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_call(L, 2, 1);
     return 1;
   }
-  arithmetic_error(L, operation);
+  return arithmetic_error(L);
 }
 
-constexpr char mod_name[] = "mod";
-constexpr char mod_event[] = "__mod";
-constexpr char pow_name[] = "pow";
-constexpr char pow_event[] = "__pow";
-
-int vector_unm(lua_State* L) {
-  const Vector* a = check_is_vector(L, 1);
-  if (!a) arithmetic_error(L, "unm");
-  push_with_upvalue_metatable(L, {-a->x, -a->y, -a->z});
-  return 1;
+int index_error(lua_State* L) {
+  const char* key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : nullptr;
+  if (key) return luaL_error(L, "attempt to index vector with '%s'", key);
+  return luaL_error(L, "attempt to index vector with %s", type_name(L, 2));
 }
 
-int vector_eq(lua_State* L) {
-  const Vector* a = check_is_vector(L, 1);
-  const Vector* b = check_is_vector(L, 2);
-  lua_pushboolean(L, a && b && a->x == b->x && a->y == b->y && a->z == b->z);
-  return 1;
+int compare_error(lua_State* L) {
+  return luaL_error(L, "attempt to compare %s %s %s", type_name(L, 1), lua_tostring(L, lua_upvalueindex(1)),
+                    type_name(L, 2));
 }
 
-int vector_index(lua_State* L) {
-  const Vector* v = check_is_vector(L, 1);
-  size_t length = 0;
-  const char* key = lua_tolstring(L, 2, &length);
-  if (v && key && length == 1) {
-    switch (key[0]) {
-      case 'x':
-      case 'X':
-        lua_pushnumber(L, v->x);
-        return 1;
-      case 'y':
-      case 'Y':
-        lua_pushnumber(L, v->y);
-        return 1;
-      case 'z':
-      case 'Z':
-        lua_pushnumber(L, v->z);
-        return 1;
-      default:
-        break;
-    }
-  }
-  if (key) luaL_error(L, "attempt to index vector with '%s'", key);
-  luaL_error(L, "attempt to index vector with %s", type_name(L, 2));
-  return 0;
-}
+int length_error(lua_State* L) { return luaL_error(L, "attempt to get length of a vector value"); }
 
-int vector_newindex(lua_State* L) {
-  const char* key = lua_tostring(L, 2);
-  if (key) luaL_error(L, "attempt to index vector with '%s'", key);
-  luaL_error(L, "attempt to index vector with %s", type_name(L, 2));
-  return 0;
+int concat_error(lua_State* L) {
+  return luaL_error(L, "attempt to concatenate %s with %s", type_name(L, 1), type_name(L, 2));
 }
 
 int vector_tostring(lua_State* L) {
-  const Vector* v = check_is_vector(L, 1);
+  const Vector* v = vector_at(L, 1);
   if (!v) luaL_error(L, "vector expected");
   char buffer[3 * max_number_text + 4];
   std::size_t used = 0;
@@ -159,6 +88,123 @@ int vector_tostring(lua_State* L) {
   lua_pushlstring(L, buffer, used);
   return 1;
 }
+
+
+// The struct is constant, so no write reaches it: a write raises the FFI's
+// "attempt to write to constant location" (Luau's text is "attempt to index
+// vector with 'x'"); a mutable struct would let `v.x = 1` change a shared value.
+// Numbers beside a vector are made floats first, as Luau does: through a
+// vector of them, which the compiler does not allocate.
+constexpr const char* vector_source = R"(
+local ffi, C, type = ...
+local Vector = ffi.typeof("struct { float x, y, z; }")
+local istype = ffi.istype
+local new
+local function splat(s) return new(s, s, s) end
+local metatable = {
+    __add = function(a, b)
+        if istype(Vector, a) and istype(Vector, b) then return new(a.x + b.x, a.y + b.y, a.z + b.z) end
+        return C.add(a, b)
+    end,
+    __sub = function(a, b)
+        if istype(Vector, a) and istype(Vector, b) then return new(a.x - b.x, a.y - b.y, a.z - b.z) end
+        return C.sub(a, b)
+    end,
+    __mul = function(a, b)
+        if istype(Vector, a) then
+            if type(b) == "number" then b = splat(b) elseif not istype(Vector, b) then return C.mul(a, b) end
+        elseif type(a) == "number" and istype(Vector, b) then
+            a = splat(a)
+        else
+            return C.mul(a, b)
+        end
+        return new(a.x * b.x, a.y * b.y, a.z * b.z)
+    end,
+    __div = function(a, b)
+        if istype(Vector, a) then
+            if type(b) == "number" then b = splat(b) elseif not istype(Vector, b) then return C.div(a, b) end
+        elseif type(a) == "number" and istype(Vector, b) then
+            a = splat(a)
+        else
+            return C.div(a, b)
+        end
+        return new(a.x / b.x, a.y / b.y, a.z / b.z)
+    end,
+    __unm = function(a) return new(-a.x, -a.y, -a.z) end,
+    __eq = function(a, b)
+        return istype(Vector, a) and istype(Vector, b) and a.x == b.x and a.y == b.y and a.z == b.z
+    end,
+    __index = function(v, key)
+        if key == "X" then return v.x elseif key == "Y" then return v.y elseif key == "Z" then return v.z end
+        return C.index(v, key)
+    end,
+    __mod = C.mod,
+    __pow = C.pow,
+    __lt = C.lt,
+    __le = C.le,
+    __len = C.len,
+    __concat = C.concat,
+    __tostring = C.tostring,
+}
+ffi.metatype(Vector, metatable)
+new = ffi.typeof("const $", Vector)
+return new
+)";
+
+// Library functions the compiler can see through, for vectors; any other
+// argument goes to the library's C function of the same name, which raises
+// its own error. Results round like Luau's float arithmetic: each product
+// and sum to a float (through a vector the compiler does not allocate).
+constexpr const char* library_source = R"(
+local new, library, type, sqrt, istype = ...
+local Vector = new
+local function f32(n) return new(n, 0, 0).x end
+local function float_dot(a, b)
+    return f32(f32(f32(a.x * b.x) + f32(a.y * b.y)) + f32(a.z * b.z))
+end
+-- Other calls go on as tail calls with the arguments as given, so that the C
+-- function's errors name the script's line and the function.
+local fast = {}
+do local create = library.create
+function fast.create(...)
+    local x, y, z = ...
+    if type(x) == "number" and type(y) == "number" then
+        if z == nil then return new(x, y, 0) end
+        if type(z) == "number" then return new(x, y, z) end
+    end
+    return create(...)
+end end
+do local magnitude = library.magnitude
+function fast.magnitude(...)
+    local v = ...
+    if istype(Vector, v) then return f32(sqrt(float_dot(v, v))) end
+    return magnitude(...)
+end end
+do local dot = library.dot
+function fast.dot(...)
+    local a, b = ...
+    if istype(Vector, a) and istype(Vector, b) then return float_dot(a, b) end
+    return dot(...)
+end end
+do local cross = library.cross
+function fast.cross(...)
+    local a, b = ...
+    if istype(Vector, a) and istype(Vector, b) then
+        return new(f32(a.y * b.z) - f32(a.z * b.y), f32(a.z * b.x) - f32(a.x * b.z), f32(a.x * b.y) - f32(a.y * b.x))
+    end
+    return cross(...)
+end end
+do local normalize = library.normalize
+function fast.normalize(...)
+    local v = ...
+    if istype(Vector, v) then
+        local inverse = f32(1 / f32(sqrt(float_dot(v, v))))
+        return new(v.x * inverse, v.y * inverse, v.z * inverse)
+    end
+    return normalize(...)
+end end
+return fast
+)";
 
 }  // namespace
 
@@ -175,66 +221,111 @@ float to_component(double value) {
 }
 
 void register_vector_metatable(lua_State* L) {
-  lua_pushlightuserdata(L, registry_key());
+  lua_pushlightuserdata(L, const_cast<char*>(&constructor_key));
   lua_rawget(L, LUA_REGISTRYINDEX);
-  const bool present = lua_istable(L, -1);
+  const bool present = !lua_isnil(L, -1);
   lua_pop(L, 1);
   if (present) return;
 
-  lua_createtable(L, 0, 14);
-  const int metatable = lua_gettop(L);
+  lua_pushcfunction(L, luaopen_ffi);
+  lua_call(L, 0, 1);
+  lua_pushlightuserdata(L, const_cast<char*>(&ffi_key));
+  lua_pushvalue(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  if (luaL_loadstring(L, vector_source) != 0) lua_error(L);
+  lua_insert(L, -2);
+  lua_createtable(L, 0, 12);
   const struct {
     const char* name;
     lua_CFunction function;
-  } methods[] = {
-      {"__add", vector_add},
-      {"__sub", vector_sub},
-      {"__mul", vector_mul},
-      {"__div", vector_div},
-      {"__unm", vector_unm},
-      {"__eq", vector_eq},
-      {"__mod", vector_unsupported<mod_name, mod_event>},
-      {"__pow", vector_unsupported<pow_name, pow_event>},
-      {"__index", vector_index},
-      {"__newindex", vector_newindex},
-      {"__tostring", vector_tostring},
+    const char* first;
+    const char* second;
+  } helpers[] = {
+      {"add", arithmetic_error, "add", nullptr},  {"sub", arithmetic_error, "sub", nullptr},
+      {"mul", arithmetic_error, "mul", nullptr},  {"div", arithmetic_error, "div", nullptr},
+      {"mod", unsupported, "mod", "__mod"},        {"pow", unsupported, "pow", "__pow"},
+      {"lt", compare_error, "<", nullptr},         {"le", compare_error, "<=", nullptr},
+      {"index", index_error, nullptr, nullptr},    {"len", length_error, nullptr, nullptr},
+      {"concat", concat_error, nullptr, nullptr},  {"tostring", vector_tostring, nullptr, nullptr},
   };
-  for (const auto& method : methods) {
-    lua_pushvalue(L, metatable);
-    lua_pushcclosure(L, method.function, 1);
-    lua_setfield(L, metatable, method.name);
+  for (const auto& helper : helpers) {
+    int upvalues = 0;
+    for (const char* upvalue : {helper.first, helper.second}) {
+      if (upvalue == nullptr) continue;
+      lua_pushstring(L, upvalue);
+      ++upvalues;
+    }
+    lua_pushcclosure(L, helper.function, upvalues);
+    lua_setfield(L, -2, helper.name);
   }
-  // Scripts must not reach the shared metatable through getmetatable.
-  lua_pushboolean(L, 0);
-  lua_setfield(L, metatable, "__metatable");
-  lua_pushlightuserdata(L, registry_key());
-  lua_pushvalue(L, metatable);
-  lua_rawset(L, LUA_REGISTRYINDEX);
+  push_builtins(L);
+  lua_getfield(L, -1, "type");
+  lua_remove(L, -2);
+  lua_call(L, 3, 1);
+  // Every cdata shares the FFI's base metatable: getmetatable answers false
+  // for it, as for a table whose metatable is locked.
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushvalue(L, -4);
+  lua_insert(L, -4);
+  lua_call(L, 3, 1);
+  if (lua_getmetatable(L, -1)) {
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+  }
   lua_pop(L, 1);
+  lua_pushlightuserdata(L, const_cast<char*>(&constructor_key));
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
 void push_vector(lua_State* L, float x, float y, float z) {
-  auto* block = static_cast<Vector*>(lua_newuserdata(L, sizeof(Vector)));
-  *block = {x, y, z};
-  lua_pushlightuserdata(L, registry_key());
+  lua_pushlightuserdata(L, const_cast<char*>(&constructor_key));
   lua_rawget(L, LUA_REGISTRYINDEX);
-  assert(lua_istable(L, -1) && "register_vector_metatable first");
-  lua_setmetatable(L, -2);
+  assert(!lua_isnil(L, -1) && "register_vector_metatable first");
+  lua_pushnumber(L, x);
+  lua_pushnumber(L, y);
+  lua_pushnumber(L, z);
+  lua_call(L, 3, 1);
 }
 
-bool is_vector(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(Vector)) return false;
-  if (!lua_getmetatable(L, index)) return false;
-  lua_pushlightuserdata(L, registry_key());
+void compile_vector_library(lua_State* L, int library) {
+  if (library < 0) library = lua_gettop(L) + library + 1;
+  if (luaL_loadstring(L, library_source) != 0) lua_error(L);
+  push_vector_constructor(L);
+  lua_pushvalue(L, library);
+  push_builtins(L);
+  lua_getfield(L, -1, "type");
+  lua_remove(L, -2);
+  push_math_builtins(L);
+  lua_getfield(L, -1, "sqrt");
+  lua_remove(L, -2);
+  lua_pushlightuserdata(L, const_cast<char*>(&ffi_key));
   lua_rawget(L, LUA_REGISTRYINDEX);
-  const bool same = lua_rawequal(L, -1, -2);
-  lua_pop(L, 2);
-  return same;
+  lua_getfield(L, -1, "istype");
+  lua_remove(L, -2);
+  lua_call(L, 5, 1);
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, library);
+  }
+  lua_pop(L, 1);
 }
+
+void push_vector_constructor(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&constructor_key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+bool is_vector(lua_State* L, int index) { return lua_type(L, index) == cdata_type; }
 
 std::optional<Vector> to_vector(lua_State* L, int index) {
   if (!is_vector(L, index)) return std::nullopt;
-  return *static_cast<const Vector*>(lua_touserdata(L, index));
+  return *static_cast<const Vector*>(lua_topointer(L, index));
 }
 
 const char* type_name(lua_State* L, int index) {

@@ -5,8 +5,10 @@
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/runtime/compiled_libraries.hpp"
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/runtime/vector.hpp"
 #include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
 
@@ -62,12 +64,21 @@ int setup_sandbox(lua_State* state) {
       state, [](lua_State* L, std::uint64_t bytes) { lib::charge_allocation(L, bytes); }, &machine_step_counting);
   lib::open_base(state);
   lib::open_math(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "math");
+  runtime::compile_math_library(state, -1);
+  lua_pop(state, 1);
   lib::open_string(state);
   lib::open_table(state);
   lib::open_utf8(state);
   lib::open_bit32(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "bit32");
+  runtime::compile_bit32_library(state, -1);
+  lua_pop(state, 1);
   lib::open_buffer(state);
   lib::open_vector(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "vector");
+  runtime::compile_vector_library(state, -1);
+  lua_pop(state, 1);
 
   for (uint64_t i = 0; i < arguments.name_count; ++i) {
     lua_pushinteger(state, static_cast<lua_Integer>(i));

@@ -197,7 +197,8 @@ constexpr SourceCase runtime_error_cases[] = {
     {"iterating nil", "local t\nfor k in t do end", "test:2: attempt to iterate over a nil value"},
     {"floor division of a table", "local t = {}\n\n\nlocal x = t // 2",
      "test:4: attempt to perform arithmetic (idiv) on table and number"},
-    {"vector field write", "local v = vec(1, 2, 3)\nv.x = 2", "test:2: attempt to index vector with 'x'"},
+    // Vectors are constant FFI structs: the write is refused with the FFI's text.
+    {"vector field write", "local v = vec(1, 2, 3)\nv.x = 2", "test:2: attempt to write to constant location"},
     {"error after a long string", "local s = [[\n\n\n]]\nerror(\"late\")", "test:5: late"},
     {"error after a type alias spanning lines", "type T = {\n  x: number,\n  y: number,\n}\nerror(\"after\")",
      "test:5: after"},

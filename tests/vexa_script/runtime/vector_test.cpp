@@ -94,7 +94,11 @@ TEST(Vector, ArithmeticErrorsNameBothTypes) {
       {"vector plus number", "return v + 1", "attempt to perform arithmetic (add) on vector and number"},
       {"table minus vector", "return {} - v", "attempt to perform arithmetic (sub) on table and vector"},
       {"unknown field", "return v.w", "attempt to index vector with 'w'"},
-      {"field write", "v.x = 1", "attempt to index vector with 'x'"},
+      {"field write", "v.x = 1", "attempt to write to constant location"},
+      {"new field write", "v.w = 1", "attempt to write to constant location"},
+      {"unknown field read", "return v.w", "attempt to index vector with 'w'"},
+      {"length", "return #v", "attempt to get length of a vector value"},
+      {"comparison", "return v < v", "attempt to compare vector < vector"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

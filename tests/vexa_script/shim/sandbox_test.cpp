@@ -17,6 +17,9 @@ TEST(Sandbox, RemovedGlobalsAreNil) {
             "nil | nil | nil | nil | nil | nil | nil | nil");
   EXPECT_EQ(harness.run("report(require, module, os, io, debug, package, coroutine, string.dump)"),
             "nil | nil | nil | nil | nil | nil | nil | nil");
+  // The compiler's and the FFI's modules stay with the host.
+  EXPECT_EQ(harness.run("report(jit, ffi, bit, _G.jit, _G.ffi, rawget(_G, 'ffi'))"),
+            "nil | nil | nil | nil | nil | nil");
   EXPECT_EQ(harness.run("report(_VERSION, type(_G), _G.string == string, typeof(print))"),
             "Luau | table | true | function");
 }
@@ -48,6 +51,10 @@ TEST(Sandbox, EscapeAttempts) {
        readonly},
       {"vector metatable", "local mt = getmetatable(vector.create(1, 2, 3)) mt.__index = nil", "attempt to index"},
       {"byte code as text", "\x1bLua", "ошибка в тексте скрипта"},
+      // 64-bit and complex literals would make cdata that are not vectors.
+      {"64-bit integer literal", "local n = 1LL", "ошибка в тексте скрипта"},
+      {"imaginary literal", "local n = 2i", "ошибка в тексте скрипта"},
+      {"vector base metatable", "report(getmetatable(vector.one).__index)", "attempt to index"},
       {"huge string.rep", "string.rep('x', 2^31)", "resulting string too large"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,109 @@
+#pragma once
+// The immediate-mode UI recorder. Each frame the menu and the HUD record
+// rounded rectangles and text runs into one vertex list; text is drawn glyph
+// by glyph from one font, rasterised once per (character, pixel size) and
+// packed into a single-channel atlas whose pending uploads the UI pass writes
+// before it draws (ui_pass.hpp).
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "vexa_render/ui/glyph_rasteriser.hpp"
+#include "vexa_render/ui/ui_vertex.hpp"
+
+namespace vexa_render::ui {
+
+inline constexpr std::uint32_t atlas_size = 1024;
+inline constexpr std::uint32_t smallest_text_px = 6;
+inline constexpr std::uint32_t largest_text_px = 160;
+
+// Text alignment: where x lies on each line. Any value above 2 acts as 2.
+inline constexpr std::uint8_t align_start = 0;
+inline constexpr std::uint8_t align_centre = 1;
+inline constexpr std::uint8_t align_end = 2;
+
+// One cached glyph.
+struct Glyph {
+  std::uint32_t x = 0;  // top-left corner in the atlas
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;  // pixels of its bitmap
+  std::uint32_t height = 0;
+  float offset_x = 0.0F;  // left edge relative to the pen
+  float offset_y = 0.0F;  // top edge relative to the baseline, y down
+  float advance = 0.0F;
+  friend bool operator==(const Glyph&, const Glyph&) = default;
+};
+
+// One glyph bitmap waiting to be written into the atlas.
+struct Upload {
+  std::vector<std::uint8_t> bitmap;  // width × height bytes, rows top to bottom
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The text size in whole pixels: rounded, halves away from zero, then 6..160.
+std::uint32_t text_pixel_size(float size);
+
+// Whether a character is in the Unicode White_Space set.
+bool is_white_space(char32_t character);
+
+class UiPainter {
+ public:
+  // The painter on the built-in font. The font is fixed and tested, so a
+  // failure to open it stops the program.
+  UiPainter();
+  explicit UiPainter(std::unique_ptr<GlyphRasteriser> rasteriser);
+
+  // Stores the window size (each 0 raised to 1) and returns it.
+  glm::vec2 set_screen(std::uint32_t width, std::uint32_t height);
+  glm::vec2 screen() const { return screen_; }
+
+  // A rounded rectangle; `colour` is sRGB RGBA. Nothing for an empty size or
+  // a colour without alpha.
+  void rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4 colour);
+
+  // A text at (x, top), size in pixels (rounded and clamped), with a drop
+  // shadow when asked.
+  void text(glm::vec2 position, float size, glm::vec4 colour, std::uint8_t align, bool shadow, std::string_view text);
+
+  // The text once in one colour at a pixel size the caller has clamped.
+  void text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, std::uint8_t align,
+                 std::string_view text);
+
+  // Width of the widest line and height of all lines, in pixels.
+  glm::vec2 measure(std::string_view text, float size);
+
+  // The glyph of a character, rasterised and packed on first use.
+  Glyph glyph(char32_t character, std::uint32_t pixel_size);
+
+  // What the UI pass consumes each frame.
+  std::vector<UiVertex>& vertices() { return vertices_; }
+  std::span<const Upload> uploads() const { return uploads_; }
+  void clear_uploads() { uploads_.clear(); }
+  // True once after the atlas was restarted: the texture must be cleared.
+  bool take_atlas_cleared();
+
+ private:
+  float line_width(std::string_view line, std::uint32_t pixel_size);
+  void restart_atlas();
+
+  std::unique_ptr<GlyphRasteriser> rasteriser_;
+  float ascender_per_em_;  // 0.8 when the font has no line metrics
+  std::vector<Upload> uploads_;
+  std::vector<UiVertex> vertices_;
+  std::unordered_map<std::uint64_t, Glyph> glyph_cache_;
+  glm::uvec2 cursor_{0, 0};
+  glm::vec2 screen_{1.0F, 1.0F};
+  std::uint32_t row_height_ = 0;
+  bool atlas_cleared_ = false;
+};
+
+}  // namespace vexa_render::ui

@@ -1,0 +1,105 @@
+#include "vexa_script/runtime/compiled_libraries.hpp"
+
+#include <string>
+
+#include "vexa_script/runtime/builtins.hpp"
+
+namespace vexa_script::runtime {
+namespace {
+
+struct FastPath {
+  const char* name;
+  const char* parameters;  // names of the first arguments
+  const char* condition;   // when the built-in answers
+  const char* result;      // the built-in's answer
+};
+
+// One number; the built-ins call the same C library functions or are exact.
+constexpr FastPath math_paths[] = {
+    {"sqrt", "x", "type(x) == 'number'", "native.sqrt(x)"},
+    {"floor", "x", "type(x) == 'number'", "native.floor(x)"},
+    {"ceil", "x", "type(x) == 'number'", "native.ceil(x)"},
+    {"abs", "x", "type(x) == 'number'", "native.abs(x)"},
+    {"sin", "x", "type(x) == 'number'", "native.sin(x)"},
+    {"cos", "x", "type(x) == 'number'", "native.cos(x)"},
+    {"tan", "x", "type(x) == 'number'", "native.tan(x)"},
+    {"exp", "x", "type(x) == 'number'", "native.exp(x)"},
+};
+
+// Finite integers wrap exactly with % 2^32 (a power of two: every step of the
+// VM's a - floor(a / b) * b is exact), which the VM's bit functions then take
+// as the same 32 bits as bit32 does; results are made unsigned again.
+// Fractions, infinities, NaN and texts go to the C functions.
+constexpr const char* exact_a = "type(a) == 'number' and a % 1 == 0";
+constexpr const char* exact_b = "type(b) == 'number' and b % 1 == 0";
+constexpr const char* shift_n = "type(n) == 'number' and n % 1 == 0 and n >= 0 and n < 32";
+
+std::string both_exact() { return std::string("select('#', ...) == 2 and ") + exact_a + " and " + exact_b; }
+
+std::string compile_source(const FastPath* paths, std::size_t count, const std::string& prologue) {
+  std::string source = "local library, type, select, native = ...\n" + prologue + "local fast = {}\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const FastPath& path = paths[i];
+    const std::string name = path.name;
+    // Every other call goes on as a tail call with the arguments as given, so
+    // that the C function's errors name the script's line and the function.
+    source += "do local " + name + " = library." + name + "\n";
+    source += "function fast." + name + "(...)\n    local " + path.parameters + " = ...\n";
+    source += "    if " + std::string(path.condition) + " then return " + path.result + " end\n";
+    source += "    return " + name + "(...)\nend end\n";
+  }
+  return source + "return fast\n";
+}
+
+void replace_fields(lua_State* L, int library, const std::string& source, void (*push_native)(lua_State*)) {
+  if (library < 0) library = lua_gettop(L) + library + 1;
+  if (luaL_loadbuffer(L, source.data(), source.size(), "=compiled library") != 0) lua_error(L);
+  lua_pushvalue(L, library);
+  push_builtins(L);
+  lua_getfield(L, -1, "type");
+  lua_getfield(L, -2, "select");
+  lua_remove(L, -3);
+  push_native(L);
+  lua_call(L, 4, 1);
+  lua_pushnil(L);
+  while (lua_next(L, -2) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, library);
+  }
+  lua_pop(L, 1);
+}
+
+// Opening the VM's bit library sets the global "bit": the previous value is put back.
+void push_bit_builtins(lua_State* L) {
+  lua_getfield(L, LUA_GLOBALSINDEX, "bit");
+  lua_pushcfunction(L, luaopen_bit);
+  lua_call(L, 0, 1);
+  lua_insert(L, -2);
+  lua_setfield(L, LUA_GLOBALSINDEX, "bit");
+}
+
+}  // namespace
+
+void compile_math_library(lua_State* L, int library) {
+  replace_fields(L, library, compile_source(math_paths, std::size(math_paths), ""), push_math_builtins);
+}
+
+void compile_bit32_library(lua_State* L, int library) {
+  const std::string two = both_exact();
+  const std::string one = std::string("select('#', ...) == 1 and ") + exact_a;
+  const std::string shift = std::string("select('#', ...) == 2 and ") + exact_a + " and " + shift_n;
+  const FastPath paths[] = {
+      {"band", "a, b", two.c_str(), "unsigned(native.band(a % 2^32, b % 2^32))"},
+      {"bor", "a, b", two.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32))"},
+      {"bxor", "a, b", two.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32))"},
+      {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0"},
+      {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))"},
+      {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))"},
+      {"rshift", "a, n", shift.c_str(), "unsigned(native.rshift(a % 2^32, n))"},
+  };
+  const std::string prologue = "local function unsigned(r) if r < 0 then return r + 4294967296 end return r end\n";
+  replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_bit_builtins);
+}
+
+}  // namespace vexa_script::runtime

@@ -1,0 +1,66 @@
+// The Lua fronts of hot library functions answer as the C functions behind
+// them: each row runs a value through the fast path (plain numbers, vectors)
+// and through the C function (the same value given as a text, which only the
+// C function takes), in a loop long enough for the compiler to record it.
+
+#include <gtest/gtest.h>
+
+#include "../host/script_harness.hpp"
+
+namespace vexa_script {
+namespace {
+
+using testing::Harness;
+
+struct Row {
+  const char* name;
+  std::string source;
+  std::string expected;  // starting with "error: ": only needs to appear in the outcome
+};
+
+// Reports whether fast(x) == slow(tostring(x)) held for every x of the loop.
+std::string agree(const char* call_fast, const char* call_slow) {
+  return std::string("local same = true for i = -300, 300 do local x = i * 12345.678 + i % 7 "
+                     "local y = (i * 7919) % 4294967296 - 2147483648 if ") +
+         call_fast + " ~= " + call_slow + " then same = false end end report(same)";
+}
+
+TEST(CompiledPaths, FastAndCFunctionsAgree) {
+  const Row rows[] = {
+      {"sqrt", agree("math.sqrt(math.abs(x))", "math.sqrt(tostring(math.abs(x)))"), "true"},
+      {"floor", agree("math.floor(x / 3)", "math.floor(tostring(x / 3))"), "true"},
+      {"sin", agree("math.sin(x)", "math.sin(tostring(x))"), "true"},
+      {"band", agree("bit32.band(y, 0xF0F0F0F0)", "bit32.band(tostring(y), 0xF0F0F0F0)"), "true"},
+      {"band of a product beyond 2^32", agree("bit32.band(y * 16777619, 0xFFFFFFFF)",
+                                              "bit32.band(tostring(y * 16777619), 0xFFFFFFFF)"), "true"},
+      {"bxor of negatives", agree("bit32.bxor(y, -x)", "bit32.bxor(tostring(y), -x)"), "true"},
+      {"bnot", agree("bit32.bnot(y)", "bit32.bnot(tostring(y))"), "true"},
+      {"lshift", agree("bit32.lshift(y, i % 32)", "bit32.lshift(tostring(y), i % 32)"), "true"},
+      {"rshift", agree("bit32.rshift(y, i % 32)", "bit32.rshift(tostring(y), i % 32)"), "true"},
+      {"btest", agree("bit32.btest(y, 1)", "bit32.btest(tostring(y), 1)"), "true"},
+      {"three arguments go to C", "report(bit32.band(7, 6, 4), bit32.bor(1, 2, 4))", "4 | 7"},
+      {"huge integers wrap, fractions go to C",
+       "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.band(-2^40 - 2^33 + 5, 2^32 - 1), bit32.bor(1.9, 0), "
+       "bit32.bor(-0.5, 0), bit32.band(1/0, 1), bit32.band(0/0, 1))",
+       "2 | 5 | 1 | 0 | 0 | 0"},
+      {"vector functions round like floats",
+       "local v = vector.create(1, 2, 3) local n = vector.normalize(v) "
+       "report(vector.magnitude(v), vector.dot(v, vector.create(0.1, 0.2, 0.3)), n.x, vector.cross(v, n).z)",
+       "3.7416574954986572 | 1.4000000953674316 | 0.26726123690605164 | 0"},
+      {"errors keep the script's line and name", "local x = 1\nmath.sqrt({})",
+       "error: test:2: invalid argument #1 to 'sqrt' (number expected, got table)"},
+      {"vector errors too", "\nvector.magnitude(1)", "error: test:2: invalid argument #1 to 'magnitude' (vector expected, got number)"},
+  };
+  Harness harness;
+  for (const Row& row : rows) {
+    const std::string outcome = harness.run(row.source);
+    if (row.expected.starts_with("error: ")) {
+      EXPECT_NE(outcome.find(row.expected.substr(7)), std::string::npos) << row.name << ": " << outcome;
+    } else {
+      EXPECT_EQ(outcome, row.expected) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexa_script
