@@ -34,10 +34,10 @@ constexpr std::string_view too_many_objects = "в игре уже {} объек�
 constexpr std::string_view no_free_id = "свободных номеров объектов не осталось, создать объект {} нельзя";
 }  // namespace text
 
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 std::string with_name(std::string_view pattern, std::string_view name) {
-  return vexa_core::text::fill(pattern, {quoted(name)});
+  return vexa_core::text::fill(pattern, {quoted_form(name)});
 }
 
 Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -62,8 +62,8 @@ std::expected<NetId, std::string> Simulation::choose_net_id(bool explicit_id, st
   if (!holder) return wanted;
   if (explicit_id && !taken(counter)) {
     vexa_core::log::logger("vexa_sim::objects")
-        ->warn("объект {} получает номер {}: номер {} уже занят объектом {}", quoted(name), counter.value, id,
-               quoted(*holder));
+        ->warn("объект {} получает номер {}: номер {} уже занят объектом {}", quoted_form(name), counter.value, id,
+               quoted_form(*holder));
     return counter;
   }
   return std::unexpected(with_name(text::no_free_id, name));
@@ -95,7 +95,7 @@ std::expected<std::size_t, std::string> Simulation::spawn_object(const vexa_game
     world.entities.insert(spawned.entity, *made);
   } else if (wants_body) {
     vexa_core::log::logger("vexa_sim::objects")
-        ->warn("объект {} остался без тела: {}", quoted(spec.name), vexa_physics::describe(made.error()));
+        ->warn("объект {} остался без тела: {}", quoted_form(spec.name), vexa_physics::describe(made.error()));
   }
   if (!spec.visible) world.entities.insert(spawned.entity, Hidden{});
 
