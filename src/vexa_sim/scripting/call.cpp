@@ -13,7 +13,7 @@
 namespace vexa_sim::scripting {
 
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -97,7 +97,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
     if (!outcome) refuse(fill(messages::named_refusal, {pattern, outcome.error()}));
   };
   const auto report_call = [&](std::string_view function, std::string_view name, const Outcome& outcome) {
-    if (!outcome) refuse(fill(messages::call_refusal, {function, quoted(name), outcome.error()}));
+    if (!outcome) refuse(fill(messages::call_refusal, {function, quoted_form(name), outcome.error()}));
   };
   // Script-given names reach only the calling area's own objects: in the lobby
   // a name carrying an arena copy's prefix, or a live object of another area,
@@ -113,7 +113,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
     return false;
   };
   const auto missing = [&](std::string_view name) -> Outcome {
-    return std::unexpected(fill(messages::no_object, {quoted(name)}));
+    return std::unexpected(fill(messages::no_object, {quoted_form(name)}));
   };
   bool restarted = false;
 
@@ -168,7 +168,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             // A removed door is as missing as an unknown one, for open and close alike.
             const auto index = simulation.runtime.live_by_name(name);
             if (!index || foreign(name)) {
-              refuse(fill(messages::door_missing, {c.open ? "open" : "close", quoted(name)}));
+              refuse(fill(messages::door_missing, {c.open ? "open" : "close", quoted_form(name)}));
             } else {
               simulation.runtime.schedule_door(*index, c.open, simulation.tick);
             }

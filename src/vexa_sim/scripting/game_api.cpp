@@ -22,7 +22,9 @@ std::string numbered(std::string_view message, std::size_t position) {
 
 ApiFunction server_function(std::string_view name) {
   if (ApiFunction function = query_function(name)) return function;
-  return output_function(name);
+  if (ApiFunction function = output_function(name)) return function;
+  if (ApiFunction function = change_function(name)) return function;
+  return player_change_function(name);
 }
 
 GameApi::GameApi() {
@@ -37,7 +39,7 @@ Answer GameApi::call(std::uint32_t function_index, Args arguments) {
   const auto& names = api::server_functions();
   if (function_index >= by_index_.size() || by_index_[function_index] == nullptr) {
     const std::string_view name = function_index < names.size() ? std::string_view(names[function_index]) : "";
-    return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted(name)}));
+    return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted_form(name)}));
   }
   return by_index_[function_index](*this, arguments);
 }

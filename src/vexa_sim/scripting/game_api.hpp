@@ -33,6 +33,12 @@ class GameApi final : public vexa_script::HostApi {
 
   GameApi();
 
+  // The name of an object a script creates: the given name when it is a
+  // non-blank text, else "<template> #<n>" with the next free number. The
+  // name is entered into the view's objects, so it counts as taken at once.
+  static std::expected<std::string, std::string> fresh_name(View& view, std::string_view template_name,
+                                                            const Value* name);
+
   std::vector<std::string> functions() const override;
   Answer call(std::uint32_t function_index, Args arguments) override;
 
@@ -55,11 +61,16 @@ inline bool absent(Args arguments, std::size_t position) {
   return position >= arguments.size() || arguments[position].is_nil();
 }
 
+// Positions scripts may give: finite and at most 10 km from the origin per axis.
+bool within_position_limit(Vec3 position);
+
 // One step of the script random generator: u in [0, 1).
 double next_random(std::uint64_t& state);
 
 // The query and output functions, by name; looked up by `server_function`.
 ApiFunction query_function(std::string_view name);
 ApiFunction output_function(std::string_view name);
+ApiFunction change_function(std::string_view name);
+ApiFunction player_change_function(std::string_view name);
 
 }  // namespace vexa_sim::scripting

@@ -32,6 +32,18 @@ inline constexpr std::string_view allow_what = "allow knows only \"swim\" and \"
 inline constexpr std::string_view allowed = "allowed must be true, false or nil";
 inline constexpr std::string_view breath_seconds = "seconds must be between 0 and 600 or nil";
 
+// Objects, area state and timers.
+inline constexpr std::string_view glow = "glow must be between 1 and 50";
+inline constexpr std::string_view no_template = "there is no template {}";
+inline constexpr std::string_view position_limit = "position must be finite and within 10 km";
+inline constexpr std::string_view name_taken = "the name {} is already taken";
+inline constexpr std::string_view unknown_object = "there is no object {}";
+inline constexpr std::string_view move_target = "target must be finite, seconds from 0 to 600";
+inline constexpr std::string_view timer_seconds = "timer must be between 0 and 3600 seconds";
+
+// Players' characters.
+inline constexpr std::string_view no_body = "there is no body {} in the bodies section";
+
 // Script failures, in the runner's error list.
 inline constexpr std::string_view script_failed = "{}: {}";
 inline constexpr std::string_view script_disabled = "{}: скрипт отключён после {} сбоев подряд";

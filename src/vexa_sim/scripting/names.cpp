@@ -37,7 +37,7 @@ float srgb_to_linear(int byte) {
 }  // namespace
 
 std::expected<vexa_core::Vec3, std::string> parse_color(std::string_view text) {
-  const auto fail = [&] { return std::unexpected(vexa_core::text::fill(messages::color, {vexa_core::text::quoted(text)})); };
+  const auto fail = [&] { return std::unexpected(vexa_core::text::fill(messages::color, {vexa_core::text::quoted_form(text)})); };
   if (text.size() != 7 || text[0] != '#') return fail();
   int bytes[3];
   for (int n = 0; n < 3; ++n) {

@@ -17,7 +17,7 @@
 namespace vexa_sim::scripting {
 
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -47,7 +47,7 @@ Answer show_to(GameApi& api, Args arguments) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   VEXA_TRY(slot, read_string(arguments, 1));
   if (slot != "top" && slot != "center" && slot != "bottom") {
-    return std::unexpected(fill(messages::screen_slot, {quoted(slot)}));
+    return std::unexpected(fill(messages::screen_slot, {quoted_form(slot)}));
   }
   Vec3 colour{1, 1, 1};
   if (arguments.size() >= 4) {
@@ -115,7 +115,7 @@ Answer set_team_score(GameApi& api, Args arguments) {
   VEXA_TRY(number, read_number(arguments, 1));
   auto& teams = api.view.teams();
   const auto found = teams.find(team);
-  if (found == teams.end()) return std::unexpected(fill(messages::no_team, {quoted(team)}));
+  if (found == teams.end()) return std::unexpected(fill(messages::no_team, {quoted_form(team)}));
   if (!std::isfinite(number) || std::fabs(number) > 1000000) return fail(messages::score_range);
   const auto score = static_cast<std::int32_t>(number);
   found->second = score;
@@ -129,7 +129,7 @@ Answer set_team(GameApi& api, Args arguments) {
   if (arguments.size() >= 2) {
     if (const std::string* given = arguments[1].text()) team = *given;
   }
-  if (team && !api.view.teams().contains(*team)) return std::unexpected(fill(messages::no_team, {quoted(*team)}));
+  if (team && !api.view.teams().contains(*team)) return std::unexpected(fill(messages::no_team, {quoted_form(*team)}));
   api.view.players()[player].team = team;
   api.commands.push_back(commands::SetTeam{player, std::move(team)});
   return Value();

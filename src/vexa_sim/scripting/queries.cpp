@@ -13,7 +13,7 @@
 namespace vexa_sim::scripting {
 
 using vexa_core::text::fill;
-using vexa_core::text::quoted;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -210,7 +210,7 @@ Answer launch_in(GameApi& api, Args arguments) {
   VEXA_TRY(zone, read_string(arguments, 0));
   const auto& launchers = api.view.launchers();
   const auto found = launchers.find(zone);
-  if (found == launchers.end()) return std::unexpected(fill(messages::no_launcher, {quoted(zone)}));
+  if (found == launchers.end()) return std::unexpected(fill(messages::no_launcher, {quoted_form(zone)}));
   if (!found->second.tick) return Value();
   const std::uint64_t due = *found->second.tick;
   return number(due > api.view.tick ? static_cast<double>(due - api.view.tick) / 60.0 : 0.0);
@@ -220,7 +220,7 @@ Answer players_in(GameApi& api, Args arguments) {
   VEXA_TRY(zone, read_string(arguments, 0));
   const auto& zones = api.view.zones();
   const auto found = zones.find(zone);
-  if (found == zones.end()) return std::unexpected(fill(messages::no_zone, {quoted(zone)}));
+  if (found == zones.end()) return std::unexpected(fill(messages::no_zone, {quoted_form(zone)}));
   return ids(found->second);
 }
 

@@ -1,0 +1,202 @@
+// The functions that change the calling area rather than one player: its
+// objects, its state and timers, and its rounds. Each checks its arguments in
+// a fixed order, corrects the view so that later reads of the same call see
+// the change, and queues one command.
+
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/scripting/game_api.hpp"
+#include "vexa_sim/scripting/messages.hpp"
+#include "vexa_sim/scripting/names.hpp"
+
+namespace vexa_sim::scripting {
+
+using vexa_core::text::fill;
+using vexa_core::text::quoted_form;
+
+namespace {
+
+#define VEXA_TRY(name, expression)                                          \
+  auto name##_read = (expression);                                          \
+  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
+  auto& name = *name##_read
+
+std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
+
+std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
+  return std::unexpected(fill(message, {quoted_form(name)}));
+}
+
+// Seconds as ticks at 60 per second; halves round away from zero.
+std::uint64_t ticks_of(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 60)); }
+
+const Value* argument(Args arguments, std::size_t position) {
+  return position < arguments.size() ? &arguments[position] : nullptr;
+}
+
+// No argument means true, nil false, a boolean its value, anything else true.
+bool truth(Args arguments, std::size_t position) {
+  const Value* value = argument(arguments, position);
+  if (value == nullptr) return true;
+  if (value->is_nil()) return false;
+  if (const bool* flag = value->boolean()) return *flag;
+  return true;
+}
+
+Answer set_color(GameApi& api, Args arguments) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  VEXA_TRY(text, read_string(arguments, 1));
+  VEXA_TRY(colour, parse_color(text));
+  double glow = 1;
+  if (arguments.size() >= 3) {
+    if (const double* given = arguments[2].number()) {
+      if (!(*given >= 1 && *given <= 50)) return fail(messages::glow);
+      glow = *given;
+    }
+  }
+  const auto scale = static_cast<float>(glow);
+  colour = Vec3{colour.x * scale, colour.y * scale, colour.z * scale};
+  api.commands.push_back(commands::SetColor{std::move(object), colour});
+  return Value();
+}
+
+Answer spawn(GameApi& api, Args arguments) {
+  VEXA_TRY(template_name, read_string(arguments, 0));
+  if (!api.view.templates().contains(template_name)) return fail(messages::no_template, template_name);
+  VEXA_TRY(position, read_vector(arguments, 1));
+  if (!within_position_limit(position)) return fail(messages::position_limit);
+  VEXA_TRY(name, GameApi::fresh_name(api.view, template_name, argument(arguments, 2)));
+  api.view.objects()[name].position = position;
+  api.commands.push_back(commands::Spawn{std::move(template_name), position, name});
+  return Value(std::move(name));
+}
+
+Answer remove(GameApi& api, Args arguments) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  api.view.objects().erase(object);
+  api.commands.push_back(commands::Remove{std::move(object)});
+  return Value();
+}
+
+// The doors of the view keep their old state: a door starts to move only at
+// its scheduled tick.
+Answer door(GameApi& api, Args arguments, bool open) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  api.commands.push_back(commands::Door{std::move(object), open});
+  return Value();
+}
+
+Answer open(GameApi& api, Args arguments) { return door(api, arguments, true); }
+Answer close(GameApi& api, Args arguments) { return door(api, arguments, false); }
+
+Answer move_to(GameApi& api, Args arguments) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  VEXA_TRY(target, read_vector(arguments, 1));
+  VEXA_TRY(seconds, read_number(arguments, 2));
+  if (!api.view.objects().contains(object)) return fail(messages::unknown_object, object);
+  if (!within_position_limit(target) || !(seconds >= 0 && seconds <= 600)) return fail(messages::move_target);
+  api.commands.push_back(commands::MoveTo{std::move(object), target, ticks_of(seconds)});
+  return Value();
+}
+
+// A live object of the area or an object of its landscape.
+std::expected<std::string, std::string> read_area_object(GameApi& api, Args arguments) {
+  auto object = read_string(arguments, 0);
+  if (!object) return object;
+  if (!api.view.objects().contains(*object) && !api.view.landscape->id_of(api.view.prefix + *object)) {
+    return fail(messages::unknown_object, *object);
+  }
+  return object;
+}
+
+Answer set_visible(GameApi& api, Args arguments) {
+  VEXA_TRY(object, read_area_object(api, arguments));
+  api.commands.push_back(commands::SetVisible{std::move(object), truth(arguments, 1)});
+  return Value();
+}
+
+Answer set_solid(GameApi& api, Args arguments) {
+  VEXA_TRY(object, read_area_object(api, arguments));
+  api.commands.push_back(commands::SetSolid{std::move(object), truth(arguments, 1)});
+  return Value();
+}
+
+Answer set_state(GameApi& api, Args arguments) {
+  VEXA_TRY(key, read_string(arguments, 0));
+  std::optional<Scalar> value;
+  if (arguments.size() >= 2) value = to_scalar(arguments[1]);
+  if (value) api.view.state()[key] = *value;
+  else api.view.state().erase(key);
+  api.commands.push_back(commands::SetState{std::move(key), std::move(value)});
+  return Value();
+}
+
+Answer set_timer(GameApi& api, Args arguments) {
+  // The duration first, so that a bad duration is reported whatever the name.
+  VEXA_TRY(seconds, read_number(arguments, 1));
+  if (!(seconds >= 0 && seconds <= 3600)) return fail(messages::timer_seconds);
+  VEXA_TRY(name, read_string(arguments, 0));
+  api.commands.push_back(commands::SetTimer{std::move(name), ticks_of(seconds)});
+  return Value();
+}
+
+Answer clear_timer(GameApi& api, Args arguments) {
+  VEXA_TRY(name, read_string(arguments, 0));
+  api.commands.push_back(commands::ClearTimer{std::move(name)});
+  return Value();
+}
+
+Answer restart(GameApi& api, Args) {
+  api.commands.push_back(commands::Restart{});
+  return Value();
+}
+
+#undef VEXA_TRY
+
+constexpr std::pair<std::string_view, ApiFunction> table[] = {
+    {"set_color", set_color},     {"spawn", spawn},         {"remove", remove},
+    {"open", open},               {"close", close},         {"move_to", move_to},
+    {"set_visible", set_visible}, {"set_solid", set_solid}, {"set_state", set_state},
+    {"set_timer", set_timer},     {"clear_timer", clear_timer}, {"restart", restart},
+};
+
+}  // namespace
+
+bool within_position_limit(Vec3 position) {
+  constexpr float limit = 10000;
+  for (const float coordinate : {position.x, position.y, position.z}) {
+    if (!std::isfinite(coordinate) || std::fabs(coordinate) > limit) return false;
+  }
+  return true;
+}
+
+std::expected<std::string, std::string> GameApi::fresh_name(View& view, std::string_view template_name,
+                                                             const Value* name) {
+  auto& objects = view.objects();
+  const std::string* given = name != nullptr ? name->text() : nullptr;
+  std::string chosen;
+  if (given != nullptr && !vexa_core::text::is_blank(*given)) {
+    if (objects.contains(*given)) return fail(messages::name_taken, *given);
+    chosen = *given;
+  } else {
+    do {
+      ++view.name_counter;
+      chosen = std::string(template_name) + " #" + std::to_string(view.name_counter);
+    } while (objects.contains(chosen));
+  }
+  objects.emplace(chosen, ObjectView{});
+  return chosen;
+}
+
+ApiFunction change_function(std::string_view name) {
+  for (const auto& [entry_name, function] : table) {
+    if (entry_name == name) return function;
+  }
+  return nullptr;
+}
+
+}  // namespace vexa_sim::scripting

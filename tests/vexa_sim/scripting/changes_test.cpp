@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vexa_sim/api/manifest.hpp"
+#include "vexa_sim/scripting/game_api.hpp"
+
+namespace vexa_sim::scripting {
+namespace {
+
+using vexa_script::Vector;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+// A GameApi whose view holds one area with a template, two live objects and a
+// landscape object, as the runner would have filled it.
+class Changes : public ::testing::Test {
+ protected:
+  GameApi api;
+
+  Changes() {
+    api.view.templates() = {"ящик", "шар"};
+    api.view.objects()["дверь"] = ObjectView{{1, 2, 3}, {}, {}};
+    api.view.objects()["лифт"] = ObjectView{};
+    api.view.prefix = "a1/";
+    auto landscape = std::make_shared<vexa_game::landscape::Landscape>();
+    vexa_game::landscape::LandscapeObject rock;
+    rock.id = vexa_core::world::NetId{7};
+    rock.size = {1, 1, 1};
+    landscape->insert("a1/камень", rock);
+    api.view.landscape = landscape;
+  }
+
+  Answer run(std::string_view name, std::vector<Value> arguments = {}) {
+    const auto& names = api::server_functions();
+    for (std::uint32_t index = 0; index < names.size(); ++index) {
+      if (names[index] == name) return api.call(index, arguments);
+    }
+    ADD_FAILURE() << "no function " << name;
+    return Value();
+  }
+
+  // The error of a call that must fail, with nothing queued.
+  std::string error(std::string_view name, std::vector<Value> arguments = {}) {
+    const std::size_t before = api.commands.size();
+    const Answer answer = run(name, std::move(arguments));
+    EXPECT_EQ(api.commands.size(), before) << name << " queued on failure";
+    return answer ? std::string("ok") : answer.error();
+  }
+
+  template <typename C>
+  const C& last() {
+    EXPECT_FALSE(api.commands.empty());
+    const C* command = std::get_if<C>(&api.commands.back());
+    EXPECT_NE(command, nullptr);
+    static const C none{};
+    return command != nullptr ? *command : none;
+  }
+};
+
+TEST_F(Changes, SetColorMultipliesByAGlowFromOneToFifty) {
+  ASSERT_TRUE(run("set_color", {"дверь", "#ffffff", 50.0}));
+  EXPECT_EQ(last<commands::SetColor>().colour, (Vec3{50, 50, 50}));
+  EXPECT_EQ(last<commands::SetColor>().object, "дверь");
+  ASSERT_TRUE(run("set_color", {"дверь", "#ffffff", Value()}));
+  EXPECT_EQ(last<commands::SetColor>().colour, (Vec3{1, 1, 1}));
+  ASSERT_TRUE(run("set_color", {"дверь", "#ffffff", "яркий"}));
+  EXPECT_EQ(last<commands::SetColor>().colour, (Vec3{1, 1, 1}));
+  for (const double glow : {51.0, 0.5, nan}) {
+    EXPECT_EQ(error("set_color", {"дверь", "#ffffff", glow}), "glow must be between 1 and 50") << glow;
+  }
+  EXPECT_EQ(error("set_color", {"дверь", "white"}), "color \"white\" must look like \"#ff8800\"");
+  EXPECT_EQ(error("set_color", {1.0, "white"}), "argument 1 must be a string");
+}
+
+TEST_F(Changes, SpawnChecksTemplateThenPositionThenName) {
+  EXPECT_EQ(error("spawn", {"пушка", 5.0}), "there is no template \"пушка\"");
+  EXPECT_EQ(error("spawn", {"ящик", 5.0}), "argument 2 must be a vector");
+  EXPECT_EQ(error("spawn", {"ящик", Vector{0, 10001, 0}}), "position must be finite and within 10 km");
+  EXPECT_EQ(error("spawn", {"ящик", Vector{0, std::numeric_limits<float>::infinity(), 0}}),
+            "position must be finite and within 10 km");
+  EXPECT_EQ(error("spawn", {"ящик", Vector{0, 0, 0}, "дверь"}), "the name \"дверь\" is already taken");
+
+  const Answer made = run("spawn", {"ящик", Vector{10000, -10000, 0}, " мой ящик "});
+  ASSERT_TRUE(made);
+  EXPECT_EQ(*made->text(), " мой ящик ");  // a given name is kept as written
+  EXPECT_EQ(last<commands::Spawn>().name, " мой ящик ");
+  EXPECT_EQ(last<commands::Spawn>().template_name, "ящик");
+  EXPECT_EQ(api.view.objects().at(" мой ящик ").position, (Vec3{10000, -10000, 0}));
+  // The second spawn of the same name in one call sees the first.
+  EXPECT_EQ(error("spawn", {"ящик", Vector{0, 0, 0}, " мой ящик "}), "the name \" мой ящик \" is already taken");
+}
+
+TEST_F(Changes, AutomaticNamesCountAcrossTemplatesAndSkipTakenOnes) {
+  api.view.objects()["шар #2"] = ObjectView{};
+  // Blank texts, numbers and nil all ask for an automatic name.
+  EXPECT_EQ(*run("spawn", {"ящик", Vector{0, 0, 0}, " \u00a0 "})->text(), "ящик #1");
+  EXPECT_EQ(*run("spawn", {"шар", Vector{0, 0, 0}, 5.0})->text(), "шар #3");
+  EXPECT_EQ(*run("spawn", {"ящик", Vector{0, 0, 0}})->text(), "ящик #4");
+  EXPECT_EQ(api.view.name_counter, 4U);
+  auto named = GameApi::fresh_name(api.view, "предмет", nullptr);
+  ASSERT_TRUE(named);
+  EXPECT_EQ(*named, "предмет #5");
+  EXPECT_TRUE(api.view.objects().contains("предмет #5"));
+}
+
+TEST_F(Changes, RemoveDoorsAndMoves) {
+  ASSERT_TRUE(run("remove", {"дверь"}));
+  EXPECT_FALSE(api.view.objects().contains("дверь"));
+  ASSERT_TRUE(run("remove", {"никто"}));  // the simulation reports what is missing
+  ASSERT_TRUE(run("open", {"ворота"}));
+  EXPECT_TRUE(last<commands::Door>().open);
+  ASSERT_TRUE(run("close", {"ворота"}));
+  EXPECT_FALSE(last<commands::Door>().open);
+
+  struct Case {
+    double seconds;
+    std::uint64_t ticks;
+  };
+  for (const Case c : {Case{0, 0}, Case{0.01, 1}, Case{1.5, 90}, Case{600, 36000}}) {
+    ASSERT_TRUE(run("move_to", {"лифт", Vector{0, 5, 0}, c.seconds})) << c.seconds;
+    EXPECT_EQ(last<commands::MoveTo>().ticks, c.ticks) << c.seconds;
+  }
+  EXPECT_EQ(error("move_to", {"лифт", Vector{0, 5, 0}, 600.5}), "target must be finite, seconds from 0 to 600");
+  EXPECT_EQ(error("move_to", {"лифт", Vector{0, 5, 0}, nan}), "target must be finite, seconds from 0 to 600");
+  EXPECT_EQ(error("move_to", {"лифт", Vector{0, 20000, 0}, 1.0}), "target must be finite, seconds from 0 to 600");
+  // Argument types first, then the object, then the ranges.
+  EXPECT_EQ(error("move_to", {"нет", Vector{0, 5, 0}, "1"}), "argument 3 must be a number");
+  EXPECT_EQ(error("move_to", {"нет", Vector{0, 5, 0}, 700.0}), "there is no object \"нет\"");
+}
+
+TEST_F(Changes, VisibilityAndSolidityTakeLiveOrLandscapeObjects) {
+  struct Case {
+    std::vector<Value> extra;
+    bool flag;
+  };
+  const Case cases[] = {{{}, true}, {{Value(false)}, false}, {{Value(true)}, true},
+                        {{Value()}, false}, {{Value(0.0)}, true}, {{Value("нет")}, true}};
+  for (const Case& c : cases) {
+    std::vector<Value> arguments{"камень"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    ASSERT_TRUE(run("set_visible", arguments));
+    EXPECT_EQ(last<commands::SetVisible>().visible, c.flag);
+    EXPECT_EQ(last<commands::SetVisible>().object, "камень");  // without the area's prefix
+    arguments[0] = Value("лифт");
+    ASSERT_TRUE(run("set_solid", arguments));
+    EXPECT_EQ(last<commands::SetSolid>().solid, c.flag);
+  }
+  EXPECT_EQ(error("set_visible", {"a1/камень"}), "there is no object \"a1/камень\"");
+  EXPECT_EQ(error("set_solid", {"туман"}), "there is no object \"туман\"");
+}
+
+TEST_F(Changes, StateTimersAndRestart) {
+  ASSERT_TRUE(run("set_state", {"фаза", "бой"}));
+  EXPECT_EQ(api.view.state().at("фаза"), Scalar::text("бой"));
+  EXPECT_EQ(last<commands::SetState>().value, Scalar::text("бой"));
+  // A vector is no state value: it erases the key like nil.
+  ASSERT_TRUE(run("set_state", {"фаза", Vector{1, 2, 3}}));
+  EXPECT_FALSE(api.view.state().contains("фаза"));
+  EXPECT_FALSE(last<commands::SetState>().value.has_value());
+  api.view.state()["счёт"] = Scalar::number(3);
+  ASSERT_TRUE(run("set_state", {"счёт"}));
+  EXPECT_FALSE(api.view.state().contains("счёт"));
+
+  ASSERT_TRUE(run("set_timer", {"конец", 3600.0}));
+  EXPECT_EQ(last<commands::SetTimer>().ticks, 216000U);
+  EXPECT_EQ(error("set_timer", {5.0, -1.0}), "timer must be between 0 and 3600 seconds");
+  EXPECT_EQ(error("set_timer", {"конец", nan}), "timer must be between 0 and 3600 seconds");
+  EXPECT_EQ(error("set_timer", {5.0, 1.0}), "argument 1 must be a string");
+  ASSERT_TRUE(run("clear_timer", {"конец"}));
+  EXPECT_EQ(last<commands::ClearTimer>().name, "конец");
+  ASSERT_TRUE(run("restart"));
+  EXPECT_TRUE(std::holds_alternative<commands::Restart>(api.commands.back()));
+}
+
+}  // namespace
+}  // namespace vexa_sim::scripting
