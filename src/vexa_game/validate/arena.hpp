@@ -18,7 +18,7 @@
 #include "vexa_game/file/top_level_defs.hpp"
 #include "vexa_game/landscape/chunk.hpp"
 #include "vexa_game/validate/game_records.hpp"
-#include "vexa_game/validate/object_spec.hpp"
+#include "vexa_game/validate/object_specs.hpp"
 
 namespace vexa_game::validate {
 

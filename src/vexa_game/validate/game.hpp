@@ -19,7 +19,7 @@
 #include "vexa_game/landscape/landscape.hpp"
 #include "vexa_game/validate/arena.hpp"
 #include "vexa_game/validate/game_records.hpp"
-#include "vexa_game/validate/object_spec.hpp"
+#include "vexa_game/validate/object_specs.hpp"
 
 namespace vexa_game::validate {
 

@@ -93,7 +93,7 @@ void add_quoted(lua_State* state, luaL_Buffer& buffer, int argument) {
 }
 
 // %s takes strings and numbers only, as Luau's does; it is written byte for
-// byte (zero bytes included) with the spec's precision and width applied.
+// byte (zero bytes included) with the conversion's precision and width applied.
 void add_padded_text(lua_State* state, luaL_Buffer& buffer, int argument, const char* spec) {
   size_t length = 0;
   const char* text = check_string(state, argument, &length);
