@@ -242,7 +242,8 @@ constexpr const char* abort_counter = R"(
 local attach, traceerr, counts = ...
 local names = {}
 for _, library in ipairs({"math", "string", "table", "bit32", "vector", "buffer", "utf8"}) do
-    for name, value in pairs(_G[library]) do names[value] = library .. "." .. name end
+    -- math.nan cannot be a key
+    for name, value in pairs(_G[library]) do if value == value then names[value] = library .. "." .. name end end
 end
 for name, value in pairs(_G) do if type(value) == "function" then names[value] = name end end
 attach(function(what, tr, func, pc, code, info)
