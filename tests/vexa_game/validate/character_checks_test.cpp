@@ -10,18 +10,8 @@ namespace {
 using testing::problem;
 using testing::problems_with;
 
-struct Case {
-  const char* name;
-  std::string sections;
-  std::vector<Problem> expected;
-};
-
-void check_cases(const std::vector<Case>& cases) {
-  for (const Case& row : cases) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(problems_with(row.sections), row.expected);
-  }
-}
+using Case = testing::SectionsCase;
+void check_cases(const std::vector<Case>& cases) { testing::check_sections_cases(cases); }
 
 std::string rig_with_parts(std::size_t count) {
   std::string parts;

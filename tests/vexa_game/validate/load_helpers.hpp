@@ -66,4 +66,18 @@ inline Checked checked_with(std::string_view sections) {
 // One problem, as the tables write it.
 inline Problem problem(std::string path, std::string message) { return {std::move(path), std::move(message)}; }
 
+// A table row: extra sections of a game text and the problems they must raise.
+struct SectionsCase {
+  const char* name;
+  std::string sections;
+  std::vector<Problem> expected;
+};
+
+inline void check_sections_cases(const std::vector<SectionsCase>& cases) {
+  for (const SectionsCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(problems_with(row.sections), row.expected);
+  }
+}
+
 }  // namespace vexa_game::validate::testing
