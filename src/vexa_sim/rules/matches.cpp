@@ -106,15 +106,13 @@ Outcome Simulation::end_match(Scope scope, std::string_view reason) {
 
 Outcome Simulation::send_to_lobby(PlayerId player) {
   const auto found = runtime.players.find(player);
-  if (found != runtime.players.end()) {
-    if (const auto instance = found->second.scope.arena_index()) {
-      const game::Area* area = runtime.area(found->second.scope);
-      if (area == nullptr) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
-      const Scope scope = area->scope;
-      enter_scope(player, Scope::lobby(), area->carry);
-      if (runtime.players_in(scope).empty()) finish_match(scope, texts::reason_players);
-      return {};
-    }
+  if (found != runtime.players.end() && !found->second.scope.is_lobby()) {
+    const Scope scope = found->second.scope;
+    const game::Area* area = runtime.area(scope);
+    if (area == nullptr) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
+    enter_scope(player, Scope::lobby(), area->carry);
+    if (runtime.players_in(scope).empty()) finish_match(scope, texts::reason_players);
+    return {};
   }
   if (!runtime.lobby) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
   return std::unexpected(std::string(texts::already_in_lobby));
