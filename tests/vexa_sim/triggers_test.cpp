@@ -126,6 +126,23 @@ TEST(Triggers, TheFirstPlayerCollectsForItselfAndItsTeam) {
   EXPECT_EQ(sim.runtime.lobby->teams[1].score, 0);
 }
 
+TEST(Triggers, ACollectibleReachingTheScoreLimitEndsTheRoundInItsTick) {
+  auto game = trigger_game();
+  game.round = vexa_game::file::RoundDef{
+      .countdown = 0.0F, .duration = std::nullopt, .score_limit = 5, .restart_after = 1.0F};
+  Simulation sim = Simulation::from_game(game, 1, true);
+  sim.add_player(PlayerId{1}, "игрок");
+  sim.teleport(PlayerId{1}, {-25, 1, 25});
+  sim.step();  // waiting → countdown
+  sim.step();  // → playing
+  ASSERT_EQ(sim.round_phase_in(Scope::lobby()), vexa_core::world::RoundPhase::Playing);
+  sim.runtime.events.clear();
+  sim.teleport(PlayerId{1}, {10, 1, 0});
+  sim.step();
+  EXPECT_EQ(event_names(sim), (Names{"on_enter", "on_collected", "on_round_end"}));
+  EXPECT_EQ(events_of<events::RoundEnd>(sim).at(0).reason, "score");
+}
+
 TEST(Triggers, APlateTintsCountsAndDrivesItsDoor) {
   Zones zones(2);
   Simulation& sim = zones.simulation;
