@@ -23,6 +23,7 @@
 #include "vexa_core/liquid/liquid_params.hpp"
 #include "vexa_core/math/vec.hpp"
 #include "vexa_core/world/character_state.hpp"
+#include "vexa_core/world/game_sync.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/object_kind.hpp"
 #include "vexa_core/world/player_input.hpp"
@@ -112,6 +113,19 @@ inline constexpr std::size_t max_live_objects = 20000;
 inline constexpr std::uint32_t first_spawned_id = 0x400000;
 
 using Outcome = std::expected<void, std::string>;
+
+// What the use key would do to an object: its NetId, the prompt shown and, for
+// `button_in_reach`, how far the object is.
+struct UsePrompt {
+  float distance = 0.0F;
+  NetId id;
+  std::string prompt;
+  friend bool operator==(const UsePrompt&, const UsePrompt&) = default;
+};
+
+// The unit direction to throw at `speed` from `from` so that the lower arc
+// reaches `to` under `gravity` (downward); 45 degrees when it is out of reach.
+Vec3 ballistic_direction(Vec3 from, Vec3 to, float speed, float gravity);
 
 class Simulation {
  public:
@@ -227,6 +241,27 @@ class Simulation {
   std::optional<vexa_core::world::HeldItem> held_look(PlayerId player) const;
   // Room for one more live object, or the cap's text.
   Outcome room_for_object() const;
+
+  // --- using objects, actions and launching ---
+  // The use key aimed at an object: an item taken by the use key, a vehicle
+  // entered or left, or a button pressed.
+  std::expected<void, game::Refusal> use_object(PlayerId player, NetId object);
+  // The nearest object usable from `point`.
+  std::optional<UsePrompt> button_in_reach(Vec3 point) const;
+  // The usable object at a pointed spot, when the player at `player_position` reaches it.
+  std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
+  std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,
+                                                   std::vector<vexa_core::world::Scalar> arguments);
+  // Spawns a template flying along `direction` (its local +Z along the flight);
+  // answers the new object's index or the spawn's refusal text.
+  std::expected<std::size_t, std::string> launch(std::string_view template_name, Vec3 position, Vec3 direction,
+                                                 float speed, std::string_view name, std::optional<PlayerId> owner,
+                                                 Scope scope);
+
+  // --- mirroring a server ---
+  // Brings areas, objects, landscape overrides, doors, moves, launch zones and
+  // vehicles in line with one snapshot of the server; skips what it lacks.
+  void apply_sync(const vexa_core::world::GameSync& sync);
 
   // --- rounds ---
   // Ends the area's round in any phase; `at_tick` starts the pause.
@@ -434,6 +469,17 @@ class Simulation {
     std::vector<PlayerId> sent;     // the players a launch zone sends
   };
   RuleScratch rule_scratch_;
+  // A button press after the use key's checks: its door, on_use, launch zones.
+  void press_button(std::size_t button, PlayerId player, std::uint64_t now);
+  // Scratch of apply_sync, kept so that a steady stream of snapshots allocates nothing.
+  struct SyncScratch {
+    std::vector<NetId> hidden;  // each sorted, for lookups
+    std::vector<NetId> shown;
+    std::vector<NetId> passable;
+    std::vector<NetId> visited;  // landscape NetIds of the visibility pass
+    std::vector<std::pair<PlayerId, std::uint8_t>> seated;
+  };
+  SyncScratch sync_scratch_;
 };
 
 }  // namespace vexa_sim
