@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "vexa_core/log.hpp"
+#include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -18,20 +19,6 @@ using vexa_core::text::quoted_form;
 namespace {
 
 constexpr std::size_t announcement_characters = 200;
-
-// The first `limit` characters of a UTF-8 text.
-std::string first_characters(std::string text, std::size_t limit) {
-  std::size_t characters = 0;
-  for (std::size_t byte = 0; byte < text.size(); ++byte) {
-    if ((static_cast<unsigned char>(text[byte]) & 0xC0) == 0x80) continue;
-    if (characters == limit) {
-      text.resize(byte);
-      break;
-    }
-    ++characters;
-  }
-  return text;
-}
 
 const std::shared_ptr<spdlog::logger>& script_log() {
   static const auto logger = vexa_core::log::logger("vexa_sim::scripting");
@@ -126,7 +113,8 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
           if constexpr (std::is_same_v<C, cm::Log>) {
             script_log()->info(fill(messages::log_record, {c.text}));
           } else if constexpr (std::is_same_v<C, cm::Announce>) {
-            announcements.emplace_back(scope, first_characters(std::move(c.text), announcement_characters));
+            announcements.emplace_back(scope,
+                                       std::string(vexa_core::text::first_characters(c.text, announcement_characters)));
           } else if constexpr (std::is_same_v<C, cm::Private>) {
             privates.push_back(std::move(c.output));
           } else if constexpr (std::is_same_v<C, cm::SetColor>) {
