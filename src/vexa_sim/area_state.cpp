@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_sim/simulation.hpp"
@@ -31,17 +32,6 @@ constexpr std::string_view no_player = "такого игрока нет";
 // Length in characters; a text that is not UTF-8 counts its bytes.
 std::size_t characters(std::string_view text) { return vexa_core::text::utf8_length(text).value_or(text.size()); }
 
-// The first `limit` characters of a text, never splitting a character.
-std::string first_characters(std::string_view text, std::size_t limit) {
-  std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) continue;
-    if (count == limit) return std::string(text.substr(0, at));
-    ++count;
-  }
-  return std::string(text);
-}
-
 std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
 
 }  // namespace
@@ -62,7 +52,9 @@ Outcome Simulation::set_state_in(Scope scope, std::string_view key, std::optiona
     return std::unexpected(vexa_core::text::fill(text::too_many_keys, {std::to_string(max_state_keys)}));
   }
   if (value->is_number() && !std::isfinite(value->as_number())) return refuse(text::not_finite);
-  if (value->is_text()) value = vexa_core::world::Scalar::text(first_characters(value->as_text(), max_state_text));
+  if (value->is_text()) {
+    value = vexa_core::world::Scalar::text(vexa_core::text::first_characters(value->as_text(), max_state_text));
+  }
   area->state.insert_or_assign(owned_key, std::move(*value));
   return {};
 }

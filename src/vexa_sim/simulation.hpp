@@ -92,6 +92,15 @@ struct DrawnPrimitive {
   vexa_core::world::ObjectKind kind;
 };
 
+// One running match, as `Simulation::matches` lists it.
+struct MatchInfo {
+  std::uint32_t id = 0;
+  std::string arena;
+  vexa_core::world::RoundPhase phase = vexa_core::world::RoundPhase::Playing;
+  std::vector<PlayerId> players;
+  friend bool operator==(const MatchInfo&, const MatchInfo&) = default;
+};
+
 struct LauncherInfo {
   std::string name;
   std::optional<std::uint64_t> tick;
@@ -264,6 +273,23 @@ class Simulation {
   std::uint32_t round_in(Scope scope) const;
   vexa_core::world::RoundPhase round_phase_in(Scope scope) const;
 
+  // --- matches and launch zones ---
+  // Sends the players into arena instance `instance`: a new match (the
+  // instance rebuilt) or, for an open arena with room, its running one.
+  std::expected<std::uint32_t, std::string> start_match(std::uint32_t instance, std::span<const PlayerId> players);
+  // Every player of the area back to the lobby with `reason`; the area idles.
+  void finish_match(Scope scope, std::string_view reason);
+  Outcome end_match(Scope scope, std::string_view reason);
+  Outcome send_to_lobby(PlayerId player);
+  // The first instance of the arena that takes `players` more players.
+  std::optional<std::uint32_t> free_instance(std::string_view arena, std::size_t players) const;
+  // Records a request for a separate world of that arena; answers its match id.
+  std::uint32_t launch_own_world(std::string_view arena, std::span<const PlayerId> players);
+  std::vector<MatchInfo> matches() const;
+  void press_launch_button(NetId button, PlayerId player);
+  // A launch zone's queue in entry order; any other zone's players inside.
+  std::vector<PlayerId> players_in_zone(std::string_view name) const;
+
   // --- characters ---
   // The character's state, its body's next pose and its drawn translation.
   void set_player_state(PlayerId player, const vexa_core::world::CharacterState& state);
@@ -371,6 +397,15 @@ class Simulation {
   // An own world's single arena starts its match as soon as it is built.
   void start_own_world_match();
 
+  // Parts of the trigger and launch-zone stages.
+  void detect_objects(std::size_t detector, std::uint64_t now);
+  void touch_players();
+  void hit_players();
+  // One launch zone's turn; answers the zone's index afterwards (a started
+  // match rebuilds an arena, which moves objects in the list).
+  std::size_t run_launch_zone(std::size_t index, std::uint64_t now);
+  void launch_from_zone(std::size_t index, std::uint64_t now);
+
   // Spawner copies of one build, placed with the build's own random stream.
   void free_positions(const std::vector<vexa_game::validate::Spawn>& spawns, Scope scope,
                       std::uint32_t instance_index, std::uint32_t generation, const std::string& name_prefix);
@@ -422,6 +457,18 @@ class Simulation {
   };
   CharacterScratch character_scratch_;
 
+  // Per-tick scratch of the trigger and launch-zone stages.
+  struct RuleScratch {
+    std::vector<std::pair<PlayerId, Vec3>> positions;  // the tick's character positions, ascending id
+    std::vector<PlayerId> inside;                      // one zone's players inside, in position order
+    std::vector<NetId> detected;                       // one detector's objects inside, ascending
+    std::vector<std::pair<PlayerId, PlayerId>> player_pairs;
+    std::vector<std::pair<NetId, PlayerId>> object_pairs;
+    std::vector<std::pair<NetId, bool>> door_commands;
+    std::vector<PlayerId> present;  // one launch zone's players in the lobby
+    std::vector<PlayerId> sent;     // the players a launch zone sends
+  };
+  RuleScratch rule_scratch_;
   // A button press after the use key's checks: its door, on_use, launch zones.
   void press_button(std::size_t button, PlayerId player, std::uint64_t now);
   // Scratch of apply_sync, kept so that a steady stream of snapshots allocates nothing.

@@ -64,6 +64,8 @@ class ScriptHost {
   uint64_t step_limit() const { return step_limit_; }
   uint64_t memory_limit() const { return memory_limit_; }
   uint64_t memory_used() const { return vexa_script_memory_used(script_); }
+  // How many more lines the scripts' print may write; unlimited until set.
+  void set_print_budget(uint64_t lines) { vexa_script_set_print_budget(script_, lines); }
 
   // The common conversion of a machine result; frees `text`.
   static std::expected<void, ScriptError> result(uint64_t step_limit, int code, char* text);

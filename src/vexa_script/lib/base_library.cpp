@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vexa_core/log.hpp"
+#include "vexa_core/text/code_points.hpp"
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/metatables.hpp"
@@ -20,7 +21,7 @@
 namespace vexa_script::lib {
 namespace {
 
-// A print line is cut here: scripts must not flood the log.
+// A print line is cut here (in bytes, between characters): scripts must not flood the log.
 constexpr size_t max_print_line = 1000;
 
 int base_assert(lua_State* state) {
@@ -176,6 +177,11 @@ int base_xpcall(lua_State* state) {
 }
 
 int base_print(lua_State* state) {
+  // Past its budget print writes nothing and costs nothing more: an untrusted
+  // script cannot fill the log however often it prints.
+  VexaScript& record = shim::record_of(state);
+  if (record.print_budget == 0) return 0;
+  --record.print_budget;
   const int count = lua_gettop(state);
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
@@ -189,11 +195,11 @@ int base_print(lua_State* state) {
   luaL_pushresult(&buffer);
   size_t length = 0;
   const char* line = lua_tolstring(state, -1, &length);
-  if (length > max_print_line) length = max_print_line;
   // Nothing below raises a Lua error, so C++ objects may live here; nothing may
   // throw through the VM's C frames either.
   try {
-    vexa_core::log::logger("vexa_script::print")->debug("{}", std::string_view(line, length));
+    const auto kept = vexa_core::text::first_bytes(std::string_view(line, length), max_print_line);
+    vexa_core::log::logger("vexa_script::print")->debug("{}", kept);
   } catch (...) {
   }
   return 0;

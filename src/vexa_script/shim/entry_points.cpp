@@ -295,3 +295,7 @@ extern "C" void vexa_script_free_string(char* text) { std::free(text); }
 extern "C" uint64_t vexa_script_memory_used(const VexaScript* record) {
   return record == nullptr ? 0 : record->memory_used;
 }
+
+extern "C" void vexa_script_set_print_budget(VexaScript* record, uint64_t lines) {
+  if (record != nullptr) record->print_budget = lines;
+}

@@ -20,6 +20,7 @@ struct VexaScript {
   uint64_t next_full_collection = 0;  // see step_counter.cpp
   bool memory_refused = false;       // the limit refused memory since the run or load began
   int running = 0;                    // runs in progress: more than one when a host function calls back in
+  uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
 };
 
 namespace vexa_script::shim {

@@ -52,6 +52,8 @@ void vexa_script_unload(VexaScript* script, int32_t reference);
 void vexa_script_free(VexaScript* script);
 void vexa_script_free_string(char* text);
 uint64_t vexa_script_memory_used(const VexaScript* script);
+/* print writes at most this many more lines; unlimited until first set. */
+void vexa_script_set_print_budget(VexaScript* script, uint64_t lines);
 
 /* Provided by the host: NULL means success with *result filled; otherwise the
    returned text is the error message. Both stay valid until the next call. */

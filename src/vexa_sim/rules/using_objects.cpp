@@ -130,6 +130,7 @@ void Simulation::press_button(std::size_t button, PlayerId player, std::uint64_t
     }
   }
   runtime.emit_object(button, game::events::Use{button_id, player});
+  press_launch_button(button_id, player);
 }
 
 std::optional<UsePrompt> Simulation::button_in_reach(Vec3 point) const {

@@ -41,5 +41,35 @@ TEST(CodePointCount, CountsCharactersNotBytes) {
   EXPECT_EQ(code_point_count(std::string(80, 'x')), 80u);
 }
 
+// Cuts end between characters, so a cut text stays well-formed UTF-8.
+TEST(FirstCharacters, CutsBetweenCharactersNeverInsideOne) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t limit;
+    std::string expected;
+  };
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const Case cases[] = {
+      {"shorter than the limit", "поле", 10, "поле"},
+      {"Cyrillic counted by characters", "абвгд", 3, "абв"},
+      {"four-byte character kept whole", "a" + smile + "b", 2, "a" + smile},
+      {"zero keeps nothing", "abc", 0, ""},
+      {"ill-formed byte counts as one", "\x80\x80x", 2, "\x80\x80"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(first_characters(row.text, row.limit), row.expected);
+  }
+  EXPECT_EQ(first_characters(std::string(130, 'x') + "я", 120), std::string(120, 'x'));
+}
+
+TEST(FirstBytes, BacksUpToTheStartOfACutCharacter) {
+  EXPECT_EQ(first_bytes("яя", 3), "я");  // the second я would need bytes 3 and 4
+  EXPECT_EQ(first_bytes("яя", 4), "яя");
+  EXPECT_EQ(first_bytes("\xF0\x9F\x98\x80", 3), "");
+  EXPECT_EQ(first_bytes("abc", 2), "ab");
+}
+
 }  // namespace
 }  // namespace vexa_core::text

@@ -1,0 +1,265 @@
+// The 12 functions of the client alone: screen texts, labels, buttons,
+// effects and action requests. A refused call leaves every output unchanged;
+// the per-update sends and the effect queue drop their surplus silently.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+#include "vexa_core/text/code_points.hpp"
+#include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/text/utf8.hpp"
+#include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/client_scripts/client_api.hpp"
+#include "vexa_sim/client_scripts/messages.hpp"
+#include "vexa_sim/scripting/game_api.hpp"
+#include "vexa_sim/scripting/messages.hpp"
+#include "vexa_sim/scripting/names.hpp"
+
+namespace vexa_sim::client_scripts {
+
+using scripting::read_string;
+using vexa_core::text::fill;
+using vexa_core::text::first_characters;
+using vexa_core::text::is_blank;
+using vexa_core::text::quoted_form;
+
+namespace {
+
+#define VEXA_TRY(name, expression)                                          \
+  auto name##_read = (expression);                                          \
+  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
+  auto& name = *name##_read
+
+constexpr std::array<std::string_view, 3> screen_slots = {"top", "center", "bottom"};
+constexpr std::array<std::string_view, 6> sounds = {"click", "pickup", "hit", "success", "fail", "tick"};
+constexpr Vec3 white{1, 1, 1};
+
+std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
+
+template <std::size_t N>
+bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+template <std::size_t N>
+std::string joined(const std::array<std::string_view, N>& names) {
+  std::string text;
+  for (std::string_view name : names) {
+    if (!text.empty()) text += ", ";
+    text += name;
+  }
+  return text;
+}
+
+// The colour at `position`: white unless a text is there, which must parse.
+std::expected<Vec3, std::string> read_color(Args arguments, std::size_t position) {
+  if (position < arguments.size()) {
+    if (const std::string* text = arguments[position].text()) return scripting::parse_color(*text);
+  }
+  return white;
+}
+
+// The name of an object argument that is present in the view.
+std::expected<std::string, std::string> read_present_object(ClientApi& api, Args arguments) {
+  auto name = read_string(arguments, 0);
+  if (!name) return name;
+  const auto found = api.view.objects.find(*name);
+  if (found == api.view.objects.end() || found->second.removed) {
+    return std::unexpected(fill(scripting::messages::unknown_object, {quoted_form(*name)}));
+  }
+  return name;
+}
+
+Answer show(ClientApi& api, Args arguments) {
+  VEXA_TRY(slot, read_string(arguments, 0));
+  if (!listed(screen_slots, slot)) {
+    return std::unexpected(fill(messages::screen_slot, {quoted_form(slot), joined(screen_slots)}));
+  }
+  VEXA_TRY(text, read_string(arguments, 1));
+  const std::string_view kept = first_characters(text, screen_text_characters);
+  VEXA_TRY(color, read_color(arguments, 2));
+  if (is_blank(kept)) {
+    api.texts.erase(slot);
+  } else {
+    api.texts.insert_or_assign(std::move(slot), ScreenText{std::string(kept), color});
+  }
+  return Value();
+}
+
+Answer label(ClientApi& api, Args arguments) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  VEXA_TRY(text, read_string(arguments, 1));
+  const auto found = api.view.objects.find(object);
+  if (found == api.view.objects.end() || found->second.removed) {
+    return std::unexpected(fill(scripting::messages::unknown_object, {quoted_form(object)}));
+  }
+  if (is_blank(text)) {
+    api.labels.erase(object);
+    return Value();
+  }
+  if (api.labels.size() >= max_labels && !api.labels.contains(object)) {
+    return std::unexpected(fill(messages::too_many_labels, {std::to_string(max_labels)}));
+  }
+  api.labels.insert_or_assign(std::move(object), std::string(first_characters(text, label_characters)));
+  return Value();
+}
+
+bool matches_type(const Scalar& value, vexa_game::file::ArgType type) {
+  using vexa_game::file::ArgType;
+  switch (type) {
+    case ArgType::number: return value.is_number();
+    case ArgType::boolean: return value.is_bool();
+    case ArgType::string: return value.is_text();
+  }
+  return false;
+}
+
+Answer send(ClientApi& api, Args arguments) {
+  VEXA_TRY(action, read_string(arguments, 0));
+  const auto declared = std::find_if(api.view.actions.begin(), api.view.actions.end(),
+                                     [&](const DeclaredAction& entry) { return entry.first == action; });
+  if (declared == api.view.actions.end()) {
+    return std::unexpected(fill(messages::undeclared_action, {quoted_form(action)}));
+  }
+  const Args given = arguments.subspan(1);
+  const auto& types = declared->second;
+  std::vector<Scalar> values;
+  values.reserve(given.size());
+  for (const Value& value : given) {
+    if (auto scalar = scripting::to_scalar(value)) values.push_back(std::move(*scalar));
+  }
+  bool fits = values.size() == given.size() && values.size() == types.size();
+  for (std::size_t n = 0; fits && n < values.size(); ++n) fits = matches_type(values[n], types[n]);
+  if (!fits) return std::unexpected(fill(messages::action_arguments, {quoted_form(action)}));
+  if (api.sends.size() < max_sends) api.sends.emplace_back(std::move(action), std::move(values));
+  return Value();
+}
+
+Answer me(ClientApi& api, Args) {
+  return api.view.me ? Value(static_cast<double>(api.view.me->value)) : Value();
+}
+
+Answer distance_to(ClientApi& api, Args arguments) {
+  VEXA_TRY(name, read_string(arguments, 0));
+  const auto found = api.view.objects.find(name);
+  if (found == api.view.objects.end() || found->second.removed || !found->second.distance) return Value();
+  return Value(static_cast<double>(*found->second.distance));
+}
+
+Answer play_sound(ClientApi& api, Args arguments) {
+  VEXA_TRY(name, read_string(arguments, 0));
+  if (!listed(sounds, name)) return std::unexpected(fill(messages::no_sound, {quoted_form(name), joined(sounds)}));
+  api.effect(ClientEffect{ClientEffect::Sound{std::move(name)}});
+  return Value();
+}
+
+Answer flash(ClientApi& api, Args arguments) {
+  VEXA_TRY(object, read_present_object(api, arguments));
+  VEXA_TRY(color, read_color(arguments, 1));
+  api.effect(ClientEffect{ClientEffect::Flash{std::move(object), color}});
+  return Value();
+}
+
+// An optional number at `position` within [low, high]; `otherwise` when
+// there is no number there. Not-a-number fails.
+std::expected<float, std::string> read_within(Args arguments, std::size_t position, double low, double high,
+                                              float otherwise, std::string_view message) {
+  if (position >= arguments.size()) return otherwise;
+  const double* value = arguments[position].number();
+  if (value == nullptr) return otherwise;
+  if (!(*value >= low && *value <= high)) return fail(message);
+  return static_cast<float>(*value);
+}
+
+Answer shake(ClientApi& api, Args arguments) {
+  VEXA_TRY(strength, read_within(arguments, 0, 0, 1, 0.5F, messages::shake_strength));
+  api.effect(ClientEffect{ClientEffect::Shake{strength}});
+  return Value();
+}
+
+Answer highlight(ClientApi& api, Args arguments) {
+  VEXA_TRY(object, read_present_object(api, arguments));
+  bool on = true;
+  if (arguments.size() >= 2) {
+    if (arguments[1].is_nil()) {
+      on = false;
+    } else if (const bool* flag = arguments[1].boolean()) {
+      on = *flag;
+    }
+  }
+  api.effect(ClientEffect{ClientEffect::Highlight{std::move(object), on}});
+  return Value();
+}
+
+Answer camera(ClientApi& api, Args arguments) {
+  VEXA_TRY(mode, read_string(arguments, 0));
+  if (mode == "third") {
+    VEXA_TRY(distance, read_within(arguments, 1, 3, 20, 9, messages::camera_distance));
+    api.effect(ClientEffect{ClientEffect::Camera{CameraMode{CameraMode::Third{distance}}}});
+  } else if (mode == "top") {
+    VEXA_TRY(height, read_within(arguments, 1, 6, 40, 16, messages::camera_height));
+    api.effect(ClientEffect{ClientEffect::Camera{CameraMode{CameraMode::Top{height}}}});
+  } else if (mode == "fixed") {
+    const vexa_script::Vector* point = arguments.size() >= 2 ? arguments[1].vector() : nullptr;
+    const auto within = [](float c) { return std::isfinite(c) && std::fabs(c) <= 10000.0F; };
+    if (point == nullptr || !within(point->x) || !within(point->y) || !within(point->z)) {
+      return fail(messages::fixed_camera);
+    }
+    api.effect(ClientEffect{ClientEffect::Camera{CameraMode{CameraMode::Fixed{Vec3{point->x, point->y, point->z}}}}});
+  } else {
+    return std::unexpected(fill(messages::camera_mode, {quoted_form(mode)}));
+  }
+  return Value();
+}
+
+Answer controls(ClientApi& api, Args arguments) {
+  VEXA_TRY(mode, read_string(arguments, 0));
+  if (mode != "action" && mode != "cursor") return std::unexpected(fill(messages::controls_scheme, {quoted_form(mode)}));
+  api.effect(ClientEffect{ClientEffect::Controls{mode == "cursor"}});
+  return Value();
+}
+
+Answer button(ClientApi& api, Args arguments) {
+  VEXA_TRY(id, read_string(arguments, 0));
+  VEXA_TRY(text, read_string(arguments, 1));
+  const std::size_t id_length = vexa_core::text::code_point_count(id);
+  if (id_length == 0 || id_length > button_id_characters) return fail(messages::button_id);
+  const auto existing = std::find_if(api.buttons.begin(), api.buttons.end(),
+                                     [&](const auto& entry) { return entry.first == id; });
+  if (is_blank(text)) {
+    if (existing != api.buttons.end()) api.buttons.erase(existing);
+    return Value();
+  }
+  std::string caption(first_characters(text, caption_characters));
+  if (existing != api.buttons.end()) {
+    existing->second = std::move(caption);
+  } else if (api.buttons.size() < max_buttons) {
+    api.buttons.emplace_back(std::move(id), std::move(caption));
+  } else {
+    return std::unexpected(fill(messages::too_many_buttons, {std::to_string(max_buttons)}));
+  }
+  return Value();
+}
+
+#undef VEXA_TRY
+
+constexpr std::pair<std::string_view, ClientFunction> table[] = {
+    {"show", show},         {"label", label},         {"send", send},
+    {"me", me},             {"distance_to", distance_to}, {"play_sound", play_sound},
+    {"flash", flash},       {"shake", shake},         {"highlight", highlight},
+    {"camera", camera},     {"controls", controls},   {"button", button},
+};
+
+}  // namespace
+
+ClientFunction client_output(std::string_view name) {
+  for (const auto& [entry_name, function] : table) {
+    if (entry_name == name) return function;
+  }
+  return nullptr;
+}
+
+}  // namespace vexa_sim::client_scripts
