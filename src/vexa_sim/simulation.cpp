@@ -133,13 +133,7 @@ void Simulation::set_player_scope(PlayerId player, Scope scope) {
 
 Scope Simulation::scope_of(PlayerId player) const { return runtime.scope_of(player); }
 
-std::vector<PlayerId> Simulation::players_in(Scope scope) const {
-  std::vector<PlayerId> result;
-  for (const auto& [id, info] : runtime.players) {
-    if (info.scope == scope) result.push_back(id);
-  }
-  return result;
-}
+std::vector<PlayerId> Simulation::players_in(Scope scope) const { return runtime.players_in(scope); }
 
 std::vector<const game::Area*> Simulation::areas() const { return runtime.areas(); }
 

@@ -23,6 +23,7 @@
 #include "vexa_core/liquid/liquid_params.hpp"
 #include "vexa_core/math/vec.hpp"
 #include "vexa_core/world/character_state.hpp"
+#include "vexa_core/world/game_sync.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/object_kind.hpp"
 #include "vexa_core/world/player_input.hpp"
@@ -91,6 +92,15 @@ struct DrawnPrimitive {
   vexa_core::world::ObjectKind kind;
 };
 
+// One running match, as `Simulation::matches` lists it.
+struct MatchInfo {
+  std::uint32_t id = 0;
+  std::string arena;
+  vexa_core::world::RoundPhase phase = vexa_core::world::RoundPhase::Playing;
+  std::vector<PlayerId> players;
+  friend bool operator==(const MatchInfo&, const MatchInfo&) = default;
+};
+
 struct LauncherInfo {
   std::string name;
   std::optional<std::uint64_t> tick;
@@ -103,6 +113,19 @@ inline constexpr std::size_t max_live_objects = 20000;
 inline constexpr std::uint32_t first_spawned_id = 0x400000;
 
 using Outcome = std::expected<void, std::string>;
+
+// What the use key would do to an object: its NetId, the prompt shown and, for
+// `button_in_reach`, how far the object is.
+struct UsePrompt {
+  float distance = 0.0F;
+  NetId id;
+  std::string prompt;
+  friend bool operator==(const UsePrompt&, const UsePrompt&) = default;
+};
+
+// The unit direction to throw at `speed` from `from` so that the lower arc
+// reaches `to` under `gravity` (downward); 45 degrees when it is out of reach.
+Vec3 ballistic_direction(Vec3 from, Vec3 to, float speed, float gravity);
 
 class Simulation {
  public:
@@ -219,6 +242,27 @@ class Simulation {
   // Room for one more live object, or the cap's text.
   Outcome room_for_object() const;
 
+  // --- using objects, actions and launching ---
+  // The use key aimed at an object: an item taken by the use key, a vehicle
+  // entered or left, or a button pressed.
+  std::expected<void, game::Refusal> use_object(PlayerId player, NetId object);
+  // The nearest object usable from `point`.
+  std::optional<UsePrompt> button_in_reach(Vec3 point) const;
+  // The usable object at a pointed spot, when the player at `player_position` reaches it.
+  std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
+  std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,
+                                                   std::vector<vexa_core::world::Scalar> arguments);
+  // Spawns a template flying along `direction` (its local +Z along the flight);
+  // answers the new object's index or the spawn's refusal text.
+  std::expected<std::size_t, std::string> launch(std::string_view template_name, Vec3 position, Vec3 direction,
+                                                 float speed, std::string_view name, std::optional<PlayerId> owner,
+                                                 Scope scope);
+
+  // --- mirroring a server ---
+  // Brings areas, objects, landscape overrides, doors, moves, launch zones and
+  // vehicles in line with one snapshot of the server; skips what it lacks.
+  void apply_sync(const vexa_core::world::GameSync& sync);
+
   // --- rounds ---
   // Ends the area's round in any phase; `at_tick` starts the pause.
   void finish_round(Scope scope, std::string_view reason, std::uint64_t at_tick);
@@ -228,6 +272,23 @@ class Simulation {
   // The round number (the area's generation); 0 for no such area.
   std::uint32_t round_in(Scope scope) const;
   vexa_core::world::RoundPhase round_phase_in(Scope scope) const;
+
+  // --- matches and launch zones ---
+  // Sends the players into arena instance `instance`: a new match (the
+  // instance rebuilt) or, for an open arena with room, its running one.
+  std::expected<std::uint32_t, std::string> start_match(std::uint32_t instance, std::span<const PlayerId> players);
+  // Every player of the area back to the lobby with `reason`; the area idles.
+  void finish_match(Scope scope, std::string_view reason);
+  Outcome end_match(Scope scope, std::string_view reason);
+  Outcome send_to_lobby(PlayerId player);
+  // The first instance of the arena that takes `players` more players.
+  std::optional<std::uint32_t> free_instance(std::string_view arena, std::size_t players) const;
+  // Records a request for a separate world of that arena; answers its match id.
+  std::uint32_t launch_own_world(std::string_view arena, std::span<const PlayerId> players);
+  std::vector<MatchInfo> matches() const;
+  void press_launch_button(NetId button, PlayerId player);
+  // A launch zone's queue in entry order; any other zone's players inside.
+  std::vector<PlayerId> players_in_zone(std::string_view name) const;
 
   // --- characters ---
   // The character's state, its body's next pose and its drawn translation.
@@ -336,6 +397,15 @@ class Simulation {
   // An own world's single arena starts its match as soon as it is built.
   void start_own_world_match();
 
+  // Parts of the trigger and launch-zone stages.
+  void detect_objects(std::size_t detector, std::uint64_t now);
+  void touch_players();
+  void hit_players();
+  // One launch zone's turn; answers the zone's index afterwards (a started
+  // match rebuilds an arena, which moves objects in the list).
+  std::size_t run_launch_zone(std::size_t index, std::uint64_t now);
+  void launch_from_zone(std::size_t index, std::uint64_t now);
+
   // Spawner copies of one build, placed with the build's own random stream.
   void free_positions(const std::vector<vexa_game::validate::Spawn>& spawns, Scope scope,
                       std::uint32_t instance_index, std::uint32_t generation, const std::string& name_prefix);
@@ -386,6 +456,30 @@ class Simulation {
     std::vector<game::GameEvent> player_events;         // one player's drowning and hurt events
   };
   CharacterScratch character_scratch_;
+
+  // Per-tick scratch of the trigger and launch-zone stages.
+  struct RuleScratch {
+    std::vector<std::pair<PlayerId, Vec3>> positions;  // the tick's character positions, ascending id
+    std::vector<PlayerId> inside;                      // one zone's players inside, in position order
+    std::vector<NetId> detected;                       // one detector's objects inside, ascending
+    std::vector<std::pair<PlayerId, PlayerId>> player_pairs;
+    std::vector<std::pair<NetId, PlayerId>> object_pairs;
+    std::vector<std::pair<NetId, bool>> door_commands;
+    std::vector<PlayerId> present;  // one launch zone's players in the lobby
+    std::vector<PlayerId> sent;     // the players a launch zone sends
+  };
+  RuleScratch rule_scratch_;
+  // A button press after the use key's checks: its door, on_use, launch zones.
+  void press_button(std::size_t button, PlayerId player, std::uint64_t now);
+  // Scratch of apply_sync, kept so that a steady stream of snapshots allocates nothing.
+  struct SyncScratch {
+    std::vector<NetId> hidden;  // each sorted, for lookups
+    std::vector<NetId> shown;
+    std::vector<NetId> passable;
+    std::vector<NetId> visited;  // landscape NetIds of the visibility pass
+    std::vector<std::pair<PlayerId, std::uint8_t>> seated;
+  };
+  SyncScratch sync_scratch_;
 };
 
 }  // namespace vexa_sim

@@ -79,6 +79,11 @@ TEST(WarmTick, AllocatesNothing) {
   game.landscape = ground;
   Simulation simulation = Simulation::from_game(game, 1, true);
   for (std::uint32_t id = 0; id < 8; ++id) simulation.add_player(PlayerId{id}, "игрок");
+  // Two more stand on the plate, touching: zones and touches that stay as they are.
+  simulation.add_player(PlayerId{8}, "игрок");
+  simulation.add_player(PlayerId{9}, "игрок");
+  simulation.teleport(PlayerId{8}, {0, 1, 5});
+  simulation.teleport(PlayerId{9}, {0.8F, 1, 5.5F});
   const std::size_t gate = *simulation.runtime.live_by_name("дверь");
 
   // Players walk small circles inside their chunks; the door opens and closes.
@@ -102,6 +107,8 @@ TEST(WarmTick, AllocatesNothing) {
   btAlignedAllocSetCustom(nullptr, nullptr);
   EXPECT_EQ(allocations.load(), 0U);
   EXPECT_FALSE(simulation.chunk_bodies.empty());
+  EXPECT_EQ(simulation.players_in_zone("плита").size(), 2U);
+  EXPECT_EQ(simulation.runtime.player_touches.size(), 1U);
 }
 
 }  // namespace

@@ -31,6 +31,14 @@ vexa_core::world::Scope GameRuntime::area_scope(std::size_t n) const {
   return vexa_core::world::Scope::arena(static_cast<std::uint32_t>(n));
 }
 
+std::vector<PlayerId> GameRuntime::players_in(vexa_core::world::Scope scope) const {
+  std::vector<PlayerId> result;
+  for (const auto& [id, info] : players) {
+    if (info.scope == scope) result.push_back(id);
+  }
+  return result;
+}
+
 vexa_core::world::Scope GameRuntime::scope_of(PlayerId player) const {
   const auto found = players.find(player);
   return found == players.end() ? vexa_core::world::Scope::lobby() : found->second.scope;

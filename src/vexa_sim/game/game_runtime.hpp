@@ -35,6 +35,10 @@ struct DoorClosing {
   friend bool operator==(const DoorClosing&, const DoorClosing&) = default;
 };
 
+// Own-world requests kept, the latest ones: nothing in this program takes them
+// out, and a busy zone must not grow the list without end.
+inline constexpr std::size_t kept_own_world_launches = 64;
+
 struct OwnWorldLaunch {
   std::string arena;
   std::vector<PlayerId> players;
@@ -77,6 +81,8 @@ struct GameRuntime {
   // The scope of entry n of areas().
   vexa_core::world::Scope area_scope(std::size_t n) const;
 
+  // The players of a scope, ascending.
+  std::vector<PlayerId> players_in(vexa_core::world::Scope scope) const;
   // The player's scope; the lobby for a player without game data.
   vexa_core::world::Scope scope_of(PlayerId player) const;
   // The team with the fewest players of the scope; ties go to the lower index.

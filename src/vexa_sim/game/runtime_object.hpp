@@ -62,6 +62,9 @@ struct LaunchState {
   std::optional<std::uint64_t> countdown_at;
   std::vector<vexa_core::world::PlayerId> queue;
   std::optional<std::uint32_t> running;
+  // Players this zone sent to an own world who still stand in it: they stay in
+  // this world, so they are queued again only after leaving and coming back.
+  std::set<vexa_core::world::PlayerId> sent_away;
   friend bool operator==(const LaunchState&, const LaunchState&) = default;
 };
 

@@ -5,18 +5,16 @@
 #include <limits>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/rules/texts.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
 namespace {
 
 namespace text {
-constexpr std::string_view no_area = "такой области нет";
+using namespace rules::texts;
 constexpr std::string_view no_round = "у этой области нет раздела round";
 constexpr std::string_view not_playing = "раунд не идёт, фаза {}";
-constexpr std::string_view reason_time = "time";
-constexpr std::string_view reason_score = "score";
-constexpr std::string_view reason_players = "players";
 }  // namespace text
 
 using vexa_core::world::RoundPhase;
@@ -85,7 +83,13 @@ void Simulation::advance_rounds(std::uint64_t now) {
         }
         break;
       case RoundPhase::Ended:
-        if (due && scope.is_lobby()) build_area(0, 0, area->generation + 1);
+        if (!due) break;
+        // The pause is over: an arena's match ends, the lobby starts afresh.
+        if (scope.is_lobby()) {
+          build_area(0, 0, area->generation + 1);
+        } else {
+          finish_match(scope, text::reason_round);
+        }
         break;
     }
   }

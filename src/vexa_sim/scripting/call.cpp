@@ -80,8 +80,8 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
   const std::string prefix(instance_prefix(simulation, scope));
   const auto full = [&](const std::string& object) { return prefix + object; };
   const auto refuse = [&](std::string text) { errors.push_back(std::move(text)); };
-  const auto report = [&](std::string_view pattern, const Outcome& outcome) {
-    if (!outcome) refuse(fill(messages::named_refusal, {pattern, outcome.error()}));
+  const auto report = [&](std::string_view function, const Outcome& outcome) {
+    if (!outcome) refuse(fill(messages::named_refusal, {function, outcome.error()}));
   };
   const auto report_call = [&](std::string_view function, std::string_view name, const Outcome& outcome) {
     if (!outcome) refuse(fill(messages::call_refusal, {function, quoted_form(name), outcome.error()}));
@@ -187,52 +187,73 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             // old one; a second restart in the same call changes nothing more.
             if (restarted) return;
             restarted = true;
-            if (const game::Area* area = simulation.runtime.area(scope)) {
-              const std::uint32_t generation = area->generation + 1;
-              simulation.build_area(scope.is_lobby() ? 0 : 1, scope.arena_index().value_or(0), generation);
-            }
+            simulation.restart_in(scope);
           } else if constexpr (std::is_same_v<C, cm::SetPlayerColor>) {
-            not_yet_applied(kind, "set_player_color");
+            simulation.set_player_color(c.player, c.colour);
           } else if constexpr (std::is_same_v<C, cm::Enter>) {
-            not_yet_applied(kind, "enter");
+            const std::string name = full(c.vehicle);
+            const auto vehicle = foreign(name) ? std::nullopt : simulation.net_id_of(name);
+            if (!vehicle) {
+              refuse(fill(messages::enter_missing, {quoted_form(name)}));
+            } else if (const auto seated = simulation.enter(c.player, *vehicle, c.seat); !seated) {
+              refuse(fill(messages::named_refusal, {"enter", game::text_of(seated.error())}));
+            }
           } else if constexpr (std::is_same_v<C, cm::LeaveVehicle>) {
-            not_yet_applied(kind, "leave_vehicle");
+            (void)simulation.leave_vehicle(c.player);
           } else if constexpr (std::is_same_v<C, cm::SetSpawn>) {
-            not_yet_applied(kind, "set_spawn");
-          } else if constexpr (std::is_same_v<C, cm::SetMovement> || std::is_same_v<C, cm::Allow>) {
-            not_yet_applied(kind, "traits/set_traits");
+            simulation.set_spawn(c.player, c.position);
+          } else if constexpr (std::is_same_v<C, cm::SetMovement>) {
+            vexa_physics::Traits traits = simulation.traits(c.player);
+            if (c.speed) traits.speed = *c.speed;
+            if (c.jump) traits.jump = *c.jump;
+            if (c.frozen) traits.frozen = *c.frozen;
+            simulation.set_traits(c.player, traits);
+          } else if constexpr (std::is_same_v<C, cm::Allow>) {
+            vexa_physics::Traits traits = simulation.traits(c.player);
+            (c.what == "swim" ? traits.swim : traits.dive) = c.allowed;
+            simulation.set_traits(c.player, traits);
           } else if constexpr (std::is_same_v<C, cm::SetLook>) {
-            not_yet_applied(kind, "set_look_variant");
+            report("set_look", simulation.set_look_variant(c.player, c.variant));
           } else if constexpr (std::is_same_v<C, cm::SetBreath>) {
-            not_yet_applied(kind, "set_breath");
+            simulation.set_breath(c.player, c.seconds);
           } else if constexpr (std::is_same_v<C, cm::Health>) {
-            not_yet_applied(kind, "damage/heal/set_health");
+            const Outcome outcome = c.kind == "heal"     ? simulation.heal(c.player, c.amount, c.cause)
+                                    : c.kind == "damage" ? simulation.damage(c.player, c.amount, c.cause)
+                                                         : simulation.set_health(c.player, c.amount, c.cause);
+            report(c.kind, outcome);
           } else if constexpr (std::is_same_v<C, cm::SetScale>) {
-            not_yet_applied(kind, "set_scale");
+            report("set_scale", simulation.set_scale(c.player, c.scale));
           } else if constexpr (std::is_same_v<C, cm::SetFace>) {
-            not_yet_applied(kind, "set_face");
+            report("set_face", simulation.set_face(c.player, c.face));
           } else if constexpr (std::is_same_v<C, cm::SetPlayerVisibility>) {
-            not_yet_applied(kind, "set_player_visibility");
+            report("set_player_visibility", simulation.set_player_visibility(c.player, c.visibility));
           } else if constexpr (std::is_same_v<C, cm::SetPose>) {
-            not_yet_applied(kind, "set_pose");
+            report("set_pose", simulation.set_pose(c.player, c.pose, c.seconds));
           } else if constexpr (std::is_same_v<C, cm::Attach>) {
-            not_yet_applied(kind, "attach");
+            report("attach", simulation.attach(c.player, c.socket, c.template_name, c.offset));
           } else if constexpr (std::is_same_v<C, cm::Detach>) {
-            not_yet_applied(kind, "detach");
+            simulation.detach(c.player, c.socket);
           } else if constexpr (std::is_same_v<C, cm::SetPart>) {
-            not_yet_applied(kind, "set_part");
+            report("set_part", simulation.set_part(c.player, c.part, c.size, c.colour, c.shape));
           } else if constexpr (std::is_same_v<C, cm::SetPlayerData>) {
-            not_yet_applied(kind, "set_player_data");
+            report_call("set_player_data", c.key, simulation.set_player_data(c.player, c.key, std::move(c.value)));
           } else if constexpr (std::is_same_v<C, cm::Launch>) {
             not_yet_applied(kind, "launch");
           } else if constexpr (std::is_same_v<C, cm::EndRound>) {
-            not_yet_applied(kind, "end_round_in");
+            report("end_round", simulation.end_round_in(scope, c.reason));
           } else if constexpr (std::is_same_v<C, cm::Give>) {
-            not_yet_applied(kind, "give_item");
+            if (const auto given = simulation.give_item(c.player, c.kind, c.count); !given) {
+              refuse(fill(messages::call_refusal, {"give", quoted_form(c.kind), game::text_of(given.error())}));
+            }
           } else if constexpr (std::is_same_v<C, cm::Take>) {
-            not_yet_applied(kind, "take_item");
+            (void)simulation.take_item(c.player, c.kind, c.count);
           } else if constexpr (std::is_same_v<C, cm::PlaceItem>) {
-            not_yet_applied(kind, "place_item_named");
+            std::optional<vexa_core::world::HeldItem> look;
+            if (const auto known = simulation.runtime.held_looks.find(c.kind);
+                known != simulation.runtime.held_looks.end()) {
+              look = known->second;
+            }
+            (void)simulation.place_item_named(c.kind, c.count, c.position, look, full(c.name), scope);
           } else if constexpr (std::is_same_v<C, cm::StartMatch>) {
             not_yet_applied(kind, "players_in_zone/launch_own_world/free_instance/start_match");
           } else if constexpr (std::is_same_v<C, cm::EndMatch>) {

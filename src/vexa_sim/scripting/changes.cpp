@@ -1,5 +1,5 @@
 // The functions that change the calling area rather than one player: its
-// objects, its state and timers, and its rounds. Each checks its arguments in
+// objects, its state and timers, and its rounds and matches. Each checks its arguments in
 // a fixed order, corrects the view so that later reads of the same call see
 // the change, and queues one command.
 
@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -29,22 +30,6 @@ std::unexpected<std::string> fail(std::string_view message) { return std::unexpe
 
 std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
   return std::unexpected(fill(message, {quoted_form(name)}));
-}
-
-// Seconds as ticks at 60 per second; halves round away from zero.
-std::uint64_t ticks_of(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 60)); }
-
-const Value* argument(Args arguments, std::size_t position) {
-  return position < arguments.size() ? &arguments[position] : nullptr;
-}
-
-// No argument means true, nil false, a boolean its value, anything else true.
-bool truth(Args arguments, std::size_t position) {
-  const Value* value = argument(arguments, position);
-  if (value == nullptr) return true;
-  if (value->is_nil()) return false;
-  if (const bool* flag = value->boolean()) return *flag;
-  return true;
 }
 
 Answer set_color(GameApi& api, Args arguments) {
@@ -72,6 +57,41 @@ Answer spawn(GameApi& api, Args arguments) {
   VEXA_TRY(name, GameApi::fresh_name(api.view, template_name, argument(arguments, 2)));
   api.view.objects()[name].position = position;
   api.commands.push_back(commands::Spawn{std::move(template_name), position, name});
+  return Value(std::move(name));
+}
+
+Answer launch(GameApi& api, Args arguments) {
+  VEXA_TRY(template_name, read_string(arguments, 0));
+  if (!api.view.templates().contains(template_name)) return fail(messages::no_template, template_name);
+  VEXA_TRY(from, read_vector(arguments, 1));
+  VEXA_TRY(direction, read_vector(arguments, 2));
+  VEXA_TRY(speed, read_number(arguments, 3));
+  const bool direction_finite =
+      std::isfinite(direction.x) && std::isfinite(direction.y) && std::isfinite(direction.z);
+  if (!within_position_limit(from) || !direction_finite || !(speed >= 0 && speed <= 200)) {
+    return fail(messages::launch_range);
+  }
+  std::optional<PlayerId> owner;
+  if (arguments.size() >= 5 && arguments[4].number() != nullptr) {
+    VEXA_TRY(player, read_player(arguments, 4, api.view.players()));
+    owner = player;
+  }
+  VEXA_TRY(name, GameApi::fresh_name(api.view, template_name, argument(arguments, 5)));
+  api.view.objects()[name] = ObjectView{from, {}, owner};
+  api.commands.push_back(
+      commands::Launch{std::move(template_name), name, owner, from, direction, static_cast<float>(speed)});
+  return Value(std::move(name));
+}
+
+Answer place_item(GameApi& api, Args arguments) {
+  VEXA_TRY(kind, read_string(arguments, 0));
+  VEXA_TRY(count, read_count(arguments, 1));
+  VEXA_TRY(position, read_vector(arguments, 2));
+  if (!within_position_limit(position)) return fail(messages::position_limit);
+  VEXA_TRY(name, GameApi::fresh_name(api.view, kind, nullptr));
+  // The item lies where it was put, so position_of answers that at once.
+  api.view.objects()[name].position = position;
+  api.commands.push_back(commands::PlaceItem{std::move(kind), name, count, position});
   return Value(std::move(name));
 }
 
@@ -155,16 +175,62 @@ Answer restart(GameApi& api, Args) {
   return Value();
 }
 
+// The reason of an early end: a given word of 1 to 32 characters, else "script".
+std::expected<std::string, std::string> read_reason(Args arguments) {
+  const std::string* given = arguments.empty() ? nullptr : arguments[0].text();
+  if (given == nullptr) return std::string("script");
+  const auto length = vexa_core::text::utf8_length(*given);
+  if (!length || *length < 1 || *length > 32) return fail(messages::reason);
+  return *given;
+}
+
+Answer end_round(GameApi& api, Args arguments) {
+  VEXA_TRY(reason, read_reason(arguments));
+  api.commands.push_back(commands::EndRound{std::move(reason)});
+  return Value();
+}
+
+Answer start_match(GameApi& api, Args arguments) {
+  VEXA_TRY(arena, read_string(arguments, 0));
+  if (!api.view.arenas().contains(arena)) return fail(messages::no_arena, arena);
+  if (!api.view.scope.is_lobby()) return fail(messages::lobby_only);
+  std::optional<std::string> zone;
+  if (!absent(arguments, 1)) {
+    VEXA_TRY(name, read_string(arguments, 1));
+    if (!api.view.zones().contains(name)) return fail(messages::no_zone, name);
+    zone = std::move(name);
+  }
+  api.commands.push_back(commands::StartMatch{std::move(arena), std::move(zone)});
+  return Value();
+}
+
+Answer end_match(GameApi& api, Args arguments) {
+  if (api.view.scope.is_lobby()) return fail(messages::match_only);
+  VEXA_TRY(reason, read_reason(arguments));
+  api.commands.push_back(commands::EndMatch{std::move(reason)});
+  return Value();
+}
+
+Answer send_to_lobby(GameApi& api, Args arguments) {
+  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
+  api.commands.push_back(commands::SendToLobby{player});
+  return Value();
+}
+
 #undef VEXA_TRY
 
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
-    {"set_color", set_color},     {"spawn", spawn},         {"remove", remove},
-    {"open", open},               {"close", close},         {"move_to", move_to},
-    {"set_visible", set_visible}, {"set_solid", set_solid}, {"set_state", set_state},
-    {"set_timer", set_timer},     {"clear_timer", clear_timer}, {"restart", restart},
+    {"set_color", set_color},     {"spawn", spawn},           {"launch", launch},
+    {"remove", remove},           {"open", open},             {"close", close},
+    {"move_to", move_to},         {"set_visible", set_visible}, {"set_solid", set_solid},
+    {"place_item", place_item},   {"set_state", set_state},   {"set_timer", set_timer},
+    {"clear_timer", clear_timer}, {"restart", restart},       {"end_round", end_round},
+    {"start_match", start_match}, {"end_match", end_match},   {"send_to_lobby", send_to_lobby},
 };
 
 }  // namespace
+
+std::uint64_t ticks_of(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 60)); }
 
 bool within_position_limit(Vec3 position) {
   constexpr float limit = 10000;

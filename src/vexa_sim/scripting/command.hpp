@@ -17,6 +17,7 @@
 #include "vexa_core/world/scalar.hpp"
 #include "vexa_core/world/scope.hpp"
 #include "vexa_core/world/visibility.hpp"
+#include "vexa_sim/characters/character_options.hpp"
 #include "vexa_sim/client_scripts/client_event.hpp"
 
 namespace vexa_sim::scripting {
@@ -71,14 +72,11 @@ struct SetPlayerVisibility { PlayerId player; vexa_core::world::Visibility visib
 struct SetPose { PlayerId player; std::string pose; float seconds = 0; };
 struct Attach { PlayerId player; vexa_core::character::Socket socket{}; std::string template_name; Vec3 offset; };
 struct Detach { PlayerId player; std::optional<vexa_core::character::Socket> socket; };
-// A part's colour: kept, the team's, or a given one.
-struct KeepColour {};
-struct TeamColour {};
 struct SetPart {
   PlayerId player;
   std::string part;
   std::optional<Vec3> size;
-  std::variant<KeepColour, TeamColour, Vec3> colour;
+  PartColour colour;
   std::optional<vexa_core::world::Shape> shape;
 };
 struct Remove { std::string object; };

@@ -24,6 +24,18 @@ Value id_list(const std::vector<PlayerId>& players) {
   return Value(std::move(list));
 }
 
+// Clears the departing player when the leave handler's call is over.
+class DepartureEnds {
+ public:
+  explicit DepartureEnds(std::optional<std::pair<PlayerId, game::PlayerInfo>>& departing) : departing_(departing) {}
+  DepartureEnds(const DepartureEnds&) = delete;
+  DepartureEnds& operator=(const DepartureEnds&) = delete;
+  ~DepartureEnds() { departing_.reset(); }
+
+ private:
+  std::optional<std::pair<PlayerId, game::PlayerInfo>>& departing_;
+};
+
 }  // namespace
 
 void ScriptRunner::dispatch(Simulation& simulation, std::vector<game::ScopedEvent>& events,
@@ -42,11 +54,12 @@ void ScriptRunner::dispatch(Simulation& simulation, std::vector<game::ScopedEven
           if constexpr (std::is_same_v<E, ev::PlayerJoin>) {
             to_area("on_player_join", {id(event.player)});
           } else if constexpr (std::is_same_v<E, ev::PlayerLeave>) {
-            // The API can still answer questions about the player during the call.
+            // The API can still answer questions about the player during the
+            // call, and only then: the record goes however the call ends.
             if (event.info) departing.emplace(event.player, *event.info);
             else departing.emplace(event.player, game::PlayerInfo{});
+            const DepartureEnds departure{departing};
             to_area("on_player_leave", {id(event.player)});
-            departing.reset();
           } else if constexpr (std::is_same_v<E, ev::Touch>) {
             if (auto target = object_target(simulation, event.object)) {
               const Value arguments[] = {id(event.player)};

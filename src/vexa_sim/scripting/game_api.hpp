@@ -61,6 +61,24 @@ inline bool absent(Args arguments, std::size_t position) {
   return position >= arguments.size() || arguments[position].is_nil();
 }
 
+// The argument at `position`, or null when the script gave fewer.
+inline const Value* argument(Args arguments, std::size_t position) {
+  return position < arguments.size() ? &arguments[position] : nullptr;
+}
+
+// A flag by the script language's truth rule: no argument means true, nil
+// false, a boolean its value, anything else true.
+inline bool truth(Args arguments, std::size_t position) {
+  const Value* value = argument(arguments, position);
+  if (value == nullptr) return true;
+  if (value->is_nil()) return false;
+  if (const bool* flag = value->boolean()) return *flag;
+  return true;
+}
+
+// Seconds as ticks at 60 per second; halves round away from zero.
+std::uint64_t ticks_of(double seconds);
+
 // Positions scripts may give: finite and at most 10 km from the origin per axis.
 bool within_position_limit(Vec3 position);
 

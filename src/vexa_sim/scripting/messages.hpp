@@ -40,9 +40,28 @@ inline constexpr std::string_view name_taken = "the name {} is already taken";
 inline constexpr std::string_view unknown_object = "there is no object {}";
 inline constexpr std::string_view move_target = "target must be finite, seconds from 0 to 600";
 inline constexpr std::string_view timer_seconds = "timer must be between 0 and 3600 seconds";
+inline constexpr std::string_view launch_range = "position and direction must be finite, speed from 0 to 200";
+
+// Rounds and matches.
+inline constexpr std::string_view reason = "reason must be a word of up to 32 characters";
+inline constexpr std::string_view no_arena = "there is no arena {}";
+inline constexpr std::string_view lobby_only = "only the lobby rules start matches";
+inline constexpr std::string_view match_only = "end_match works only in the rules of a match";
 
 // Players' characters.
 inline constexpr std::string_view no_body = "there is no body {} in the bodies section";
+inline constexpr std::string_view seat = "seat must be an integer from 0 to 7 or nil";
+inline constexpr std::string_view factor = "factor must be between 0 and 4";
+inline constexpr std::string_view scale = "scale must be between {} and {}";
+inline constexpr std::string_view no_visibility = "there is no visibility {}: all, team or owner";
+inline constexpr std::string_view no_face = "there is no face {}";
+inline constexpr std::string_view pose_seconds = "seconds must be between 0 and 600";
+inline constexpr std::string_view no_socket = "there is no socket {}: head_top, face, back, hand_l or hand_r";
+inline constexpr std::string_view offset_kind = "offset must be a vector or nil";
+inline constexpr std::string_view offset_range = "offset must be within two meters";
+inline constexpr std::string_view part_name = "part must be a name of up to 32 characters";
+inline constexpr std::string_view size_kind = "size must be a vector or nil";
+inline constexpr std::string_view no_shape = "there is no shape {}: cube, sphere or cylinder";
 
 // Script failures, in the runner's error list.
 inline constexpr std::string_view script_failed = "{}: {}";

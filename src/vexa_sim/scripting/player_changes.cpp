@@ -1,15 +1,24 @@
 // The functions that change one player's character. Each checks its
 // arguments in a fixed order, corrects the view so that later reads of the
-// same call see the change, and queues one command.
+// same call see the change, and queues one command. Names only the
+// simulation knows (look variants, poses, rig parts) are judged when the
+// command is applied.
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
+#include "vexa_core/names.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/text/utf8.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
+#include "vexa_sim/scripting/names.hpp"
 
 namespace vexa_sim::scripting {
+
+using vexa_core::text::fill;
+using vexa_core::text::quoted_form;
 
 namespace {
 
@@ -18,28 +27,224 @@ namespace {
   if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
   auto& name = *name##_read
 
+constexpr double smallest_scale = 0.5;
+constexpr double largest_scale = 3;
+constexpr float largest_offset = 2;
+
+std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
+
+std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
+  return std::unexpected(fill(message, {quoted_form(name)}));
+}
+
+std::expected<PlayerId, std::string> player_of(GameApi& api, Args arguments) {
+  return read_player(arguments, 0, api.view.players());
+}
+
+// A fixed name (face, socket, visibility, shape) looked up exactly.
+template <class E>
+std::expected<E, std::string> read_named(Args arguments, std::size_t position, std::string_view message) {
+  auto text = read_string(arguments, position);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (const auto value = vexa_core::from_name<E>(*text)) return *value;
+  return fail(message, *text);
+}
+
+Answer set_player_color(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(text, read_string(arguments, 1));
+  VEXA_TRY(colour, parse_color(text));
+  api.commands.push_back(commands::SetPlayerColor{player, colour});
+  return Value();
+}
+
 Answer teleport(GameApi& api, Args arguments) {
-  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
+  VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(position, read_vector(arguments, 1));
-  if (!within_position_limit(position)) return std::unexpected(std::string(messages::position_limit));
+  if (!within_position_limit(position)) return fail(messages::position_limit);
   api.view.positions()[player] = position;
   api.commands.push_back(commands::Teleport{player, position});
   return Value();
 }
 
-Answer set_body(GameApi& api, Args arguments) {
-  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
-  VEXA_TRY(body, read_string(arguments, 1));
-  if (body != "walker" && !api.view.bodies().contains(body)) {
-    return std::unexpected(vexa_core::text::fill(messages::no_body, {vexa_core::text::quoted_form(body)}));
+Answer set_spawn(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  std::optional<Vec3> spawn;
+  if (!absent(arguments, 1)) {
+    VEXA_TRY(position, read_vector(arguments, 1));
+    if (!within_position_limit(position)) return fail(messages::position_limit);
+    spawn = position;
   }
+  api.commands.push_back(commands::SetSpawn{player, spawn});
+  return Value();
+}
+
+Answer enter(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(vehicle, read_string(arguments, 1));
+  if (!api.view.objects().contains(vehicle)) return fail(messages::unknown_object, vehicle);
+  std::optional<std::uint8_t> seat;
+  if (!absent(arguments, 2)) {
+    const double* number = arguments[2].number();
+    if (number == nullptr || !(*number >= 0 && *number <= 7) || *number != std::trunc(*number)) {
+      return fail(messages::seat);
+    }
+    seat = static_cast<std::uint8_t>(*number);
+  }
+  api.view.vehicle_of()[player] = vehicle;
+  api.commands.push_back(commands::Enter{player, std::move(vehicle), seat});
+  return Value();
+}
+
+Answer leave_vehicle(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  api.view.vehicle_of().erase(player);
+  api.commands.push_back(commands::LeaveVehicle{player});
+  return Value();
+}
+
+Answer set_body(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(body, read_string(arguments, 1));
+  if (body != "walker" && !api.view.bodies().contains(body)) return fail(messages::no_body, body);
   api.view.body_of()[player] = body;
   api.commands.push_back(commands::SetBody{player, std::move(body)});
   return Value();
 }
 
+// A movement factor: finite, from 0 to 4.
+std::expected<float, std::string> read_factor(Args arguments) {
+  auto factor = read_number(arguments, 1);
+  if (!factor) return std::unexpected(std::move(factor.error()));
+  if (!(*factor >= 0 && *factor <= 4)) return fail(messages::factor);
+  return static_cast<float>(*factor);
+}
+
+Answer set_speed(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(factor, read_factor(arguments));
+  api.commands.push_back(commands::SetMovement{player, factor, std::nullopt, std::nullopt});
+  return Value();
+}
+
+Answer set_jump(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(factor, read_factor(arguments));
+  api.commands.push_back(commands::SetMovement{player, std::nullopt, factor, std::nullopt});
+  return Value();
+}
+
+Answer freeze(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  api.commands.push_back(commands::SetMovement{player, std::nullopt, std::nullopt, truth(arguments, 1)});
+  return Value();
+}
+
+Answer set_look(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(variant, read_string(arguments, 1));
+  api.commands.push_back(commands::SetLook{player, std::move(variant)});
+  return Value();
+}
+
+Answer set_scale(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(scale, read_number(arguments, 1));
+  if (!(scale >= smallest_scale && scale <= largest_scale)) {
+    return std::unexpected(fill(messages::scale, {vexa_core::text::plain_form(smallest_scale),
+                                                  vexa_core::text::plain_form(largest_scale)}));
+  }
+  api.commands.push_back(commands::SetScale{player, static_cast<float>(scale)});
+  return Value();
+}
+
+Answer set_player_visibility(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(visibility, read_named<vexa_core::world::Visibility>(arguments, 1, messages::no_visibility));
+  api.commands.push_back(commands::SetPlayerVisibility{player, visibility});
+  return Value();
+}
+
+Answer set_face(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(face, read_named<vexa_core::character::Face>(arguments, 1, messages::no_face));
+  api.commands.push_back(commands::SetFace{player, face});
+  return Value();
+}
+
+Answer set_pose(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(pose, read_string(arguments, 1));
+  const Value* given = argument(arguments, 2);
+  const double* number = given != nullptr ? given->number() : nullptr;
+  const double seconds = number != nullptr ? *number : 3;
+  if (!(seconds >= 0 && seconds <= 600)) return fail(messages::pose_seconds);
+  api.commands.push_back(commands::SetPose{player, std::move(pose), static_cast<float>(seconds)});
+  return Value();
+}
+
+Answer attach(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(socket, read_named<vexa_core::character::Socket>(arguments, 1, messages::no_socket));
+  VEXA_TRY(template_name, read_string(arguments, 2));
+  if (!api.view.templates().contains(template_name)) return fail(messages::no_template, template_name);
+  Vec3 offset{};
+  if (!absent(arguments, 3)) {
+    const vexa_script::Vector* given = arguments[3].vector();
+    if (given == nullptr) return fail(messages::offset_kind);
+    offset = Vec3{given->x, given->y, given->z};
+  }
+  for (const float coordinate : {offset.x, offset.y, offset.z}) {
+    if (!(std::fabs(coordinate) <= largest_offset)) return fail(messages::offset_range);
+  }
+  api.commands.push_back(commands::Attach{player, socket, std::move(template_name), offset});
+  return Value();
+}
+
+Answer detach(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  std::optional<vexa_core::character::Socket> socket;
+  if (arguments.size() >= 2 && arguments[1].text() != nullptr) {
+    VEXA_TRY(named, read_named<vexa_core::character::Socket>(arguments, 1, messages::no_socket));
+    socket = named;
+  }
+  api.commands.push_back(commands::Detach{player, socket});
+  return Value();
+}
+
+Answer set_part(GameApi& api, Args arguments) {
+  VEXA_TRY(player, player_of(api, arguments));
+  VEXA_TRY(part, read_string(arguments, 1));
+  const auto length = vexa_core::text::utf8_length(part);
+  if (!length || *length < 1 || *length > 32) return fail(messages::part_name);
+  std::optional<Vec3> size;
+  if (!absent(arguments, 2)) {
+    const vexa_script::Vector* given = arguments[2].vector();
+    if (given == nullptr) return fail(messages::size_kind);
+    size = Vec3{given->x, given->y, given->z};
+  }
+  PartColour colour = KeepColour{};
+  if (const std::string* text = arguments.size() >= 4 ? arguments[3].text() : nullptr) {
+    if (*text == "team") {
+      colour = TeamColour{};
+    } else {
+      VEXA_TRY(parsed, parse_color(*text));
+      colour = parsed;
+    }
+  }
+  std::optional<vexa_core::world::Shape> shape;
+  if (const std::string* text = arguments.size() >= 5 ? arguments[4].text() : nullptr) {
+    // Capsules are for bodies' colliders, not for parts scripts choose.
+    const auto named = vexa_core::from_name<vexa_core::world::Shape>(*text);
+    if (!named || *named == vexa_core::world::Shape::Capsule) return fail(messages::no_shape, *text);
+    shape = named;
+  }
+  api.commands.push_back(commands::SetPart{player, std::move(part), size, colour, shape});
+  return Value();
+}
+
 Answer respawn(GameApi& api, Args arguments) {
-  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
+  VEXA_TRY(player, player_of(api, arguments));
   api.commands.push_back(commands::Respawn{player});
   return Value();
 }
@@ -47,8 +252,23 @@ Answer respawn(GameApi& api, Args arguments) {
 #undef VEXA_TRY
 
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
+    {"set_player_color", set_player_color},
     {"teleport", teleport},
+    {"set_spawn", set_spawn},
+    {"enter", enter},
+    {"leave_vehicle", leave_vehicle},
     {"set_body", set_body},
+    {"set_speed", set_speed},
+    {"set_jump", set_jump},
+    {"freeze", freeze},
+    {"set_look", set_look},
+    {"set_scale", set_scale},
+    {"set_player_visibility", set_player_visibility},
+    {"set_face", set_face},
+    {"set_pose", set_pose},
+    {"attach", attach},
+    {"detach", detach},
+    {"set_part", set_part},
     {"respawn", respawn},
 };
 

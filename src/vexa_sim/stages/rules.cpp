@@ -1,14 +1,11 @@
-// The rule stages of the tick not simulated yet: triggers and touches, launch
-// zones, and the start of an own world's match. Rounds live in rules/rounds.cpp.
+// The start of an own world's match. The other rule stages live in rules/:
+// triggers, launch zones and rounds.
 
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
 
-void Simulation::resolve_triggers(std::uint64_t) {}
-
-void Simulation::run_launchers(std::uint64_t) {}
-
-void Simulation::start_own_world_match() {}
+// A refusal is ignored: the world then simply runs without a match.
+void Simulation::start_own_world_match() { (void)start_match(0, {}); }
 
 }  // namespace vexa_sim

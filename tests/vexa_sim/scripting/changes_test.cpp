@@ -176,5 +176,82 @@ TEST_F(Changes, StateTimersAndRestart) {
   EXPECT_TRUE(std::holds_alternative<commands::Restart>(api.commands.back()));
 }
 
+TEST_F(Changes, LaunchChecksThenNamesTheProjectileWithItsOwner) {
+  api.view.players()[PlayerId{1}] = PlayerView{"Игрок", {}, 0};
+  const Vector from{0, 1, 0};
+  const Vector up{0, 1, 0};
+  struct Case {
+    std::vector<Value> arguments;
+    std::string_view message;
+  };
+  const Case failures[] = {
+      {{"пушка", from, up, 1.0}, "there is no template \"пушка\""},
+      {{"шар", from, 1.0, 1.0}, "argument 3 must be a vector"},
+      {{"шар", from, up}, "argument 4 must be a number"},
+      {{"шар", from, up, 200.5}, "position and direction must be finite, speed from 0 to 200"},
+      {{"шар", from, up, -1.0}, "position and direction must be finite, speed from 0 to 200"},
+      {{"шар", from, Vector{0, static_cast<float>(nan), 0}, 1.0},
+       "position and direction must be finite, speed from 0 to 200"},
+      {{"шар", Vector{0, 10001, 0}, up, 1.0}, "position and direction must be finite, speed from 0 to 200"},
+      {{"шар", from, up, 1.0, 1.5}, "argument 5 is not a player id"},
+      {{"шар", from, up, 1.0, 2.0}, "no such player"},
+      {{"шар", from, up, 1.0, Value(), "дверь"}, "the name \"дверь\" is already taken"},
+  };
+  for (const Case& c : failures) EXPECT_EQ(error("launch", c.arguments), c.message);
+
+  const Answer owned = run("launch", {"шар", from, up, 200.0, 1.0});
+  ASSERT_TRUE(owned);
+  EXPECT_EQ(*owned->text(), "шар #1");
+  EXPECT_EQ(last<commands::Launch>().owner, PlayerId{1});
+  EXPECT_EQ(last<commands::Launch>().speed, 200.0F);
+  EXPECT_EQ(api.view.objects().at("шар #1").owner, PlayerId{1});
+  EXPECT_EQ(api.view.objects().at("шар #1").position, (Vec3{0, 1, 0}));
+  const Answer loose = run("launch", {"шар", from, up, 0.0, Value(), "снаряд"});
+  ASSERT_TRUE(loose);
+  EXPECT_EQ(*loose->text(), "снаряд");
+  EXPECT_EQ(last<commands::Launch>().owner, std::nullopt);
+}
+
+TEST_F(Changes, PlacedItemsAndSpawnsShareOneNameCounter) {
+  EXPECT_EQ(*run("place_item", {"яблоко", 2.0, Vector{1, 0, 1}})->text(), "яблоко #1");
+  EXPECT_EQ(last<commands::PlaceItem>().count, 2U);
+  EXPECT_EQ(*run("place_item", {"яблоко", 999.0, Vector{1, 0, 1}})->text(), "яблоко #2");
+  EXPECT_EQ(*run("spawn", {"ящик", Vector{0, 0, 0}})->text(), "ящик #3");
+  EXPECT_EQ(error("place_item", {"яблоко", 0.0, Vector{0, 0, 0}}), "argument 2 must be a whole number from 1 to 999");
+  EXPECT_EQ(error("place_item", {"яблоко", 1.0, Vector{0, 0, 20000}}), "position must be finite and within 10 km");
+  EXPECT_EQ(error("place_item", {3.0, 1.0, Vector{0, 0, 0}}), "argument 1 must be a string");
+}
+
+TEST_F(Changes, RoundsAndMatches) {
+  api.view.players()[PlayerId{1}] = PlayerView{"Игрок", {}, 0};
+  api.view.arenas() = {"поле"};
+  api.view.zones()["старт"] = {};
+  const std::string long_reason(33, 'r');
+  ASSERT_TRUE(run("end_round", {5.0}));
+  EXPECT_EQ(last<commands::EndRound>().reason, "script");
+  ASSERT_TRUE(run("end_round", {"ворота"}));
+  EXPECT_EQ(last<commands::EndRound>().reason, "ворота");
+  EXPECT_EQ(error("end_round", {""}), "reason must be a word of up to 32 characters");
+  EXPECT_EQ(error("end_round", {long_reason}), "reason must be a word of up to 32 characters");
+
+  ASSERT_TRUE(run("start_match", {"поле", Value()}));
+  EXPECT_EQ(last<commands::StartMatch>().zone, std::nullopt);
+  ASSERT_TRUE(run("start_match", {"поле", "старт"}));
+  EXPECT_EQ(last<commands::StartMatch>().zone, "старт");
+  EXPECT_EQ(error("start_match", {"поле", "финиш"}), "there is no zone \"финиш\"");
+  EXPECT_EQ(error("end_match", {"time"}), "end_match works only in the rules of a match");
+  ASSERT_TRUE(run("send_to_lobby", {1.0}));
+  EXPECT_EQ(last<commands::SendToLobby>().player, PlayerId{1});
+  EXPECT_EQ(error("send_to_lobby", {2.0}), "no such player");
+
+  // In an arena: a known arena is refused for the place, an unknown one first for its name.
+  api.view.scope = Scope::arena(0);
+  EXPECT_EQ(error("start_match", {"луг"}), "there is no arena \"луг\"");
+  EXPECT_EQ(error("start_match", {"поле"}), "only the lobby rules start matches");
+  EXPECT_EQ(error("end_match", {long_reason}), "reason must be a word of up to 32 characters");
+  ASSERT_TRUE(run("end_match"));
+  EXPECT_EQ(last<commands::EndMatch>().reason, "script");
+}
+
 }  // namespace
 }  // namespace vexa_sim::scripting

@@ -103,6 +103,38 @@ TEST_F(Runner, TheLeavingPlayerIsReadableOnlyDuringOnPlayerLeave) {
   EXPECT_FALSE(runner->departing);
 }
 
+TEST_F(Runner, TheLeavingPlayerIsForgottenEvenWhenItsHandlerFails) {
+  start(R"(
+    function on_player_leave(p) announce(player_name(p)) error("boom") end
+    function on_respawn(p) announce(tostring(player_name(p))) end
+  )");
+  run();
+  auto info = std::make_shared<game::PlayerInfo>();
+  info->name = "Ушёл";
+  queue(ev::PlayerLeave{PlayerId{5}, info});
+  queue(ev::Respawn{PlayerId{5}});
+  EXPECT_EQ(run(), (std::vector<std::string>{"Ушёл", "nil"}));
+  EXPECT_EQ(runner->errors.size(), 1U);
+  EXPECT_FALSE(runner->departing);
+}
+
+// Each respawn a script asks for raises the next on_respawn: a chain that
+// would never end is cut at four passes per run and carries on in the next.
+TEST_F(Runner, ChainsOfScriptMadeEventsStopAfterFourPassesPerRun) {
+  start(R"(
+    local calls = 0
+    function on_respawn(p) calls += 1; announce("respawn " .. calls); respawn(p) end
+  )");
+  simulation->add_player(PlayerId{1}, "Игрок");
+  run();
+  queue(ev::Respawn{PlayerId{1}});
+  EXPECT_EQ(run(), (std::vector<std::string>{"respawn 1", "respawn 2", "respawn 3", "respawn 4"}));
+  ASSERT_EQ(simulation->runtime.events.size(), 1U);
+  EXPECT_TRUE(std::holds_alternative<ev::Respawn>(simulation->runtime.events[0].event));
+  EXPECT_EQ(run(), (std::vector<std::string>{"respawn 5", "respawn 6", "respawn 7", "respawn 8"}));
+  EXPECT_TRUE(runner->errors.empty());
+}
+
 TEST_F(Runner, ThreeFailuresInARowDisableTheScript) {
   start(R"(
     function on_timer(name) if name == "bad" then error("boom") end announce("ok") end

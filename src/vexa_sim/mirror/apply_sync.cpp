@@ -1,0 +1,204 @@
+// A client's mirror following its server: one snapshot's synchronisation
+// record brings areas, live objects, landscape overrides, doors, scripted
+// moves, launch zones and vehicles into line. Nothing is refused or reported;
+// what the mirror lacks is skipped. Numbers come from the network, so a value
+// that is not finite never replaces a finite one.
+
+#include <algorithm>
+#include <cmath>
+
+#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_sim {
+namespace {
+
+using vexa_core::world::AreaSync;
+using vexa_core::world::GameSync;
+using vexa_core::world::Scalar;
+
+float finite_or(float value, float previous) { return std::isfinite(value) ? value : previous; }
+Vec3 finite_or(Vec3 value, Vec3 previous) { return vec::is_finite(value) ? value : previous; }
+float open_fraction(float value, float previous) { return std::clamp(finite_or(value, previous), 0.0F, 1.0F); }
+
+void sorted_copy(const std::vector<NetId>& from, std::vector<NetId>& to) {
+  to.assign(from.begin(), from.end());
+  std::sort(to.begin(), to.end());
+}
+
+bool holds(const std::vector<NetId>& sorted, NetId id) { return std::binary_search(sorted.begin(), sorted.end(), id); }
+
+// The area's state equals the record's list entry by entry, in key order.
+bool same_state(const std::map<std::string, Scalar>& state, const std::vector<std::pair<std::string, Scalar>>& list) {
+  if (state.size() != list.size()) return false;
+  auto entry = state.begin();
+  for (const auto& [key, value] : list) {
+    if (entry->first != key || !(entry->second == value)) return false;
+    ++entry;
+  }
+  return true;
+}
+
+void copy_round(game::Area& area, const AreaSync& record) {
+  area.phase = record.phase;
+  area.deadline = record.deadline;
+  area.match_id = record.match_id;
+  const std::size_t teams = std::min(area.teams.size(), record.team_scores.size());
+  for (std::size_t team = 0; team < teams; ++team) area.teams[team].score = record.team_scores[team];
+  if (same_state(area.state, record.state)) return;
+  area.state.clear();
+  // A key that comes twice keeps its last value.
+  for (const auto& [key, value] : record.state) area.state.insert_or_assign(key, value);
+}
+
+}  // namespace
+
+void Simulation::apply_sync(const GameSync& sync) {
+  // 1. Areas: a new generation rebuilds the area before its round is copied.
+  for (const AreaSync& record : sync.areas) {
+    const auto arena = record.scope.arena_index();
+    if (arena ? *arena >= runtime.arenas.size() : !runtime.lobby) continue;
+    if (runtime.area(record.scope)->generation != record.generation) {
+      build_area(arena ? 1 : 0, arena.value_or(0), record.generation);
+    }
+    copy_round(*runtime.area(record.scope), record);
+  }
+
+  // 2. Launch zones, reported by `launchers` while the mirror is not authoritative.
+  runtime.mirrored_launchers.assign(sync.launchers.begin(), sync.launchers.end());
+
+  // 3. Removed live objects, or landscape objects.
+  for (const NetId id : sync.removed) {
+    if (const auto found = runtime.by_net_id.find(id); found != runtime.by_net_id.end()) {
+      remove_object(found->second);
+      continue;
+    }
+    if (landscape->get(id) == nullptr) continue;
+    LandscapeOverride& entry = override_for(id);
+    if (!entry.removed) ++landscape_generation;
+    entry.removed = true;
+    refresh_landscape_body(id);
+  }
+
+  // 4. Landscape visibility and passability: an override keeps them only
+  // while the server keeps listing its NetId.
+  SyncScratch& scratch = sync_scratch_;
+  sorted_copy(sync.hidden, scratch.hidden);
+  sorted_copy(sync.shown, scratch.shown);
+  sorted_copy(sync.passable, scratch.passable);
+  scratch.visited.clear();
+  for (const auto& entry : landscape_overrides) scratch.visited.push_back(entry.first);
+  for (const auto* listed : {&sync.hidden, &sync.shown, &sync.passable}) {
+    for (const NetId id : *listed) {
+      if (landscape->get(id) != nullptr) scratch.visited.push_back(id);
+    }
+  }
+  for (const NetId id : scratch.visited) {
+    const auto found = landscape_overrides.find(id);
+    const LandscapeOverride old = found == landscape_overrides.end() ? LandscapeOverride{} : found->second;
+    LandscapeOverride updated = old;
+    updated.visible = holds(scratch.hidden, id)  ? std::optional(false)
+                      : holds(scratch.shown, id) ? std::optional(true)
+                                                 : std::nullopt;
+    updated.passable = holds(scratch.passable, id);
+    if (!(updated == old)) ++landscape_generation;
+    if (updated.is_default()) {
+      if (found != landscape_overrides.end()) landscape_overrides.erase(found);
+    } else {
+      landscape_overrides.insert_or_assign(id, updated);
+    }
+    refresh_landscape_body(id);
+  }
+
+  // 5. Colours.
+  for (const auto& [id, colour] : sync.recolored) recolor(id, colour);
+
+  // 6. Doors; 7. scripted moves. Fractions stay within closed and open.
+  if (!runtime.by_net_id.empty()) {
+    for (const auto& record : sync.doors) {
+      const auto found = runtime.by_net_id.find(record.door);
+      if (found == runtime.by_net_id.end()) continue;
+      game::DoorMotion& door = runtime.objects[found->second].door;
+      door = game::DoorMotion{record.start, open_fraction(record.from, door.from), open_fraction(record.to, door.to)};
+    }
+    for (const auto& record : sync.motions) {
+      const auto found = runtime.by_net_id.find(record.object);
+      if (found == runtime.by_net_id.end()) continue;
+      game::RuntimeObject& object = runtime.objects[found->second];
+      // An end point that is not finite keeps the running move's, else where the object is now.
+      const Vec3 here = object.position_at(tick);
+      const Vec3 from = finite_or(record.from, object.motion ? object.motion->from : here);
+      const Vec3 to = finite_or(record.to, object.motion ? object.motion->to : here);
+      object.motion = game::ScriptedMove{record.start, record.end, from, to};
+    }
+  }
+
+  // 8. Objects placed from the game file: shown state and passability.
+  for (std::size_t index = 0; index < runtime.objects.size(); ++index) {
+    game::RuntimeObject& object = runtime.objects[index];
+    if (!object.from_file) continue;
+    const NetId id = object.net_id;
+    const std::optional<bool> mirrored = holds(scratch.hidden, id)  ? std::optional(false)
+                                         : holds(scratch.shown, id) ? std::optional(true)
+                                                                    : std::nullopt;
+    if (mirrored != object.shown) {
+      const std::string name = object.name;  // set_visible may not hold a reference into the list
+      (void)set_visible(name, mirrored.value_or(object.visible));
+      runtime.objects[index].shown = mirrored;
+    }
+    // Only a static box can be made passable: a server never turns a trigger,
+    // a moving platform or a dynamic body into a static box.
+    if (runtime.objects[index].body_def == vexa_game::file::BodyDef::static_) {
+      apply_passable(index, holds(scratch.passable, id));
+    }
+  }
+
+  // 9. Vehicles: seats first, then the pose unless the own player drives.
+  if (runtime.by_net_id.empty()) return;
+  for (const auto& record : sync.vehicles) {
+    const auto found = runtime.live_by_net_id(record.vehicle);
+    if (!found || !runtime.objects[*found].vehicle) continue;
+    const std::size_t index = *found;
+    auto& seated = scratch.seated;
+    seated.clear();
+    const auto& occupants = runtime.objects[index].vehicle->occupants;
+    for (std::size_t seat = 0; seat < occupants.size() && seat <= 0xFF; ++seat) {
+      if (occupants[seat]) seated.emplace_back(*occupants[seat], static_cast<std::uint8_t>(seat));
+    }
+    for (const auto& pair : seated) {
+      if (std::ranges::find(record.occupants, pair) != record.occupants.end()) continue;
+      if (runtime.players.contains(pair.first)) {
+        unseat_player(pair.first);
+        continue;
+      }
+      for (auto& occupant : runtime.objects[index].vehicle->occupants) {
+        if (occupant == pair.first) occupant.reset();
+      }
+    }
+    for (const auto& pair : record.occupants) {
+      if (std::ranges::find(seated, pair) != seated.end()) continue;
+      if (runtime.players.contains(pair.first)) unseat_player(pair.first);
+      seat_player(pair.first, index, pair.second);
+    }
+
+    game::RuntimeObject& object = runtime.objects[index];
+    if (const auto driver = object.driver(); driver && players.contains(*driver)) continue;
+    if (!object.vehicle) continue;
+    vexa_core::world::CharacterState& state = object.vehicle->state;
+    state.position = finite_or(record.position, state.position);
+    state.heading = finite_or(record.yaw, state.heading);
+    state.velocity.x = finite_or(record.velocity_x, state.velocity.x);
+    state.velocity.y = finite_or(record.velocity_z, state.velocity.y);
+    state.vertical_speed = finite_or(record.vertical_speed, state.vertical_speed);
+    object.placement = *object.vehicle_pose();
+    if (object.body) {
+      physics.set_kinematic_pose(*object.body, vexa_physics::Pose{object.placement.translation,
+                                                                  object.placement.rotation});
+    }
+    if (auto* transform = world.entities.get<vexa_core::world::Transform>(object.entity)) {
+      *transform = object.placement;
+    }
+  }
+}
+
+}  // namespace vexa_sim

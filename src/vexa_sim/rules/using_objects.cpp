@@ -1,0 +1,183 @@
+// What a player does to the world besides moving: the use key on items,
+// vehicles and buttons, the prompts that say what it would do, and the game's
+// named actions with their rate limits.
+
+#include <algorithm>
+#include <cmath>
+
+#include "vexa_core/text/code_points.hpp"
+#include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_sim {
+namespace {
+
+using game::Refusal;
+using vexa_core::world::Scalar;
+using vexa_game::file::ArgType;
+using vexa_game::file::Pickup;
+
+namespace text {
+constexpr std::string_view take = "Взять {}";
+constexpr std::string_view sit = "Сесть";
+}  // namespace text
+
+// The use key works once per this many ticks (shared with item pick-ups and drops).
+constexpr std::uint64_t use_pause_ticks = 15;
+// Farthest a player may stand from a vehicle to get in, metres.
+constexpr float vehicle_reach = 3.0F;
+// The use key reaches this much farther than a button's own prompt radius.
+constexpr float button_slack = 1.0F;
+// Reach of the "take" and "sit" prompts, metres.
+constexpr float prompt_reach = 2.0F;
+// How near a pointed spot must be to an object to point at it, metres.
+constexpr float pointing_slack = 0.25F;
+// A held door's closing is scheduled this long after it is fully open, and the
+// closing order itself takes effect 12 ticks later (door orders wait that long).
+constexpr std::uint64_t door_order_delay = 12;
+// Longest text argument of an action, in Unicode scalar values.
+constexpr std::size_t max_argument_chars = 200;
+
+struct Usability {
+  std::string prompt;
+  float reach = 0.0F;
+};
+
+// What the prompts offer for an object, whatever the use key would pick.
+std::optional<Usability> usability(const game::RuntimeObject& object) {
+  if (const auto* button = object.button()) return Usability{button->prompt, button->radius};
+  if (const auto* item = object.item()) {
+    if (item->pickup != Pickup::use) return std::nullopt;
+    return Usability{vexa_core::text::fill(text::take, {item->kind}), prompt_reach};
+  }
+  if (object.free_seat()) return Usability{std::string(text::sit), prompt_reach};
+  return std::nullopt;
+}
+
+bool matches(const Scalar& argument, ArgType type) {
+  switch (type) {
+    case ArgType::number: return argument.is_number() && std::isfinite(argument.as_number());
+    case ArgType::boolean: return argument.is_bool();
+    case ArgType::string:
+      return argument.is_text() && vexa_core::text::code_point_count(argument.as_text()) <= max_argument_chars;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::expected<void, Refusal> Simulation::use_object(PlayerId player, NetId id) {
+  const auto slot = players.find(player);
+  const Character* character = slot == players.end() ? nullptr : world.entities.get<Character>(slot->second.character);
+  if (character == nullptr) return std::unexpected(Refusal::NoPlayer);
+  const Vec3 position = character->state.position;
+
+  const auto index = runtime.live_by_net_id(id);
+  if (!index) return std::unexpected(Refusal::NoTarget);
+  const game::RuntimeObject& object = runtime.objects[*index];
+  if (object.scope != runtime.scope_of(player)) return std::unexpected(Refusal::NoTarget);
+
+  if (const auto* item = object.item(); item != nullptr && item->pickup == Pickup::use) {
+    return pick_up(player, *index, position, true);
+  }
+  const auto info = runtime.players.find(player);
+  // The pause between uses; a player without game data cannot use anything.
+  const auto paused = [&]() -> std::expected<void, Refusal> {
+    if (info == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
+    const auto& used_at = info->second.item_used_at;
+    if (used_at && tick < *used_at + use_pause_ticks) return std::unexpected(Refusal::TooSoon);
+    return {};
+  };
+
+  if (object.vehicle) {
+    if (info != runtime.players.end() && info->second.seat && info->second.seat->vehicle == object.net_id) {
+      return leave_vehicle(player);
+    }
+    if (object.distance(position, tick) > vehicle_reach) return std::unexpected(Refusal::TooFar);
+    if (auto pause = paused(); !pause) return pause;
+    const auto entered = enter(player, id, std::nullopt);
+    if (!entered) return std::unexpected(entered.error());
+    // Only a seat taken starts the pause: a refused request changes nothing.
+    info->second.item_used_at = tick;
+    return {};
+  }
+
+  const auto* button = object.button();
+  if (button == nullptr) return std::unexpected(Refusal::NoTarget);
+  if (object.distance(position, tick) > button->radius + button_slack) return std::unexpected(Refusal::TooFar);
+  if (auto pause = paused(); !pause) return pause;
+  info->second.item_used_at = tick;
+  press_button(*index, player, tick);
+  return {};
+}
+
+void Simulation::press_button(std::size_t button, PlayerId player, std::uint64_t now) {
+  const game::RuntimeObject& pressed = runtime.objects[button];
+  const NetId button_id = pressed.net_id;
+  const std::optional<std::uint32_t> hold = pressed.button()->hold;
+  if (pressed.activates) {
+    if (const auto found = runtime.by_net_id.find(*pressed.activates); found != runtime.by_net_id.end()) {
+      const std::size_t door = found->second;
+      const NetId door_id = runtime.objects[door].net_id;
+      std::erase_if(runtime.door_closings, [&](const game::DoorClosing& closing) { return closing.door == door_id; });
+      if (hold) {
+        runtime.schedule_door(door, true, now);
+        const std::uint64_t duration = runtime.objects[door].door_duration().value_or(0);
+        runtime.door_closings.push_back(game::DoorClosing{now + *hold + duration + door_order_delay, door_id});
+      } else {
+        runtime.schedule_door(door, runtime.objects[door].door.to < 0.5F, now);
+      }
+    }
+  }
+  runtime.emit_object(button, game::events::Use{button_id, player});
+  press_launch_button(button_id, player);
+}
+
+std::optional<UsePrompt> Simulation::button_in_reach(Vec3 point) const {
+  std::optional<UsePrompt> nearest;
+  for (const game::RuntimeObject& object : runtime.objects) {
+    if (object.removed) continue;
+    auto usable = usability(object);
+    if (!usable) continue;
+    const float distance = object.distance(point, tick);
+    if (!(distance <= usable->reach)) continue;
+    if (!nearest || distance < nearest->distance) {
+      nearest = UsePrompt{distance, object.net_id, std::move(usable->prompt)};
+    }
+  }
+  return nearest;
+}
+
+std::optional<UsePrompt> Simulation::prompt_at(Vec3 spot, Vec3 player_position) const {
+  for (const game::RuntimeObject& object : runtime.objects) {
+    if (object.removed) continue;
+    auto usable = usability(object);
+    if (!usable) continue;
+    if (!object.contains_point(spot, tick) && !(object.distance(spot, tick) <= pointing_slack)) continue;
+    if (!(object.distance(player_position, tick) <= usable->reach)) continue;
+    return UsePrompt{0.0F, object.net_id, std::move(usable->prompt)};
+  }
+  return std::nullopt;
+}
+
+std::expected<void, Refusal> Simulation::player_action(PlayerId player, std::string_view name,
+                                                       std::vector<Scalar> arguments) {
+  const auto action = std::ranges::find(runtime.actions, name, &vexa_game::validate::Action::name);
+  if (action == runtime.actions.end()) return std::unexpected(Refusal::NoTarget);
+  if (arguments.size() != action->args.size()) return std::unexpected(Refusal::BadArguments);
+  for (std::size_t n = 0; n < arguments.size(); ++n) {
+    if (!matches(arguments[n], action->args[n])) return std::unexpected(Refusal::BadArguments);
+  }
+  const auto info = runtime.players.find(player);
+  if (info == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
+  const auto action_index = static_cast<std::size_t>(action - runtime.actions.begin());
+  auto& used_at = info->second.action_used_at;
+  if (const auto last = used_at.find(action_index); last != used_at.end() && tick < last->second + action->interval) {
+    return std::unexpected(Refusal::TooSoon);
+  }
+  used_at[action_index] = tick;
+  runtime.emit(info->second.scope, game::events::Action{player, action->name, std::move(arguments)});
+  return {};
+}
+
+}  // namespace vexa_sim

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../character_fixture.hpp"
+#include "vexa_sim/scripting/script_runner.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_sim::scripting {
+namespace {
+
+using vexa_core::character::Face;
+using vexa_core::character::Socket;
+using vexa_core::world::Visibility;
+
+// The character world with health, a look variant, a body, a template to
+// wear, one declared data key, two inventory slots and a round; player 1 and 2
+// stand in the lobby.
+vexa_game::validate::Game applied_game(bool health) {
+  auto game = testing::character_game();
+  if (health) game.players.health = 100.0F;
+  vexa_core::character::CharacterLook giant;
+  giant.scale = 2.5F;
+  game.looks.variants.emplace("великан", giant);
+  vexa_core::body::BodyParams bee;
+  bee.kind = vexa_core::body::BodyKind::Flyer;
+  bee.collider = vexa_core::body::Collider::capsule(0.3F, 0.3F);
+  game.bodies.emplace("пчела", vexa_game::validate::BodySpec{bee, std::nullopt});
+  game.templates.emplace("шляпа", testing::object("", 0, {}, {0.3F, 0.2F, 0.3F}));
+  game.player_data = {{"приз", Visibility::All}};
+  game.round = vexa_game::file::RoundDef{};
+  return game;
+}
+
+struct Applied : ::testing::Test {
+  std::optional<Simulation> simulation;
+  std::optional<ScriptRunner> runner;
+  const PlayerId one{1};
+  const PlayerId two{2};
+
+  void start(bool health = true) {
+    const auto game = applied_game(health);
+    simulation.emplace(Simulation::from_game(game, 1, true));
+    simulation->runtime.inventory_slots = 2;
+    simulation->add_player(one, "первый");
+    simulation->add_player(two, "второй");
+    auto made = ScriptRunner::create(game);
+    ASSERT_TRUE(made);
+    runner.emplace(std::move(*made));
+  }
+  void SetUp() override { start(); }
+
+  // Applies the commands as a lobby script would; answers the new errors.
+  std::vector<std::string> apply(std::vector<Command> commands) {
+    runner->errors.clear();
+    Announcements announcements;
+    runner->apply(*simulation, Scope::lobby(), 0, commands, announcements);
+    return runner->errors;
+  }
+  const game::PlayerInfo& info(PlayerId player) const { return *simulation->player_info(player); }
+};
+
+TEST_F(Applied, SeatsSpawnsAndMovementTraits) {
+  EXPECT_EQ(apply({commands::Enter{one, "машина", std::nullopt}, commands::Enter{two, "машина", 0},
+                   commands::Enter{two, "нет", std::nullopt}}),
+            (std::vector<std::string>{"enter: свободного места нет", "enter: there is no object \"нет\""}));
+  ASSERT_TRUE(simulation->vehicle_of(one));
+  EXPECT_EQ(simulation->vehicle_of(one)->seat, 0U);
+  EXPECT_FALSE(simulation->vehicle_of(two));
+  EXPECT_TRUE(apply({commands::LeaveVehicle{one}, commands::LeaveVehicle{two}}).empty());
+  EXPECT_FALSE(simulation->vehicle_of(one));
+
+  EXPECT_TRUE(apply({commands::SetSpawn{one, Vec3{5, 1, 5}}, commands::SetMovement{one, 2.0F, {}, {}},
+                     commands::SetMovement{one, {}, {}, true}, commands::Allow{one, "swim", true},
+                     commands::Allow{one, "dive", false}, commands::SetBreath{one, 4.0F},
+                     // A player without a record is skipped quietly.
+                     commands::SetMovement{PlayerId{9}, 3.0F, {}, {}}, commands::SetBreath{PlayerId{9}, 1.0F}})
+                  .empty());
+  EXPECT_EQ(info(one).spawn, (Vec3{5, 1, 5}));
+  EXPECT_EQ(info(one).traits.speed, 2.0F);
+  EXPECT_EQ(info(one).traits.jump, 1.0F);  // each command changes only its own trait
+  EXPECT_TRUE(info(one).traits.frozen);
+  EXPECT_EQ(info(one).traits.swim, true);
+  EXPECT_EQ(info(one).traits.dive, false);
+  EXPECT_EQ(info(one).breath_limit, 4.0F);
+  EXPECT_TRUE(apply({commands::Allow{one, "swim", std::nullopt}, commands::SetSpawn{one, std::nullopt}}).empty());
+  EXPECT_EQ(info(one).traits.swim, std::nullopt);
+  EXPECT_EQ(info(one).spawn, std::nullopt);
+}
+
+TEST_F(Applied, LooksPosesAndParts) {
+  const auto errors = apply({
+      commands::SetLook{one, "великан"},
+      commands::SetLook{one, "гном"},
+      commands::SetFace{one, Face::Happy},
+      commands::SetFace{PlayerId{9}, Face::Sad},
+      commands::SetPlayerVisibility{one, Visibility::Team},
+      commands::SetPlayerVisibility{PlayerId{9}, Visibility::Team},
+      commands::SetPose{one, "cheer", 2.0F},
+      commands::SetPose{one, "сальто", 2.0F},
+      commands::Attach{one, Socket::HeadTop, "шляпа", Vec3{0, 0.05F, 0}},
+      commands::Attach{one, Socket::Back, "зонт", Vec3{}},
+      commands::SetPart{one, "head", Vec3{0.5F, 0.5F, 0.5F}, TeamColour{}, vexa_core::world::Shape::Sphere},
+      commands::SetPart{one, "хвост", std::nullopt, KeepColour{}, std::nullopt},
+      commands::SetBody{two, "пчела"},
+      commands::SetScale{two, 2.0F},
+  });
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "set_look: варианта облика \"гном\" нет в файле игры",
+                        "set_face: такого игрока нет",
+                        "set_player_visibility: такого игрока нет",
+                        "set_pose: позы \"сальто\" нет ни среди встроенных, ни в файле игры",
+                        "attach: шаблона \"зонт\" нет",
+                        "set_part: части \"хвост\" в сборке нет",
+                    }));
+  EXPECT_EQ(info(one).look.scale, 2.5F);
+  EXPECT_EQ(info(one).look.face, Face::Happy);
+  EXPECT_EQ(info(one).visibility, Visibility::Team);
+  ASSERT_TRUE(info(one).pose);
+  EXPECT_EQ(info(one).pose->name, "cheer");
+  ASSERT_EQ(info(one).look.attachments.size(), 1U);
+  EXPECT_EQ(info(one).look.attachments[0].socket, Socket::HeadTop);
+  EXPECT_EQ(info(one).look.part("head")->shape, vexa_core::world::Shape::Sphere);
+  EXPECT_EQ(info(two).body_name, "пчела");
+  EXPECT_EQ(info(two).traits.scale, 2.0F);
+
+  EXPECT_TRUE(apply({commands::Detach{one, std::nullopt}, commands::SetPlayerColor{one, Vec3{0, 1, 0}},
+                     commands::SetPose{one, "cheer", 0.0F}})
+                  .empty());
+  EXPECT_TRUE(info(one).look.attachments.empty());
+  EXPECT_FALSE(info(one).pose);
+  const auto* primitive =
+      simulation->world.entities.get<vexa_core::world::Primitive>(simulation->players.at(one).character);
+  ASSERT_NE(primitive, nullptr);
+  EXPECT_EQ(primitive->color, (Vec3{0, 1, 0}));
+}
+
+TEST_F(Applied, HealthChangesByKindAndRefusalsNameTheKind) {
+  EXPECT_TRUE(apply({commands::Health{"damage", one, 30, "стрела"}, commands::Health{"heal", one, 10, "зелье"},
+                     commands::Health{"set_health", two, 5, "скрипт"}})
+                  .empty());
+  EXPECT_EQ(info(one).health, 80.0F);
+  EXPECT_EQ(info(two).health, 5.0F);
+  EXPECT_EQ(apply({commands::Health{"heal", PlayerId{9}, 1, "x"}}),
+            (std::vector<std::string>{"heal: такого игрока нет"}));
+
+  start(false);
+  EXPECT_EQ(apply({commands::Health{"damage", one, 30, "стрела"}, commands::Health{"set_health", one, 3, "x"}}),
+            (std::vector<std::string>{"damage: у игры нет здоровья: задайте players.health",
+                                      "set_health: у игры нет здоровья: задайте players.health"}));
+}
+
+TEST_F(Applied, DataItemsAndRounds) {
+  const auto errors = apply({
+      commands::SetPlayerData{one, "приз", Scalar::boolean(true)},
+      commands::SetPlayerData{one, "клад", Scalar::number(1)},
+      commands::Give{one, "стрела", 5},
+      commands::Give{one, "лук", 1},
+      commands::Give{one, "зелье", 1},
+      commands::Take{one, "стрела", 2},
+      commands::Take{one, "стрела", 99},
+      commands::PlaceItem{"яблоко", "яблоко #1", 3, Vec3{2, 0.5F, 2}},
+      commands::EndRound{"gate"},
+  });
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "set_player_data(\"клад\"): ключ \"клад\" не объявлен в разделе player_data",
+                        "give(\"зелье\"): в инвентаре нет места",
+                        "end_round: раунд не идёт, фаза waiting",
+                    }));
+  EXPECT_EQ(info(one).player_data.at("приз"), Scalar::boolean(true));
+  EXPECT_EQ(info(one).inventory,
+            (std::vector<game::InventorySlot>{{"стрела", 3}, {"лук", 1}}));
+  ASSERT_TRUE(simulation->runtime.live_by_name("яблоко #1"));
+  EXPECT_EQ(simulation->runtime.objects[*simulation->runtime.live_by_name("яблоко #1")].scope, Scope::lobby());
+}
+
+}  // namespace
+}  // namespace vexa_sim::scripting
