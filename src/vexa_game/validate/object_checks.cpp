@@ -184,9 +184,9 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
     } else {
       fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*role.liquid)}));
     }
-    const bool only_detectors = std::all_of(role.behaviors.begin(), role.behaviors.end(), [](const file::BehaviorDef& b) {
-      return std::holds_alternative<file::BehaviorDef::Detector>(b.value);
-    });
+    const bool only_detectors = std::all_of(
+        role.behaviors.begin(), role.behaviors.end(),
+        [](const file::BehaviorDef& b) { return std::holds_alternative<file::BehaviorDef::Detector>(b.value); });
     if (!only_detectors) fail(base + ".behaviors", messages::liquid_behaviors);
   } else if (role.liquid) {
     fail(base + ".liquid", messages::liquid_not_volume);
@@ -232,8 +232,8 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   // 15. Rig.
   if (role.rig) {
     if (!context.tables.rigs.contains(*role.rig) && !detail::is_builtin_rig(*role.rig)) {
-      fail(base + ".rig",
-           fill(messages::object_rig, {quoted_form(*role.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
+      fail(base + ".rig", fill(messages::object_rig,
+                               {quoted_form(*role.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
     }
     spec.rig = *role.rig;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/white_space.hpp"
@@ -25,7 +26,8 @@ namespace {
 constexpr std::uint32_t max_spawn_count = 500;
 
 bool has_door(const file::ObjectDef& object) {
-  return std::any_of(object.role->behaviors.begin(), object.role->behaviors.end(), [](const file::BehaviorDef& behavior) {
+  const std::vector<file::BehaviorDef>& behaviors = object.role->behaviors;
+  return std::any_of(behaviors.begin(), behaviors.end(), [](const file::BehaviorDef& behavior) {
     return std::holds_alternative<file::BehaviorDef::Door>(behavior.value);
   });
 }
@@ -159,7 +161,8 @@ void Checker::check_templates(const file::GameFile& file, GameBuild& build) {
   for (const auto& [name, def] : file.templates) {
     const std::string path = detail::field("templates", name);
     if (def.naming->name || def.placement->position) fail(path, messages::template_place);
-    const bool refers_by_name = std::any_of(def.role->behaviors.begin(), def.role->behaviors.end(), [](const file::BehaviorDef& b) {
+    const std::vector<file::BehaviorDef>& behaviors = def.role->behaviors;
+    const bool refers_by_name = std::any_of(behaviors.begin(), behaviors.end(), [](const file::BehaviorDef& b) {
       return std::holds_alternative<file::BehaviorDef::PressurePlate>(b.value) ||
              std::holds_alternative<file::BehaviorDef::Door>(b.value) ||
              std::holds_alternative<file::BehaviorDef::Button>(b.value) ||

@@ -96,11 +96,11 @@ TEST(HostileGameTexts, CostABoundedMultipleOfTheirSize) {
 // whatever the key makes the object store must stay within the key's text.
 TEST(HostileGameTexts, ObjectsOfOneSmallKeyEach) {
   const std::pair<std::string_view, std::string_view> smallest_values[] = {
-      {"id", "0"},      {"name", R"("")"},      {"position", "[0,0,0]"},  {"shape", R"("")"},
-      {"size", "[0,0,0]"}, {"rotation", "[0,0,0]"}, {"color", R"("")"},   {"material", R"("")"},
-      {"body", R"("none")"}, {"visible", "true"},  {"behaviors", "[]"},      {"script", R"("")"},
-      {"tags", "[]"},   {"rig", R"("")"},       {"liquid", R"("")"},      {"despawn_after", "0"},
-      {"points", "[]"}, {"height", "0"},
+      {"id", "0"},           {"name", R"("")"},       {"position", "[0,0,0]"}, {"shape", R"("")"},
+      {"size", "[0,0,0]"},   {"rotation", "[0,0,0]"}, {"color", R"("")"},      {"material", R"("")"},
+      {"body", R"("none")"}, {"visible", "true"},     {"behaviors", "[]"},     {"script", R"("")"},
+      {"tags", "[]"},        {"rig", R"("")"},        {"liquid", R"("")"},     {"despawn_after", "0"},
+      {"points", "[]"},      {"height", "0"},
   };
   ASSERT_EQ(std::size(smallest_values), RecordInfo<ObjectDef>::fields.size());
   for (const auto& [key, value] : smallest_values) {

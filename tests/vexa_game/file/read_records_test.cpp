@@ -238,8 +238,9 @@ TEST(ReadLists, LongListsAreReservedExactly) {
   // Read in place: a copy of a list would have its capacity trimmed.
   const auto read = read_game_file(
       kPrefix + R"("spawn_points": [)" + repeated("[1, 2, 3]") + R"(], "objects": [)" +
-      repeated(R"({"name": "ящик,]}", "tags": )" + tricky_tags +
-               R"(, "behaviors": [{"type": "vehicle", "kind": "car", "seats": [[[0, 0, 0]], {"offset": [1, 2, 3]}]}]})") +
+      repeated(
+          R"({"name": "ящик,]}", "tags": )" + tricky_tags +
+          R"(, "behaviors": [{"type": "vehicle", "kind": "car", "seats": [[[0, 0, 0]], {"offset": [1, 2, 3]}]}]})") +
       R"(], "arenas": {"a": {"objects": [)" + repeated(R"([7, "[", [1, 2, 3], "cube"])") + "]}}}");
   ASSERT_TRUE(read.has_value()) << read.error().path << ": " << read.error().message;
   const GameFile& file = *read;
