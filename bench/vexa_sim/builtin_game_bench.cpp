@@ -27,7 +27,17 @@ void play(benchmark::State& state, bool scripts) {
 void BM_TickWithoutScripts(benchmark::State& state) { play(state, false); }
 void BM_TickWithScripts(benchmark::State& state) { play(state, true); }
 
+// One update of the screen script alone (a tick runs one every 6 ticks).
+void BM_ClientScriptUpdate(benchmark::State& state) {
+  OfflineGame game(true);
+  game.add_helper(PlayerId{1}, "Гость");
+  game.keep_outputs = false;
+  game.run_until(warm_ticks);
+  for (auto _ : state) game.update_client();
+}
+
 BENCHMARK(BM_TickWithoutScripts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickWithScripts)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClientScriptUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -457,8 +457,17 @@ class Simulation {
   };
   CharacterScratch character_scratch_;
 
+  // A dynamic object as the detectors of one tick see it.
+  struct DetectorCandidate {
+    NetId id;
+    Vec3 from;  // where it was at the end of the last tick
+    Vec3 to;    // where it is now
+    float height = 0.0F;
+  };
   // Per-tick scratch of the trigger and launch-zone stages.
   struct RuleScratch {
+    std::vector<DetectorCandidate> candidates;  // gathered at the tick's first detector
+    bool candidates_ready = false;
     std::vector<std::pair<PlayerId, Vec3>> positions;  // the tick's character positions, ascending id
     std::vector<PlayerId> inside;                      // one zone's players inside, in position order
     std::vector<NetId> detected;                       // one detector's objects inside, ascending

@@ -5,6 +5,7 @@
 // 6 ticks with the effect events the server scripts sent it. What the
 // scripts produce is kept for the tests to read.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,8 @@ class OfflineGame {
   std::vector<std::string> announcements;        // "tick: text", every area
   std::vector<std::string> told;                 // "tick: text", privately to the local player
   std::vector<std::string> screen;               // "tick slot: text", each change of a screen slot
+  std::vector<std::string> labels;               // "tick object: label", each change of a label
+  std::vector<std::string> events;               // "tick handler", what each tick queued for the scripts
   std::vector<client_scripts::ClientEffect> effects;
   std::vector<std::string> errors;               // of both sides
 
@@ -51,6 +54,9 @@ class OfflineGame {
   // One fixed tick of the view: the inputs are already in their slots.
   void tick() {
     simulation.step();
+    if (keep_outputs) {
+      for (const auto& queued : simulation.runtime.events) note(events, std::string(game::handler_name(queued.event)));
+    }
     if (!with_scripts) {
       simulation.runtime.events.clear();
       return;
@@ -67,6 +73,20 @@ class OfflineGame {
 
   Scope own_scope() const { return simulation.scope_of(local_player); }
 
+  // One update of the client scripts with what the local player sees now.
+  void update_client() {
+    last_update_ = simulation.tick;
+    const auto players = client_scripts::client_players(simulation, local_player);
+    client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players, pending_,
+                                      own_scope()};
+    client->update(simulation, input);  // the built-in game's screen sends no actions
+    pending_.clear();
+    take(client->errors);
+    std::vector<client_scripts::ClientEffect> taken = client->take_effects();
+    if (keep_outputs) effects.insert(effects.end(), taken.begin(), taken.end());
+    note_screen();
+  }
+
   // The screen text of a slot now, empty when there is none.
   std::string screen_text(std::string_view slot) const {
     if (!client) return {};
@@ -80,6 +100,7 @@ class OfflineGame {
   std::uint64_t last_update_ = 0;
   std::vector<client_scripts::ClientEvent> pending_;
   std::vector<std::pair<std::string, std::string>> shown_;  // (slot, text) as last seen
+  std::vector<std::pair<std::string, std::string>> labelled_;  // (object, label) as last seen
 
   void note(std::vector<std::string>& list, const std::string& text) {
     if (keep_outputs) list.push_back(std::to_string(simulation.tick) + ": " + text);
@@ -113,24 +134,30 @@ class OfflineGame {
     runner->privates.clear();
   }
 
-  void update_client() {
-    last_update_ = simulation.tick;
-    const auto players = client_scripts::client_players(simulation, local_player);
-    client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players, pending_,
-                                      own_scope()};
-    client->update(simulation, input);  // the built-in game's screen sends no actions
-    pending_.clear();
-    take(client->errors);
-    std::vector<client_scripts::ClientEffect> taken = client->take_effects();
-    if (keep_outputs) effects.insert(effects.end(), taken.begin(), taken.end());
+  void note_screen() {
+    if (!keep_outputs) return;
     for (const char* slot : {"top", "center", "bottom"}) {
       std::string now = screen_text(slot);
       auto seen = std::find_if(shown_.begin(), shown_.end(), [&](const auto& entry) { return entry.first == slot; });
       if (seen == shown_.end()) seen = shown_.insert(shown_.end(), {slot, std::string()});
       if (seen->second == now) continue;
       seen->second = now;
-      if (keep_outputs) screen.push_back(std::to_string(simulation.tick) + " " + slot + ": " + now);
+      screen.push_back(std::to_string(simulation.tick) + " " + slot + ": " + now);
     }
+    auto now_labelled = client->labels();
+    if (now_labelled != labelled_) {
+      for (const auto& [object, text] : now_labelled) {
+        if (std::find(labelled_.begin(), labelled_.end(), std::pair{object, text}) == labelled_.end()) {
+          labels.push_back(std::to_string(simulation.tick) + " " + object + ": " + text);
+        }
+      }
+      for (const auto& [object, text] : labelled_) {
+        const auto kept = std::find_if(now_labelled.begin(), now_labelled.end(),
+                                       [&](const auto& entry) { return entry.first == object; });
+        if (kept == now_labelled.end()) labels.push_back(std::to_string(simulation.tick) + " " + object + ":");
+      }
+    }
+    labelled_ = std::move(now_labelled);
   }
 };
 

@@ -126,9 +126,12 @@ void Simulation::apply_sync(const GameSync& sync) {
       if (found == runtime.by_net_id.end()) continue;
       game::RuntimeObject& object = runtime.objects[found->second];
       // An end point that is not finite keeps the running move's, else where the object is now.
-      const Vec3 here = object.position_at(tick);
-      const Vec3 from = finite_or(record.from, object.motion ? object.motion->from : here);
-      const Vec3 to = finite_or(record.to, object.motion ? object.motion->to : here);
+      const auto kept = [&](Vec3 value, Vec3 game::ScriptedMove::*end) {
+        if (vec::is_finite(value)) return value;
+        return object.motion ? (*object.motion).*end : object.position_at(tick);
+      };
+      const Vec3 from = kept(record.from, &game::ScriptedMove::from);
+      const Vec3 to = kept(record.to, &game::ScriptedMove::to);
       object.motion = game::ScriptedMove{record.start, record.end, from, to};
     }
   }

@@ -41,6 +41,29 @@ bool contains_sorted(const std::vector<T>& values, const T& value) {
   return std::ranges::binary_search(values, value);
 }
 
+// A sphere holding every point that the zone's exact test at `now` can
+// accept, with the given margin; most players and objects are far outside it,
+// and the exact test (a rotation and the region) is then skipped.
+struct Reach {
+  Vec3 centre;
+  float radius = 0.0F;
+
+  bool excludes(Vec3 point, float slack = 0.0F) const { return vec::length(vec::sub(point, centre)) - slack > radius; }
+};
+
+Reach reach_of(const game::RuntimeObject& zone, std::uint64_t now, Vec3 margin) {
+  const Vec3 half = zone.half_extents();
+  const float height = std::abs(half.y) + margin.y;
+  float across = 0.0F;
+  if (const auto* prism = std::get_if<vexa_core::world::Region::Prism>(&zone.region.value)) {
+    for (const auto corner : prism->corners) across = std::max(across, std::hypot(corner.x, corner.y));
+  } else {
+    across = std::hypot(std::abs(half.x) + margin.x, std::abs(half.z) + margin.z);
+  }
+  // A little more than exact, for the rounding of the rotation into local space.
+  return Reach{zone.position_at(now), std::hypot(across, height) * 1.001F + 0.001F};
+}
+
 std::uint32_t sweep_samples(float distance) {
   const float samples = std::ceil(distance / sweep_step);
   if (!(samples >= 1.0F)) return 1;  // also NaN
@@ -58,6 +81,7 @@ void Simulation::resolve_triggers(std::uint64_t now) {
     }
   }
   scratch.door_commands.clear();
+  scratch.candidates_ready = false;
 
   const std::size_t object_count = runtime.objects.size();
   for (std::size_t index = 0; index < object_count; ++index) {
@@ -71,7 +95,10 @@ void Simulation::resolve_triggers(std::uint64_t now) {
     {
       const game::RuntimeObject& zone = runtime.objects[index];
       if (zone.body_def == BodyDef::trigger) {
+        const Reach reach = reach_of(zone, now, {game::character_radius, game::character_half_height,
+                                                 game::character_radius});
         for (const auto& [player, position] : scratch.positions) {
+          if (reach.excludes(position)) continue;
           if (runtime.scope_of(player) == zone.scope && zone.contains(position, now)) inside.push_back(player);
         }
       }
@@ -153,25 +180,38 @@ void Simulation::resolve_triggers(std::uint64_t now) {
 }
 
 void Simulation::detect_objects(std::size_t detector, std::uint64_t now) {
+  // Dynamic objects do not move or vanish during the zone pass: gather them once.
+  auto& candidates = rule_scratch_.candidates;
+  if (!rule_scratch_.candidates_ready) {
+    rule_scratch_.candidates_ready = true;
+    candidates.clear();
+    for (const game::RuntimeObject& object : runtime.objects) {
+      if (object.removed || object.body_def != BodyDef::dynamic) continue;
+      const auto* transform = world.entities.get<vexa_core::world::Transform>(object.entity);
+      if (transform == nullptr) continue;
+      const Vec3 to = transform->translation;
+      candidates.push_back({object.net_id, object.last_position.value_or(to), to, object.placement.scale.y});
+    }
+  }
+
   auto& detected = rule_scratch_.detected;
   detected.clear();
   const game::RuntimeObject& zone = runtime.objects[detector];
   const bool liquid = zone.body_def == BodyDef::liquid;
-  for (const game::RuntimeObject& candidate : runtime.objects) {
-    if (candidate.removed || candidate.body_def != BodyDef::dynamic) continue;
-    const auto* transform = world.entities.get<vexa_core::world::Transform>(candidate.entity);
-    if (transform == nullptr) continue;
-    const Vec3 to = transform->translation;
-    const Vec3 from = candidate.last_position.value_or(to);
-    const Vec3 move = vec::sub(to, from);
-    const std::uint32_t samples = sweep_samples(vec::length(move));
-    const Vec3 lowering{0.0F, liquid ? liquid_lowering * candidate.placement.scale.y : 0.0F, 0.0F};
-    bool found = zone.contains_point(vec::sub(to, lowering), now);
+  const Reach reach = reach_of(zone, now, Vec3{});
+  for (const DetectorCandidate& candidate : candidates) {
+    const Vec3 move = vec::sub(candidate.to, candidate.from);
+    const float distance = vec::length(move);
+    const Vec3 lowering{0.0F, liquid ? liquid_lowering * candidate.height : 0.0F, 0.0F};
+    // Every sample lies within the move's length of the lowered end point.
+    if (reach.excludes(vec::sub(candidate.to, lowering), distance)) continue;
+    const std::uint32_t samples = sweep_samples(distance);
+    bool found = zone.contains_point(vec::sub(candidate.to, lowering), now);
     for (std::uint32_t i = 0; i < samples && !found; ++i) {
       const float share = static_cast<float>(i) / static_cast<float>(samples);
-      found = zone.contains_point(vec::sub(vec::add(from, vec::scaled(move, share)), lowering), now);
+      found = zone.contains_point(vec::sub(vec::add(candidate.from, vec::scaled(move, share)), lowering), now);
     }
-    if (found) detected.push_back(candidate.net_id);
+    if (found) detected.push_back(candidate.id);
   }
   std::ranges::sort(detected);
   detected.erase(std::unique(detected.begin(), detected.end()), detected.end());
@@ -219,8 +259,13 @@ void Simulation::hit_players() {
     if (object.removed || object.body_def != BodyDef::dynamic) continue;
     const auto* transform = world.entities.get<vexa_core::world::Transform>(object.entity);
     if (transform == nullptr) continue;
+    // The grown box fits in this sphere; most players are far outside it.
+    const float reach = vec::length(vec::add(vec::scaled(transform->scale, 0.5F),
+                                             Vec3{game::character_radius, game::character_half_height,
+                                                  game::character_radius})) * 1.001F + 0.001F;
     for (const auto& [player, position] : rule_scratch_.positions) {
       if (object.owner == player) continue;
+      if (vec::length(vec::sub(position, transform->translation)) > reach) continue;
       if (game::RuntimeObject::box_touches_character(*transform, position)) pairs.emplace_back(object.net_id, player);
     }
   }

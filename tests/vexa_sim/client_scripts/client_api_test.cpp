@@ -67,6 +67,13 @@ struct Client : ::testing::Test {
   }
 };
 
+TEST(ClientFunctions, EveryClientNameOfTheManifestHasAFunction) {
+  const auto& names = api::client_functions();
+  EXPECT_EQ(names.size(), 37U);
+  for (const std::string& name : names) EXPECT_NE(client_function(name), nullptr) << name;
+  EXPECT_EQ(client_function("announce"), nullptr);  // a server function
+}
+
 TEST_F(Client, EveryFunctionFailsWithItsMessage) {
   struct Case {
     std::string_view function;

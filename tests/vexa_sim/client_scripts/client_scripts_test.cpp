@@ -48,18 +48,29 @@ class LogCapture {
   std::shared_ptr<spdlog::sinks::ostream_sink_st> sink_;
 };
 
+ClientPlayer player(PlayerId id, std::string name, Scope scope) {
+  ClientPlayer record;
+  record.id = id;
+  record.name = std::move(name);
+  record.scope = scope;
+  return record;
+}
+
 // The small test game with the given client scripts, one server script and
 // one declared action; the player 1 stands in the lobby.
 struct Scripts : ::testing::Test {
   std::optional<Simulation> simulation;
   std::optional<ClientScripts> scripts;
-  std::vector<ClientPlayer> players{ClientPlayer{PlayerId{1}, "Аня", Scope::lobby()}};
+  std::vector<ClientPlayer> players{player(PlayerId{1}, "Аня", Scope::lobby())};
 
   void start(std::vector<std::pair<std::string, std::string>> client) {
     vexa_game::validate::Game game = testing::small_game();
     game.scripts = {{"правила", "function on_start() end", Side::server}};
     for (auto& [name, source] : client) game.scripts.push_back({name, source, Side::client});
-    game.actions = {{"note", {vexa_game::file::ArgType::string}}};
+    vexa_game::validate::Action note;
+    note.name = "note";
+    note.args = {vexa_game::file::ArgType::string};
+    game.actions = {note};
     simulation.emplace(Simulation::from_game(game, 1, true));
     auto made = ClientScripts::create(game);
     ASSERT_TRUE(made);
@@ -193,7 +204,7 @@ TEST(ClientScriptsView, NamesAreAsTheOwnInstanceSeesThem) {
   auto made = ClientScripts::create(game);
   ASSERT_TRUE(made && *made);
   ClientScripts& scripts = **made;
-  const std::vector<ClientPlayer> players{{PlayerId{0}, "Игрок", Scope::arena(0)}};
+  const std::vector<ClientPlayer> players{player(PlayerId{0}, "Игрок", Scope::arena(0))};
   scripts.update(simulation, UpdateInput{PlayerId{0}, std::nullopt, players, {}, Scope::arena(0)});
   EXPECT_EQ(scripts.api().view.objects.count("ворота"), 1U);
   EXPECT_FALSE(scripts.api().view.launchers.contains("площадка"));
