@@ -25,15 +25,6 @@ const std::shared_ptr<spdlog::logger>& script_log() {
   return logger;
 }
 
-// A command whose simulation operation does not exist yet is left unapplied,
-// and said so once per kind, so that the gap shows in the log, not as a silent loss.
-void not_yet_applied(std::size_t kind, std::string_view operation) {
-  static std::uint64_t warned = 0;
-  if ((warned & (1ULL << kind)) != 0) return;
-  warned |= 1ULL << kind;
-  script_log()->warn("script command {} is not applied: the simulation has no {} yet", kind, operation);
-}
-
 }  // namespace
 
 void ScriptRunner::call(Simulation& simulation, const CallTarget& target, std::string_view function,
@@ -105,7 +96,6 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
   bool restarted = false;
 
   for (Command& command : queued) {
-    const std::size_t kind = command.index();
     std::visit(
         [&](auto& c) {
           using C = std::decay_t<decltype(c)>;
@@ -238,7 +228,9 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
           } else if constexpr (std::is_same_v<C, cm::SetPlayerData>) {
             report_call("set_player_data", c.key, simulation.set_player_data(c.player, c.key, std::move(c.value)));
           } else if constexpr (std::is_same_v<C, cm::Launch>) {
-            not_yet_applied(kind, "launch");
+            const auto launched =
+                simulation.launch(c.template_name, c.start, c.direction, c.speed, full(c.name), c.owner, scope);
+            if (!launched) report_call("launch", c.template_name, std::unexpected(launched.error()));
           } else if constexpr (std::is_same_v<C, cm::EndRound>) {
             report("end_round", simulation.end_round_in(scope, c.reason));
           } else if constexpr (std::is_same_v<C, cm::Give>) {
@@ -255,11 +247,31 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             }
             (void)simulation.place_item_named(c.kind, c.count, c.position, look, full(c.name), scope);
           } else if constexpr (std::is_same_v<C, cm::StartMatch>) {
-            not_yet_applied(kind, "players_in_zone/launch_own_world/free_instance/start_match");
+            // The players are those of this moment, not of the script's view.
+            std::vector<PlayerId> players;
+            if (!c.zone) {
+              players = simulation.players_in(scope);
+            } else if (const std::string zone = full(*c.zone); !foreign(zone)) {
+              players = simulation.players_in_zone(zone);
+            }
+            bool own_world = false;
+            if (simulation.game) {
+              const auto arena = simulation.game->arenas.find(c.arena);
+              own_world = arena != simulation.game->arenas.end() && arena->second.own_world;
+            }
+            if (own_world) {
+              (void)simulation.launch_own_world(c.arena, players);
+            } else if (const auto instance = simulation.free_instance(c.arena, players.size())) {
+              if (const auto started = simulation.start_match(*instance, players); !started) {
+                report_call("start_match", c.arena, std::unexpected(started.error()));
+              }
+            } else {
+              refuse(fill(messages::no_free_instance, {quoted_form(c.arena)}));
+            }
           } else if constexpr (std::is_same_v<C, cm::EndMatch>) {
-            not_yet_applied(kind, "end_match");
+            report("end_match", simulation.end_match(scope, c.reason));
           } else if constexpr (std::is_same_v<C, cm::SendToLobby>) {
-            not_yet_applied(kind, "send_to_lobby");
+            report("send_to_lobby", simulation.send_to_lobby(c.player));
           } else {
             static_assert(sizeof(C) == 0, "every command is applied");
           }

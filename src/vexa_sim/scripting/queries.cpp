@@ -9,6 +9,7 @@
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
+#include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim::scripting {
 
@@ -256,6 +257,16 @@ Answer random(GameApi& api, Args arguments) {
   return number(std::floor(range * u) + 1);
 }
 
+Answer aim_direction(GameApi& api, Args arguments) {
+  VEXA_TRY(from, read_vector(arguments, 0));
+  VEXA_TRY(to, read_vector(arguments, 1));
+  VEXA_TRY(speed, read_number(arguments, 2));
+  if (!within_position_limit(from) || !within_position_limit(to) || !std::isfinite(speed) || !(speed > 0)) {
+    return fail(messages::aim);
+  }
+  return vector_value(ballistic_direction(from, to, static_cast<float>(speed), api.view.gravity));
+}
+
 Value text_value(const std::string& text) { return Value(text); }
 Value float_value(float value) { return Value(static_cast<double>(value)); }
 
@@ -313,6 +324,7 @@ constexpr std::pair<std::string_view, ApiFunction> table[] = {
     {"player_position", player_position},
     {"owner_of", owner_of},
     {"random", random},
+    {"aim_direction", aim_direction},
     {"vehicle_of", vehicle_of},
     {"body_of", body_of},
     {"driver_of", driver_of},

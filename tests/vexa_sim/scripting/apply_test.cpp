@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../character_fixture.hpp"
+#include "../match_fixture.hpp"
 #include "vexa_sim/scripting/script_runner.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -173,6 +174,72 @@ TEST_F(Applied, DataItemsAndRounds) {
             (std::vector<game::InventorySlot>{{"стрела", 3}, {"лук", 1}}));
   ASSERT_TRUE(simulation->runtime.live_by_name("яблоко #1"));
   EXPECT_EQ(simulation->runtime.objects[*simulation->runtime.live_by_name("яблоко #1")].scope, Scope::lobby());
+}
+
+// The match world: a launch zone "старт", two slots of "поле" for two players
+// each, an arena "остров" played in a world of its own, and three players.
+struct AppliedMatches : ::testing::Test {
+  std::optional<testing::MatchWorld> world;
+  std::optional<ScriptRunner> runner;
+
+  void SetUp() override {
+    auto game = testing::match_game(testing::launcher({vexa_game::validate::LaunchStart::Button{0}}, 1, 2, 0));
+    auto island = game.arenas.at("поле");
+    island.name = "остров";
+    island.own_world = true;
+    game.arenas.emplace("остров", island);
+    world.emplace(game, 3);
+    auto made = ScriptRunner::create(game);
+    ASSERT_TRUE(made);
+    runner.emplace(std::move(*made));
+  }
+  Simulation& simulation() { return world->simulation; }
+  std::vector<std::string> apply(std::vector<Command> commands, Scope scope = Scope::lobby()) {
+    runner->errors.clear();
+    Announcements announcements;
+    runner->apply(simulation(), scope, 0, commands, announcements);
+    return runner->errors;
+  }
+};
+
+TEST_F(AppliedMatches, StartMatchTakesTheZonesPlayersOrTheWholeLobby) {
+  // Three lobby players do not fit a slot for two.
+  EXPECT_EQ(apply({commands::StartMatch{"поле", std::nullopt}}),
+            (std::vector<std::string>{"start_match(\"поле\"): нет свободного экземпляра"}));
+  world->walk_in(0);
+  world->walk_in(2);
+  world->step_at(1);
+  EXPECT_TRUE(apply({commands::StartMatch{"поле", "старт"}}).empty());
+  EXPECT_EQ(world->scope(0), Scope::arena(0));
+  EXPECT_EQ(world->scope(2), Scope::arena(0));
+  EXPECT_EQ(world->scope(1), Scope::lobby());
+
+  EXPECT_TRUE(apply({commands::StartMatch{"остров", std::nullopt}}).empty());
+  ASSERT_EQ(simulation().runtime.own_world_launches.size(), 1U);
+  EXPECT_EQ(simulation().runtime.own_world_launches[0].players, testing::ids({1}));
+}
+
+TEST_F(AppliedMatches, EndMatchAndSendToLobbyReportTheirRefusals) {
+  ASSERT_TRUE(simulation().start_match(0, testing::ids({0, 1})));
+  EXPECT_TRUE(apply({commands::SendToLobby{PlayerId{0}}}, Scope::arena(0)).empty());
+  EXPECT_EQ(world->scope(0), Scope::lobby());
+  EXPECT_EQ(apply({commands::SendToLobby{PlayerId{0}}, commands::EndMatch{"script"}}),
+            (std::vector<std::string>{"send_to_lobby: игрок и так в лобби", "end_match: матч не идёт"}));
+  EXPECT_TRUE(apply({commands::EndMatch{"победа"}}, Scope::arena(0)).empty());
+  EXPECT_EQ(world->scope(1), Scope::lobby());
+  EXPECT_EQ(simulation().player_info(PlayerId{1})->carried_text, "победа");
+}
+
+TEST_F(AppliedMatches, LaunchMakesAnOwnedObjectInTheCallingArea) {
+  ASSERT_TRUE(simulation().start_match(0, testing::ids({0})));
+  EXPECT_EQ(apply({commands::Launch{"ящик", "снаряд", PlayerId{0}, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10},
+                   commands::Launch{"пушка", "ядро", std::nullopt, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10}},
+                  Scope::arena(0)),
+            (std::vector<std::string>{"launch(\"пушка\"): шаблона \"пушка\" нет в разделе templates"}));
+  const auto index = simulation().runtime.live_by_name("поле#0/снаряд");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(simulation().runtime.objects[*index].owner, PlayerId{0});
+  EXPECT_EQ(simulation().runtime.objects[*index].scope, Scope::arena(0));
 }
 
 }  // namespace

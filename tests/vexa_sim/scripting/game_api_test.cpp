@@ -142,6 +142,27 @@ TEST_F(Api, RandomAdvancesSplitMix64BeforeLookingAtItsArgument) {
   EXPECT_TRUE(*any >= 0 && *any < 1);
 }
 
+TEST_F(Api, AimDirectionThrowsOverTheViewsGravity) {
+  api.view.gravity = 9.81F;
+  const Answer aimed = call("aim_direction", {Vector{0, 0, 0}, Vector{10, 0, 0}, 10.0});
+  ASSERT_TRUE(aimed);
+  const Vector* direction = aimed->vector();
+  ASSERT_NE(direction, nullptr);
+  // 10 m at 10 m/s under 9.81: about 39.4 degrees up.
+  EXPECT_NEAR(direction->x, 0.773F, 0.001F);
+  EXPECT_NEAR(direction->y, 0.635F, 0.001F);
+  EXPECT_NEAR(direction->z, 0.0F, 0.001F);
+  const Answer straight_up = call("aim_direction", {Vector{0, 0, 0}, Vector{0, 5, 0}, 10.0});
+  EXPECT_EQ(*straight_up, Value(Vector{0, 1, 0}));
+
+  constexpr std::string_view message = "points must be finite and speed positive";
+  for (const double speed : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(error("aim_direction", {Vector{0, 0, 0}, Vector{1, 0, 0}, speed}), message) << speed;
+  }
+  EXPECT_EQ(error("aim_direction", {Vector{0, 0, 0}, Vector{10001, 0, 0}, 1.0}), message);
+  EXPECT_EQ(error("aim_direction", {Vector{0, 0, 0}, 1.0, 1.0}), "argument 2 must be a vector");
+}
+
 TEST(ParseColor, SixHexDigitsAfterAHash) {
   const auto orange = parse_color("#FF8800");
   ASSERT_TRUE(orange);
