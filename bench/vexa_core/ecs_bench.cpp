@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <random>
@@ -30,7 +32,7 @@ struct Rare {
 
 constexpr float dt = 1.0F / 60.0F;
 
-std::int64_t entity_count(std::int64_t wanted) { return std::getenv("VEXA_BENCH_SMOKE") ? wanted / 10 : wanted; }
+std::int64_t entity_count(std::int64_t wanted) { return vexa_bench::smoke_run() ? wanted / 10 : wanted; }
 
 void move(Transform& transform, const Velocity& velocity) {
   transform.translation.x += velocity.value.x * dt;

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,10 +14,6 @@
 
 namespace {
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::strcmp(smoke, "0") != 0;
-}
 
 std::string object_text(std::size_t index) {
   const std::string n = std::to_string(index);
@@ -39,7 +37,7 @@ std::string object_text(std::size_t index) {
 // At least 50 MB (about 1 MB in a smoke run) of lobby objects.
 const std::string& generated_game_file() {
   static const std::string text = [] {
-    const std::size_t target = smoke_run() ? (1u << 20) : (50u << 20);
+    const std::size_t target = vexa_bench::smoke_run() ? (1u << 20) : (50u << 20);
     std::string out = R"({"format": 1, "name": "большая игра", "objects": [)";
     out.reserve(target + 4096);
     for (std::size_t i = 0; out.size() < target; ++i) {

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,10 +15,6 @@
 
 namespace {
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::strcmp(smoke, "0") != 0;
-}
 
 std::string number(double value) { return std::to_string(value); }
 
@@ -60,8 +58,8 @@ void append_list(std::string& out, std::size_t count, std::size_t first, Make ma
 
 const std::string& generated_game() {
   static const std::string text = [] {
-    const std::size_t scenery_count = smoke_run() ? 2'000 : 200'000;
-    const std::size_t live_count = smoke_run() ? 50 : 5'000;
+    const std::size_t scenery_count = vexa_bench::smoke_run() ? 2'000 : 200'000;
+    const std::size_t live_count = vexa_bench::smoke_run() ? 50 : 5'000;
     const std::size_t arena_count = 8;
     const std::size_t arena_scenery = scenery_count / 100;  // per arena
     const std::size_t arena_live = live_count / 50;         // per arena

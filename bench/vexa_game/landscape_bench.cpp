@@ -7,6 +7,8 @@
 // VEXA_BENCH_SMOKE=1 shrinks both counts a hundredfold.
 
 #include <benchmark/benchmark.h>
+
+#include "bench_smoke.hpp"
 #include <malloc.h>
 
 #include <algorithm>
@@ -38,13 +40,9 @@ const bool warm_heap = [] {
   return true;
 }();
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::strcmp(smoke, "0") != 0;
-}
 
-std::size_t object_count() { return smoke_run() ? 20'000 : 2'000'000; }
-std::size_t query_count() { return smoke_run() ? 1'000 : 100'000; }
+std::size_t object_count() { return vexa_bench::smoke_run() ? 20'000 : 2'000'000; }
+std::size_t query_count() { return vexa_bench::smoke_run() ? 1'000 : 100'000; }
 
 constexpr float HALF_SIDE = 10'000.0F;
 

@@ -6,7 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include "bench_smoke.hpp"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,10 +21,6 @@ using vexa_core::world::PlayerId;
 using vexa_core::world::Scalar;
 using vexa_core::world::Scope;
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::string(smoke) == "1";
-}
 
 vexa_net::PlayerState full_player(std::uint32_t index) {
   vexa_net::PlayerState state;
@@ -120,12 +117,12 @@ vexa_net::ClientMsg client_input() {
 }
 
 const std::vector<std::uint8_t>& snapshot_bytes() {
-  static const std::vector<std::uint8_t> bytes = *vexa_net::encode_server_msg(large_snapshot(smoke_run()));
+  static const std::vector<std::uint8_t> bytes = *vexa_net::encode_server_msg(large_snapshot(vexa_bench::smoke_run()));
   return bytes;
 }
 
 void EncodeSnapshot(benchmark::State& state) {
-  const auto message = large_snapshot(smoke_run());
+  const auto message = large_snapshot(vexa_bench::smoke_run());
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
     if (!vexa_net::encode_server_msg_into(message, out)) state.SkipWithError("encoding failed");

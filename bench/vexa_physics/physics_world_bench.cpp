@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,10 +25,6 @@ using vexa_core::world::Transform;
 using vexa_physics::Body;
 using vexa_physics::PhysicsWorld;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
 struct Sizes {
   int ground_tiles_per_side;  // ground tiles, 4 m square
@@ -37,7 +35,7 @@ struct Sizes {
 };
 
 Sizes sizes() {
-  if (smoke()) return {10, 100, 20, 4, 20};
+  if (vexa_bench::smoke_run()) return {10, 100, 20, 4, 20};
   return {50, 2500, 500, 64, 600};  // 2,500 tiles + 2,500 obstacles = 5,000 static boxes
 }
 

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -24,12 +26,8 @@ using vexa_render::renderer::DrawList;
 using vexa_render::renderer::InstanceLook;
 using vexa_render::renderer::MeshKind;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
-int instance_count() { return smoke() ? 100 : 10'000; }
+int instance_count() { return vexa_bench::smoke_run() ? 100 : 10'000; }
 
 // Main instances over all kinds; every fourth also casts a shadow.
 void build_records(DrawList& list, int count) {

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <string>
 
@@ -21,12 +23,8 @@ namespace {
 
 using namespace vexa_render;
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::string(smoke) == "1";
-}
 
-glm::uvec2 frame_size() { return smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(640, 360); }
+glm::uvec2 frame_size() { return vexa_bench::smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(640, 360); }
 
 constexpr std::string_view constant_piece = R"(
 #ifdef VEXA_ENTRY_vs_fullscreen
@@ -118,6 +116,6 @@ void BM_ReferenceScenePasses(benchmark::State& state) {
   state.counters["all_ms"] = total;
   if (baseline > 0.0) state.counters["all_x"] = total / baseline;
 }
-BENCHMARK(BM_ReferenceScenePasses)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 20);
+BENCHMARK(BM_ReferenceScenePasses)->Unit(benchmark::kMillisecond)->Iterations(vexa_bench::smoke_run() ? 1 : 20);
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -25,13 +27,9 @@ namespace {
 
 using namespace vexa_render;
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::string(smoke) == "1";
-}
 
-glm::uvec2 frame_size() { return smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(640, 360); }
-std::size_t instance_count() { return smoke_run() ? 200 : 2000; }
+glm::uvec2 frame_size() { return vexa_bench::smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(640, 360); }
+std::size_t instance_count() { return vexa_bench::smoke_run() ? 200 : 2000; }
 
 // The reference scene with a field of boxes and spheres around it, every one a shadow caster.
 renderer::DrawList crowded_scene(std::size_t instances) {
@@ -117,6 +115,6 @@ void BM_RendererFrame(benchmark::State& state) {
   state.counters["memcpy_ms"] = copy_sum / n;
   if (copy_sum > 0.0) state.counters["render_cpu_x_memcpy"] = cpu_sum / copy_sum;
 }
-BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Iterations(smoke_run() ? 1 : 6);
+BENCHMARK(BM_RendererFrame)->Unit(benchmark::kMillisecond)->Iterations(vexa_bench::smoke_run() ? 1 : 6);
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,12 +19,8 @@ namespace {
 using vexa_render::ui::UiPainter;
 using vexa_render::ui::UiVertex;
 
-bool smoke_run() {
-  const char* smoke = std::getenv("VEXA_BENCH_SMOKE");
-  return smoke != nullptr && std::string(smoke) == "1";
-}
 
-std::size_t character_count() { return smoke_run() ? 200 : 2000; }
+std::size_t character_count() { return vexa_bench::smoke_run() ? 200 : 2000; }
 
 // Lines of Russian HUD text, cut to the wanted number of characters.
 std::string russian_text(std::size_t characters) {

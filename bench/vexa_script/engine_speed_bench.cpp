@@ -8,6 +8,8 @@
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +36,6 @@ using vexa_script::HostApi;
 using vexa_script::ScriptHost;
 using vexa_script::Value;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value && value[0] == '1';
-}
 
 struct NoApi : HostApi {
   std::vector<std::string> functions() const override { return {}; }
@@ -182,7 +180,7 @@ const Workload workloads[] = {
     {"string", string_kernel, string_kernel, 200000, 100},
 };
 
-double workload_size(const Workload& workload) { return smoke() ? workload.smoke_size : workload.size; }
+double workload_size(const Workload& workload) { return vexa_bench::smoke_run() ? workload.smoke_size : workload.size; }
 
 void BM_Machine(benchmark::State& state, const Workload& workload) {
   auto host = ScriptHost::create(UINT64_MAX, 512u * 1024u * 1024u, NoApi{});

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -31,7 +33,7 @@ struct NullApi : HostApi {
 };
 
 uint64_t hostile_steps() {
-  if (std::getenv("VEXA_BENCH_SMOKE") != nullptr) return 500;
+  if (vexa_bench::smoke_run()) return 500;
   const char* text = std::getenv("VEXA_HOSTILE_STEPS");
   return text != nullptr ? std::strtoull(text, nullptr, 10) : vexa_script::default_step_limit;
 }

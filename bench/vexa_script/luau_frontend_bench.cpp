@@ -4,9 +4,10 @@
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +21,6 @@
 
 namespace {
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value && value[0] == '1';
-}
 
 using StatePtr = std::unique_ptr<lua_State, decltype(&lua_close)>;
 
@@ -66,7 +63,7 @@ std::string generated_script(int functions) {
 }
 
 void BM_TranslateLines(benchmark::State& state) {
-  const int functions = smoke() ? 25 : 300;  // 20 lines each: 500 or 6000 lines
+  const int functions = vexa_bench::smoke_run() ? 25 : 300;  // 20 lines each: 500 or 6000 lines
   const std::string source = generated_script(functions);
   const auto lines = static_cast<std::int64_t>(std::count(source.begin(), source.end(), '\n'));
   for (auto _ : state) {
@@ -84,7 +81,7 @@ BENCHMARK(BM_TranslateLines)->Unit(benchmark::kMillisecond);
 // anyway. Compare lines per second: one chunk holds at most 200 locals, so this
 // script is shorter.
 void BM_LoadEmittedLines(benchmark::State& state) {
-  const int functions = smoke() ? 5 : 50;
+  const int functions = vexa_bench::smoke_run() ? 5 : 50;
   const std::string source = generated_script(functions);
   const auto emitted = vexa_script::luau::compile(source, "generated");
   if (!emitted) {
@@ -133,7 +130,7 @@ void run_steps(benchmark::State& state, const char* source, bool through_front_e
   lua_State* L = owner.get();
   const int function = prepare(state, L, source, through_front_end);
   if (function == LUA_NOREF) return;
-  const int steps = smoke() ? 100 : 20000;
+  const int steps = vexa_bench::smoke_run() ? 100 : 20000;
   for (auto _ : state) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, function);
     lua_pushinteger(L, steps);
@@ -162,7 +159,7 @@ constexpr const char* tight_loop_lua =
     "return function(n) local s = 0 for i = 1, n do s = s + i % 7 end return s end";
 constexpr const char* tight_loop_luau = "function run(n) local s = 0 for i = 1, n do s += i % 7 end return s end";
 
-int loop_iterations() { return smoke() ? 10000 : 20000000; }
+int loop_iterations() { return vexa_bench::smoke_run() ? 10000 : 20000000; }
 
 void BM_LoopNoCounting(benchmark::State& state, bool compiler) {
   StatePtr owner = new_state();
@@ -256,7 +253,7 @@ void run_table_loop(benchmark::State& state, const char* body, bool frozen) {
   }
   if (frozen) vexa_script::runtime::freeze(L, -1);
   lua_pop(L, 1);
-  const int iterations = smoke() ? 10000 : 2000000;
+  const int iterations = vexa_bench::smoke_run() ? 10000 : 2000000;
   for (auto _ : state) {
     lua_pushvalue(L, -1);
     lua_pushinteger(L, iterations);

@@ -5,7 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include "bench_smoke.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@ using vexa_script::ScriptError;
 using vexa_script::ScriptHost;
 using vexa_script::Value;
 
-bool smoke() { return std::getenv("VEXA_BENCH_SMOKE") != nullptr; }
 
 struct NullApi : HostApi {
   std::vector<std::string> functions() const override { return {"f"}; }
@@ -62,7 +62,7 @@ bool ran(benchmark::State& state, const std::expected<bool, vexa_script::ScriptE
 // time divided by this (items per second in the output).
 void run_loop(benchmark::State& state, const char* function) {
   Machine machine(UINT64_MAX);
-  const double calls = smoke() ? 10 : 10000;
+  const double calls = vexa_bench::smoke_run() ? 10 : 10000;
   const std::vector<Value> arguments{calls};
   for (auto _ : state) {
     if (!ran(state, machine.host->call_event(machine.chunk, function, arguments))) return;
@@ -83,7 +83,7 @@ void BM_EventCall(benchmark::State& state) {
 }
 
 void BM_FullStepBudget(benchmark::State& state) {
-  Machine machine(smoke() ? 1000 : vexa_script::default_step_limit);
+  Machine machine(vexa_bench::smoke_run() ? 1000 : vexa_script::default_step_limit);
   const auto expected = ScriptError::steps(machine.host->step_limit());
   for (auto _ : state) {
     auto outcome = machine.host->call_event(machine.chunk, "spin", {});

@@ -8,7 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include "bench_smoke.hpp"
+
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,10 +30,6 @@ using vexa_game::validate::Behavior;
 using vexa_game::validate::ObjectSpec;
 using vexa_sim::Simulation;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
 struct Sizes {
   std::uint32_t players;  // four to a vehicle
@@ -40,7 +37,7 @@ struct Sizes {
   std::uint32_t overrides;  // 2/5 hidden, 2/5 passable, 1/5 recoloured
 };
 
-Sizes sizes() { return smoke() ? Sizes{8, 100, 50} : Sizes{64, 2000, 500}; }
+Sizes sizes() { return vexa_bench::smoke_run() ? Sizes{8, 100, 50} : Sizes{64, 2000, 500}; }
 
 constexpr std::uint32_t first_vehicle_id = 100000;
 constexpr std::uint32_t first_rock_id = 200000;

@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -30,12 +32,8 @@ using vexa_game::file::BodyDef;
 using vexa_game::validate::Behavior;
 using vexa_game::validate::ObjectSpec;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
-int players_per_kind() { return smoke() ? 2 : 21; }  // walkers get one more: 22 + 21 + 21 = 64
+int players_per_kind() { return vexa_bench::smoke_run() ? 2 : 21; }  // walkers get one more: 22 + 21 + 21 = 64
 
 ObjectSpec box(std::string name, std::uint32_t id, Vec3 at, Vec3 size, BodyDef body) {
   ObjectSpec spec;

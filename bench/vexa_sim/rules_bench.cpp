@@ -5,8 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,10 +29,6 @@ using vexa_game::file::BodyDef;
 using vexa_game::validate::Behavior;
 using vexa_game::validate::ObjectSpec;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
 struct Sizes {
   int players;
@@ -40,7 +37,7 @@ struct Sizes {
   int launch_zones;
 };
 
-Sizes sizes() { return smoke() ? Sizes{4, 20, 10, 2} : Sizes{64, 400, 300, 16}; }
+Sizes sizes() { return vexa_bench::smoke_run() ? Sizes{4, 20, 10, 2} : Sizes{64, 400, 300, 16}; }
 
 constexpr float extent = 200.0F;
 

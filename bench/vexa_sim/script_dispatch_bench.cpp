@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@ using namespace vexa_sim;
 constexpr int events_per_run = 1000;
 constexpr const char* rules = "function on_round_start() end";
 
-std::size_t world_size() { return std::getenv("VEXA_BENCH_SMOKE") != nullptr ? 200 : 20000; }
+std::size_t world_size() { return vexa_bench::smoke_run() ? 200 : 20000; }
 
 vexa_game::validate::Game big_game(std::size_t objects) {
   vexa_game::validate::Game game;

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_smoke.hpp"
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -27,10 +29,6 @@ using vexa_game::validate::Behavior;
 using vexa_game::validate::ObjectSpec;
 using vexa_sim::Simulation;
 
-bool smoke() {
-  const char* value = std::getenv("VEXA_BENCH_SMOKE");
-  return value != nullptr && value[0] != '\0' && value[0] != '0';
-}
 
 struct Sizes {
   int players;
@@ -41,7 +39,7 @@ struct Sizes {
 };
 
 Sizes sizes() {
-  if (smoke()) return {4, 20, 40, 20, 8.0F};
+  if (vexa_bench::smoke_run()) return {4, 20, 40, 20, 8.0F};
   return {64, 500, 2000, 142, 5.0F};  // 142² = 20,164 landscape objects over 710 m
 }
 
