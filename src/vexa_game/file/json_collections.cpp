@@ -1,6 +1,62 @@
 #include "vexa_game/file/json_collections.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace vexa_game::file {
+
+namespace {
+
+struct ListRest {
+  std::size_t elements = 0;
+  std::size_t bytes = 0;  // up to and with the closing bracket
+};
+
+// From the first byte of an element to the closing bracket of its list (or the
+// end of the text): elements are separated by the commas outside any nested
+// array, object or string. Skims without judging; reading judges later.
+ListRest measure_list_rest(std::string_view text, std::size_t from) {
+  std::size_t depth = 0;
+  std::size_t elements = 1;
+  for (std::size_t at = from; at < text.size(); ++at) {
+    switch (text[at]) {
+      case '"':
+        // To the next quote that no odd run of backslashes escapes.
+        while (true) {
+          const void* quote = std::memchr(text.data() + at + 1, '"', text.size() - at - 1);
+          if (quote == nullptr) return {elements, text.size() - from};
+          at = static_cast<std::size_t>(static_cast<const char*>(quote) - text.data());
+          std::size_t backslashes = 0;
+          while (text[at - 1 - backslashes] == '\\') ++backslashes;
+          if (backslashes % 2 == 0) break;
+        }
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ']':
+      case '}':
+        if (depth == 0) return {elements, at + 1 - from};
+        --depth;
+        break;
+      case ',':
+        if (depth == 0) ++elements;
+        break;
+      default:
+        break;
+    }
+  }
+  return {elements, text.size() - from};
+}
+
+}  // namespace
+
+std::size_t elements_to_reserve(const JsonReader& reader, std::size_t element_size) {
+  constexpr std::size_t max_bytes_per_text_byte = 16;
+  const ListRest rest = measure_list_rest(reader.text(), reader.offset());
+  return std::min(rest.elements, max_bytes_per_text_byte * rest.bytes / element_size);
+}
 
 Next next_element(JsonReader& reader, bool& first) {
   const int c = reader.skip_blanks();

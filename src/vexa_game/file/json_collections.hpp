@@ -4,6 +4,7 @@
 // members, and how a level tries to close itself after a failure inside it so
 // that a failure raised there gets the position the level stops at.
 
+#include <cstddef>
 #include <string_view>
 
 #include "vexa_game/file/json_reader.hpp"
@@ -20,6 +21,16 @@ Next next_element(JsonReader& reader, bool& first);
 // (which may point into the reader's key scratch); at `end` the cursor stands at
 // the closing brace. Failures belong to the object's path followed by "?".
 Next next_key(JsonReader& reader, bool& first, std::string_view& key);
+
+// A list that outgrows this many elements is measured once and reserved whole:
+// growing by doubling would hold up to three times its elements while copying.
+inline constexpr std::size_t lists_measured_from = 16;
+
+// How many elements of `element_size` bytes to reserve for the rest of the list
+// whose element starts at the cursor: one for each element from there to the
+// closing bracket, but never more memory than 16 bytes for each byte of that
+// text, so that a list whose elements fail further on costs no more than that.
+std::size_t elements_to_reserve(const JsonReader& reader, std::size_t element_size);
 
 // After all elements a fixed-size array or array-form record holds: consumes the
 // closing bracket, or fails with "trailing comma" / "trailing characters".

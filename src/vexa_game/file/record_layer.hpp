@@ -50,6 +50,19 @@ constexpr FieldEntry<typename member_pointer_traits<decltype(Member)>::record> f
   return {key, presence == Presence::required, &read_member<Member>};
 }
 
+template <auto Group, auto Member>
+bool read_group_member(JsonReader& reader, typename member_pointer_traits<decltype(Group)>::record& record) {
+  return read_value(reader, (record.*Group).edit().*Member);
+}
+
+// One key of a record's key group (key_group.hpp), which the key's reading
+// makes: `group_field<&ObjectDef::look, &ObjectLook::shape>("shape")`.
+template <auto Group, auto Member>
+constexpr FieldEntry<typename member_pointer_traits<decltype(Group)>::record> group_field(
+    std::string_view key, Presence presence = Presence::defaulted) {
+  return {key, presence == Presence::required, &read_group_member<Group, Member>};
+}
+
 // Specialised by each record: `name` (as in "struct PlayersDef") and `fields`.
 template <class Record>
 struct RecordInfo;

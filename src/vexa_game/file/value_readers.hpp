@@ -63,12 +63,17 @@ bool read_value(JsonReader& reader, std::vector<T>& out) {
   reader.advance();
   out.clear();
   bool first = true;
+  bool measured = false;
   while (true) {
     const Next next = next_element(reader, first);
     if (next == Next::failed) return close_list_after_failure(reader);
     if (next == Next::end) return close_level(reader);
-    // The element is made where it is stored, as it is read: a list holds the
-    // elements the text has given and the one being read, however many follow.
+    // A long list is reserved once for the rest of its text instead of
+    // doubling; the element is made where it is stored, as it is read.
+    if (!measured && out.size() == out.capacity() && out.size() >= lists_measured_from) {
+      measured = true;
+      out.reserve(out.size() + elements_to_reserve(reader, sizeof(T)));
+    }
     reader.push_index(out.size());
     const bool ok = read_value(reader, out.emplace_back());
     reader.pop_segment();

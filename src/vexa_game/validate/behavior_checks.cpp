@@ -172,8 +172,8 @@ Behavior Checker::behavior(std::string_view path, const BehaviorDef& def, const 
           if (b.turn) body.turn = *b.turn;
           if (b.climb) body.climb = *b.climb;
           if (b.eye_height) body.eye_height = *b.eye_height;
-          body.collider = vexa_core::body::Collider::box(
-              {object.size[0] / 2.0F, object.size[1] / 2.0F, object.size[2] / 2.0F});
+          const file::Vec3& size = object.placement->size;
+          body.collider = vexa_core::body::Collider::box({size[0] / 2.0F, size[1] / 2.0F, size[2] / 2.0F});
           body.swims = false;
           body.hands = false;
           if (!body.is_sane()) fail(base, messages::vehicle_limits);

@@ -88,45 +88,49 @@ bool tags_ok(const std::vector<std::string>& tags) {
 
 ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, const ObjectContext& context) {
   const std::string base(path);
+  const file::ObjectPlacement& placement = *def.placement;
+  const file::ObjectLook& look = *def.look;
+  const file::ObjectNaming& naming = *def.naming;
+  const file::ObjectRole& role = *def.role;
   ObjectSpec spec;
   spec.body = def.body;
 
   // 1. Shape.
   ParsedShape shape;
-  if (const auto parsed = parse_shape(def.shape)) {
+  if (const auto parsed = parse_shape(look.shape)) {
     shape = *parsed;
   } else {
-    fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(def.shape)}));
+    fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(look.shape)}));
   }
   spec.primitive.shape = shape.shape;
 
   // 2. Size.
-  const Vec3 size = to_vec3(def.size);
+  const Vec3 size = to_vec3(placement.size);
   if (!shape.prism && !size_ok(size)) {
     fail(base + ".size", fill(messages::size, {vexa_core::text::vector_form(size)}));
   }
   spec.placement.scale = size;
 
   // 3. Rotation.
-  const Vec3 degrees = to_vec3(def.rotation);
+  const Vec3 degrees = to_vec3(placement.rotation);
   if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y) || !std::isfinite(degrees.z)) {
     fail(base + ".rotation", messages::rotation);
   }
   spec.placement.rotation = rotation_from_degrees(degrees);
 
   // 4. Position.
-  const Vec3 position = point(base + ".position", def.position ? to_vec3(*def.position) : Vec3{});
+  const Vec3 position = point(base + ".position", placement.position ? to_vec3(*placement.position) : Vec3{});
   spec.placement.translation = position;
 
   // 5. Prism polygon, 6. points and height on other shapes.
   if (shape.prism) {
-    const std::size_t n = def.points.size();
+    const std::size_t n = look.points.size();
     if (n == 0) {
       fail(base + ".points", messages::prism_no_points);
     } else if (n < min_prism_corners || n > max_prism_corners) {
       fail(base + ".points", messages::prism_corner_count);
     }
-    for (const file::Point2& corner : def.points) {
+    for (const file::Point2& corner : look.points) {
       const auto ok = [](float v) { return std::isfinite(v) && std::fabs(v) <= max_prism_corner; };
       if (!ok(corner[0]) || !ok(corner[1])) {
         fail(base + ".points", messages::prism_corner_range);
@@ -134,10 +138,10 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
       }
     }
     float height = 1.0F;
-    if (!def.height) {
+    if (!look.height) {
       fail(base + ".height", messages::prism_no_height);
     } else {
-      height = *def.height;
+      height = *look.height;
       if (!(std::isfinite(height) && height > 0.0F && height <= max_size)) {
         fail(base + ".height", messages::prism_height);
       }
@@ -148,7 +152,7 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
     if (n > 0) {
       float min_x = std::numeric_limits<float>::infinity(), max_x = -min_x;
       float min_z = min_x, max_z = -min_x;
-      for (const file::Point2& corner : def.points) {
+      for (const file::Point2& corner : look.points) {
         min_x = std::min(min_x, corner[0]), max_x = std::max(max_x, corner[0]);
         min_z = std::min(min_z, corner[1]), max_z = std::max(max_z, corner[1]);
       }
@@ -157,43 +161,43 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
     }
     std::vector<Vec2> corners;
     corners.reserve(n);
-    for (const file::Point2& corner : def.points) corners.push_back({corner[0] - cx, corner[1] - cz});
+    for (const file::Point2& corner : look.points) corners.push_back({corner[0] - cx, corner[1] - cz});
     spec.corners = std::move(corners);
     spec.placement.scale = {std::max(width, min_prism_extent), height, std::max(depth, min_prism_extent)};
     const Vec3 offset = rotate(spec.placement.rotation, {cx, height / 2.0F, cz});
     spec.placement.translation = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
-  } else if (!def.points.empty() || def.height) {
+  } else if (!look.points.empty() || look.height) {
     fail(base + ".points", messages::points_not_prism);
   }
 
   // 7. Colour, 8. material.
-  spec.primitive.color = color(base + ".color", def.color);
-  spec.primitive.material = material(base + ".material", def.material);
+  spec.primitive.color = color(base + ".color", look.color);
+  spec.primitive.material = material(base + ".material", look.material);
   spec.visible = def.visible && !shape.prism;
 
   // 9. Liquid.
   if (def.body == file::BodyDef::liquid) {
-    if (!def.liquid) {
+    if (!role.liquid) {
       fail(base + ".liquid", messages::liquid_missing);
-    } else if (const auto found = context.tables.liquids.find(*def.liquid); found != context.tables.liquids.end()) {
-      spec.liquid.emplace(*def.liquid, found->second);
+    } else if (const auto found = context.tables.liquids.find(*role.liquid); found != context.tables.liquids.end()) {
+      spec.liquid.emplace(*role.liquid, found->second);
     } else {
-      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*def.liquid)}));
+      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*role.liquid)}));
     }
-    const bool only_detectors = std::all_of(def.behaviors.begin(), def.behaviors.end(), [](const file::BehaviorDef& b) {
-      return std::holds_alternative<file::BehaviorDef::Detector>(b.value);
-    });
+    const bool only_detectors = std::all_of(
+        role.behaviors.begin(), role.behaviors.end(),
+        [](const file::BehaviorDef& b) { return std::holds_alternative<file::BehaviorDef::Detector>(b.value); });
     if (!only_detectors) fail(base + ".behaviors", messages::liquid_behaviors);
-  } else if (def.liquid) {
+  } else if (role.liquid) {
     fail(base + ".liquid", messages::liquid_not_volume);
   }
 
   // 10. Behaviours, 11. one movement at most.
   SeenKinds seen;
-  spec.behaviors.reserve(def.behaviors.size());
+  spec.behaviors.reserve(role.behaviors.size());
   const std::string behaviors_path = base + ".behaviors";
-  for (std::size_t i = 0; i < def.behaviors.size(); ++i) {
-    spec.behaviors.push_back(behavior(detail::element(behaviors_path, i), def.behaviors[i], def, context, seen));
+  for (std::size_t i = 0; i < role.behaviors.size(); ++i) {
+    spec.behaviors.push_back(behavior(detail::element(behaviors_path, i), role.behaviors[i], def, context, seen));
   }
   const auto has = [&](auto kind) {
     return std::any_of(spec.behaviors.begin(), spec.behaviors.end(),
@@ -202,10 +206,10 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   if (has(Behavior::MovingPlatform{}) && has(Behavior::Door{})) fail(behaviors_path, messages::platform_and_door);
 
   // 12. Script.
-  if (def.script) {
-    const auto found = context.tables.script_positions.find(*def.script);
+  if (role.script) {
+    const auto found = context.tables.script_positions.find(*role.script);
     if (found == context.tables.script_positions.end()) {
-      fail(base + ".script", fill(messages::script_unknown, {quoted_form(*def.script)}));
+      fail(base + ".script", fill(messages::script_unknown, {quoted_form(*role.script)}));
     } else {
       if (context.tables.scripts[found->second].side == file::Side::client) {
         fail(base + ".script", messages::object_client_script);
@@ -215,27 +219,27 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   }
 
   // 13. Tags.
-  if (!tags_ok(def.tags)) fail(base + ".tags", messages::tags);
-  spec.tags.reserve(def.tags.size());
-  for (const std::string& tag : def.tags) spec.tags.emplace_back(vexa_core::text::trim_white_space(tag));
+  if (!tags_ok(naming.tags)) fail(base + ".tags", messages::tags);
+  spec.tags.reserve(naming.tags.size());
+  for (const std::string& tag : naming.tags) spec.tags.emplace_back(vexa_core::text::trim_white_space(tag));
 
   // 14. Lifetime.
-  if (def.despawn_after) {
-    if (!within(*def.despawn_after, min_lifetime, max_lifetime)) fail(base + ".despawn_after", messages::lifetime);
-    spec.lifetime = vexa_core::time::ticks_at_least_one(*def.despawn_after);
+  if (role.despawn_after) {
+    if (!within(*role.despawn_after, min_lifetime, max_lifetime)) fail(base + ".despawn_after", messages::lifetime);
+    spec.lifetime = vexa_core::time::ticks_at_least_one(*role.despawn_after);
   }
 
   // 15. Rig.
-  if (def.rig) {
-    if (!context.tables.rigs.contains(*def.rig) && !detail::is_builtin_rig(*def.rig)) {
-      fail(base + ".rig",
-           fill(messages::object_rig, {quoted_form(*def.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
+  if (role.rig) {
+    if (!context.tables.rigs.contains(*role.rig) && !detail::is_builtin_rig(*role.rig)) {
+      fail(base + ".rig", fill(messages::object_rig,
+                               {quoted_form(*role.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
     }
-    spec.rig = *def.rig;
+    spec.rig = *role.rig;
   }
 
   // 16. Name; the id is the list's to give.
-  if (def.name) spec.name = vexa_core::text::trim_white_space(*def.name);
+  if (naming.name) spec.name = vexa_core::text::trim_white_space(*naming.name);
   return spec;
 }
 

@@ -2,7 +2,10 @@
 // refer to), templates and spawners; the lobby's steps that use them.
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/white_space.hpp"
@@ -23,7 +26,8 @@ namespace {
 constexpr std::uint32_t max_spawn_count = 500;
 
 bool has_door(const file::ObjectDef& object) {
-  return std::any_of(object.behaviors.begin(), object.behaviors.end(), [](const file::BehaviorDef& behavior) {
+  const std::vector<file::BehaviorDef>& behaviors = object.role->behaviors;
+  return std::any_of(behaviors.begin(), behaviors.end(), [](const file::BehaviorDef& behavior) {
     return std::holds_alternative<file::BehaviorDef::Door>(behavior.value);
   });
 }
@@ -41,7 +45,8 @@ bool is_live(const file::ObjectDef& object) {
     case file::BodyDef::none:
       break;
   }
-  return !object.behaviors.empty() || object.script || !object.tags.empty() || object.rig || object.liquid;
+  const file::ObjectRole& role = *object.role;
+  return !role.behaviors.empty() || role.script || !object.naming->tags.empty() || role.rig || role.liquid;
 }
 
 landscape::LandscapeObject to_landscape_object(const ObjectSpec& spec) {
@@ -81,7 +86,8 @@ void Checker::check_objects(std::string_view path, const std::vector<file::Objec
   for (std::size_t i = 0; i < count; ++i) {
     const file::ObjectDef& object = definitions[i];
     const bool live = is_live(object);
-    const std::string_view name = object.name ? vexa_core::text::trim_white_space(*object.name) : std::string_view{};
+    const std::optional<std::string>& given_name = object.naming->name;
+    const std::string_view name = given_name ? vexa_core::text::trim_white_space(*given_name) : std::string_view{};
     if (!name.empty()) {
       if (name.find('#') != std::string_view::npos) fail(element(path, i) + ".name", messages::object_name_hash);
       const auto [entry, inserted] = context.names.try_emplace(name, i);
@@ -92,7 +98,7 @@ void Checker::check_objects(std::string_view path, const std::vector<file::Objec
     } else if (live) {
       fail(element(path, i) + ".name", messages::live_needs_name);
     }
-    if (!object.position) fail(element(path, i) + ".position", messages::object_position);
+    if (!object.placement->position) fail(element(path, i) + ".position", messages::object_position);
     context.doors[i] = has_door(object);
     if (live) context.live[i] = next_live++;
   }
@@ -154,8 +160,9 @@ void Checker::check_templates(const file::GameFile& file, GameBuild& build) {
   const ObjectContext context{tables(file, build), {}, {}, {}, file.players.max, false};
   for (const auto& [name, def] : file.templates) {
     const std::string path = detail::field("templates", name);
-    if (def.name || def.position) fail(path, messages::template_place);
-    const bool refers_by_name = std::any_of(def.behaviors.begin(), def.behaviors.end(), [](const file::BehaviorDef& b) {
+    if (def.naming->name || def.placement->position) fail(path, messages::template_place);
+    const std::vector<file::BehaviorDef>& behaviors = def.role->behaviors;
+    const bool refers_by_name = std::any_of(behaviors.begin(), behaviors.end(), [](const file::BehaviorDef& b) {
       return std::holds_alternative<file::BehaviorDef::PressurePlate>(b.value) ||
              std::holds_alternative<file::BehaviorDef::Door>(b.value) ||
              std::holds_alternative<file::BehaviorDef::Button>(b.value) ||

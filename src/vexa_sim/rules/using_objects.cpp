@@ -54,7 +54,7 @@ std::optional<Usability> usability(const game::RuntimeObject& object) {
   return std::nullopt;
 }
 
-bool argument_fits(const Scalar& argument, ArgType type) {
+bool fits_declaration(const Scalar& argument, ArgType type) {
   switch (type) {
     case ArgType::number: return argument.is_number() && std::isfinite(argument.as_number());
     case ArgType::boolean: return argument.is_bool();
@@ -166,7 +166,7 @@ std::expected<void, Refusal> Simulation::player_action(PlayerId player, std::str
   if (action == runtime.actions.end()) return std::unexpected(Refusal::NoTarget);
   if (arguments.size() != action->args.size()) return std::unexpected(Refusal::BadArguments);
   for (std::size_t n = 0; n < arguments.size(); ++n) {
-    if (!argument_fits(arguments[n], action->args[n])) return std::unexpected(Refusal::BadArguments);
+    if (!fits_declaration(arguments[n], action->args[n])) return std::unexpected(Refusal::BadArguments);
   }
   const auto info = runtime.players.find(player);
   if (info == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);

@@ -27,16 +27,16 @@ const GameFile& bundled() {
 template <class Variant>
 const Variant& only_behavior(const ObjectDef& object) {
   static const Variant missing{};
-  if (object.behaviors.size() != 1 || !std::holds_alternative<Variant>(object.behaviors[0].value)) {
-    ADD_FAILURE() << "object " << object.name.value_or("?") << " lacks its one behaviour";
+  if (object.role->behaviors.size() != 1 || !std::holds_alternative<Variant>(object.role->behaviors[0].value)) {
+    ADD_FAILURE() << "object " << object.naming->name.value_or("?") << " lacks its one behaviour";
     return missing;
   }
-  return std::get<Variant>(object.behaviors[0].value);
+  return std::get<Variant>(object.role->behaviors[0].value);
 }
 
 const ObjectDef& arena_object(std::string_view name) {
   for (const ObjectDef& object : bundled().arenas.at("поле").objects) {
-    if (object.name == name) return object;
+    if (object.naming->name == name) return object;
   }
   ADD_FAILURE() << "no arena object " << name;
   static const ObjectDef missing;
@@ -111,13 +111,13 @@ TEST(BundledGame, LobbyTerraceAndLaunchZone) {
   const std::vector<std::string> names{"площадь",     "парапет, запад", "парапет, север",
                                        "парапет, юг", "табло",          "площадка"};
   ASSERT_EQ(file.objects.size(), names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(file.objects[i].name, names[i]);
-  EXPECT_EQ(file.objects[1].position, (Vec3{68.2F, 0.5F, 0}));
-  EXPECT_EQ(*file.objects[4].material.preset(), "glossy");
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(file.objects[i].naming->name, names[i]);
+  EXPECT_EQ(file.objects[1].placement->position, (Vec3{68.2F, 0.5F, 0}));
+  EXPECT_EQ(*file.objects[4].look->material.preset(), "glossy");
   const ObjectDef& pad = file.objects[5];
-  EXPECT_EQ(pad.shape, "prism");
-  EXPECT_EQ(pad.points, (std::vector<Point2>{{-12, -12}, {12, -12}, {12, 12}, {-12, 12}}));
-  EXPECT_EQ(pad.height, 4.0F);
+  EXPECT_EQ(pad.look->shape, "prism");
+  EXPECT_EQ(pad.look->points, (std::vector<Point2>{{-12, -12}, {12, -12}, {12, 12}, {-12, 12}}));
+  EXPECT_EQ(pad.look->height, 4.0F);
   EXPECT_EQ(pad.body, BodyDef::trigger);
   const auto& launcher = only_behavior<BehaviorDef::Launcher>(pad);
   EXPECT_EQ(launcher.arena, "поле");
@@ -131,14 +131,14 @@ TEST(BundledGame, Templates) {
   const auto& templates = bundled().templates;
   ASSERT_EQ(templates.size(), 3u);
   const ObjectDef& arrow = templates.at("стрела");
-  EXPECT_EQ(arrow.size, (Vec3{0.08F, 0.08F, 1.0F}));
+  EXPECT_EQ(arrow.placement->size, (Vec3{0.08F, 0.08F, 1.0F}));
   EXPECT_EQ(arrow.body, BodyDef::dynamic);
-  EXPECT_EQ(arrow.despawn_after, 6.0F);
-  EXPECT_EQ(arrow.tags, std::vector<std::string>{"стрела"});
+  EXPECT_EQ(arrow.role->despawn_after, 6.0F);
+  EXPECT_EQ(arrow.naming->tags, std::vector<std::string>{"стрела"});
   EXPECT_EQ(templates.at("корона").body, BodyDef::none);
-  EXPECT_EQ(templates.at("корона").shape, "cylinder");
+  EXPECT_EQ(templates.at("корона").look->shape, "cylinder");
   const ObjectDef& cube = templates.at("кубик");
-  EXPECT_EQ(*cube.material.preset(), "glowing");
+  EXPECT_EQ(*cube.look->material.preset(), "glowing");
   EXPECT_EQ(only_behavior<BehaviorDef::Collectible>(cube), (BehaviorDef::Collectible{1, ScoreTarget::team}));
 }
 
@@ -170,9 +170,9 @@ TEST(BundledGame, ArenaObjectOrder) {
       {37, "плита"},     {38, "ворота"},   {45, "тайник"},   {46, "рычаг"}, {47, "приз"},     {48, "лук"},
       {51, "зелье"},     {52, "мишень 1"}, {57, "стойка 3"}, {58, "финиш"}, {59, "пропасть"},
   };
-  for (const auto& [index, name] : positions) EXPECT_EQ(objects[index].name, name) << index;
+  for (const auto& [index, name] : positions) EXPECT_EQ(objects[index].naming->name, name) << index;
   for (const ObjectDef& object : objects) {
-    EXPECT_TRUE(object.name.has_value() && object.position.has_value());
+    EXPECT_TRUE(object.naming->name.has_value() && object.placement->position.has_value());
     EXPECT_FALSE(object.id.has_value());
   }
 }
@@ -180,20 +180,20 @@ TEST(BundledGame, ArenaObjectOrder) {
 TEST(BundledGame, ArenaObjectsWithBehaviours) {
   using B = BehaviorDef;
   EXPECT_EQ(arena_object("озеро").body, BodyDef::liquid);
-  EXPECT_EQ(arena_object("озеро").liquid, "озеро");
-  EXPECT_EQ(arena_object("лава").liquid, "lava");
-  EXPECT_EQ(arena_object("жемчужина").shape, "sphere");
+  EXPECT_EQ(arena_object("озеро").role->liquid, "озеро");
+  EXPECT_EQ(arena_object("лава").role->liquid, "lava");
+  EXPECT_EQ(arena_object("жемчужина").look->shape, "sphere");
   EXPECT_EQ(only_behavior<B::Collectible>(arena_object("жемчужина")), (B::Collectible{5, ScoreTarget::team}));
   EXPECT_EQ(only_behavior<B::Item>(arena_object("акваланг")),
             (B::Item{"акваланг", 1, Pickup::use, std::nullopt, false, "back"}));
   const ObjectDef& boat = arena_object("лодка");
-  EXPECT_EQ(boat.rotation, (Vec3{0, 90, 0}));
-  EXPECT_EQ(boat.rig, "boat");
+  EXPECT_EQ(boat.placement->rotation, (Vec3{0, 90, 0}));
+  EXPECT_EQ(boat.role->rig, "boat");
   EXPECT_EQ(only_behavior<B::Vehicle>(boat).seats,
             (std::vector<SeatDef>{{{0, 0.1F, -0.6F}, true}, {{0, 0.1F, 0.6F}, false}}));
-  EXPECT_FALSE(arena_object("ящик 2").behaviors.size());
-  EXPECT_EQ(arena_object("ящик 2").size, (Vec3{1, 1, 1}));
-  EXPECT_EQ(*arena_object("ящик 2").material.preset(), "polished_metal");
+  EXPECT_FALSE(arena_object("ящик 2").role->behaviors.size());
+  EXPECT_EQ(arena_object("ящик 2").placement->size, (Vec3{1, 1, 1}));
+  EXPECT_EQ(*arena_object("ящик 2").look->material.preset(), "polished_metal");
   EXPECT_EQ(only_behavior<B::MovingPlatform>(arena_object("лифт")), (B::MovingPlatform{{8, 4.2F, 2}, 8}));
   EXPECT_EQ(only_behavior<B::JumpPad>(arena_object("батут")).speed, 12.0F);
   const auto& buggy = only_behavior<B::Vehicle>(arena_object("багги"));
@@ -217,17 +217,17 @@ TEST(BundledGame, ArenaObjectsWithBehaviours) {
   const auto& quiver = only_behavior<B::Item>(arena_object("колчан у старта"));
   EXPECT_EQ(quiver, (B::Item{"стрела", 6, Pickup::touch, std::nullopt, false, "back"}));
   ObjectDef wall_quiver = arena_object("колчан у стены");
-  wall_quiver.name = arena_object("колчан у старта").name;
-  wall_quiver.position = arena_object("колчан у старта").position;
+  wall_quiver.naming.edit().name = arena_object("колчан у старта").naming->name;
+  wall_quiver.placement.edit().position = arena_object("колчан у старта").placement->position;
   EXPECT_EQ(wall_quiver, arena_object("колчан у старта"));
   EXPECT_EQ(only_behavior<B::Item>(arena_object("зелье")).kind, "зелье");
-  EXPECT_EQ(arena_object("мишень 2").tags, std::vector<std::string>{"мишень"});
-  EXPECT_TRUE(std::holds_alternative<B::Detector>(arena_object("мишень 3").behaviors.at(0).value));
+  EXPECT_EQ(arena_object("мишень 2").naming->tags, std::vector<std::string>{"мишень"});
+  EXPECT_TRUE(std::holds_alternative<B::Detector>(arena_object("мишень 3").role->behaviors.at(0).value));
   const ObjectDef& finish = arena_object("финиш");
   EXPECT_FALSE(finish.visible);
-  EXPECT_EQ(finish.script, "финиш");
-  EXPECT_TRUE(finish.behaviors.empty());
-  EXPECT_TRUE(std::holds_alternative<B::KillZone>(arena_object("пропасть").behaviors.at(0).value));
+  EXPECT_EQ(finish.role->script, "финиш");
+  EXPECT_TRUE(finish.role->behaviors.empty());
+  EXPECT_TRUE(std::holds_alternative<B::KillZone>(arena_object("пропасть").role->behaviors.at(0).value));
 }
 
 TEST(BundledScripts, ResolverKnowsExactlyTheFourScripts) {

@@ -49,7 +49,11 @@ static_assert(table_matches_struct<InputDef>());
 static_assert(table_matches_struct<ScriptDef>());
 static_assert(table_matches_struct<PlayerDataDef>());
 static_assert(table_matches_struct<ActionDef>());
-static_assert(table_matches_struct<ObjectDef>());
+// The object's keys are its own members but for its four key groups, whose
+// members stand in for them.
+static_assert(RecordInfo<ObjectDef>::fields.size() == member_count<ObjectDef>() - 4 + member_count<ObjectPlacement>() +
+                                                          member_count<ObjectLook>() + member_count<ObjectNaming>() +
+                                                          member_count<ObjectRole>());
 static_assert(table_matches_struct<CustomMaterial>());
 static_assert(table_matches_struct<ArenaDef>());
 static_assert(table_matches_struct<BoundsDef>());

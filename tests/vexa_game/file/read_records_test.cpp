@@ -26,11 +26,11 @@ GameFile read_with(const std::string& fragment) { return read_ok(kPrefix + fragm
 
 BehaviorDef read_behavior(const std::string& json) {
   const GameFile file = read_with(R"("objects": [{"behaviors": [)" + json + "]}]");
-  if (file.objects.size() != 1 || file.objects[0].behaviors.size() != 1) {
+  if (file.objects.size() != 1 || file.objects[0].role->behaviors.size() != 1) {
     ADD_FAILURE() << "no behaviour read from " << json;
     return {};
   }
-  return file.objects[0].behaviors[0];
+  return file.objects[0].role->behaviors[0];
 }
 
 TEST(ReadGameFile, SmallestFileTakesEveryDefault) {
@@ -119,8 +119,8 @@ const ReadCase kTopLevelCases[] = {
     {"map keeps the later of a repeated key", R"("templates": {"a": {"shape": "sphere"}, "a": {"size": [2, 2, 2]}})",
      [](const GameFile& f) {
        ASSERT_EQ(f.templates.size(), 1u);
-       EXPECT_EQ(f.templates.at("a").shape, "cube");
-       EXPECT_EQ(f.templates.at("a").size, (Vec3{2, 2, 2}));
+       EXPECT_EQ(f.templates.at("a").look->shape, "cube");
+       EXPECT_EQ(f.templates.at("a").placement->size, (Vec3{2, 2, 2}));
      }},
     {"maps are ordered by key bytes", R"("poses": {"б": {}, "b": {}, "a.b": {}, "B": {}})",
      [](const GameFile& f) {
@@ -166,17 +166,20 @@ TEST(ReadObjects, EmptyObjectAndEmptyArrayTakeDefaults) {
   ASSERT_EQ(file.objects.size(), 2u);
   const ObjectDef& object = file.objects[0];
   EXPECT_EQ(object, file.objects[1]);
-  EXPECT_FALSE(object.id || object.name || object.position || object.script || object.rig || object.liquid ||
-               object.despawn_after || object.height);
-  EXPECT_EQ(object.shape, "cube");
-  EXPECT_EQ(object.size, (Vec3{1, 1, 1}));
-  EXPECT_EQ(object.rotation, (Vec3{0, 0, 0}));
-  EXPECT_EQ(object.color, "#c8c8c8");
-  ASSERT_NE(object.material.preset(), nullptr);
-  EXPECT_EQ(*object.material.preset(), "plastic");
+  // Nothing given, nothing stored beyond the record itself.
+  EXPECT_FALSE(object.id || object.placement.stored() || object.look.stored() || object.naming.stored() ||
+               object.role.stored());
+  EXPECT_FALSE(object.naming->name || object.placement->position || object.role->script || object.role->rig ||
+               object.role->liquid || object.role->despawn_after || object.look->height);
+  EXPECT_EQ(object.look->shape, "cube");
+  EXPECT_EQ(object.placement->size, (Vec3{1, 1, 1}));
+  EXPECT_EQ(object.placement->rotation, (Vec3{0, 0, 0}));
+  EXPECT_EQ(object.look->color, "#c8c8c8");
+  ASSERT_NE(object.look->material.preset(), nullptr);
+  EXPECT_EQ(*object.look->material.preset(), "plastic");
   EXPECT_EQ(object.body, BodyDef::static_);
   EXPECT_TRUE(object.visible);
-  EXPECT_TRUE(object.behaviors.empty() && object.tags.empty() && object.points.empty());
+  EXPECT_TRUE(object.role->behaviors.empty() && object.naming->tags.empty() && object.look->points.empty());
 }
 
 TEST(ReadObjects, ArrayFormAndNamedValues) {
@@ -186,20 +189,76 @@ TEST(ReadObjects, ArrayFormAndNamedValues) {
       R"( {"body": {"dynamic": null}, "material": "polished_metal"}, {"material": {}}, {"material": {"roughness": 1, "checker": true}}])");
   ASSERT_EQ(file.objects.size(), 6u);
   EXPECT_EQ(file.objects[0].id, 7u);
-  EXPECT_EQ(file.objects[0].name, "ящик");
-  EXPECT_EQ(file.objects[0].position, (Vec3{0, 1, 0}));
-  EXPECT_FALSE(file.objects[1].name || file.objects[1].position);
-  EXPECT_EQ(file.objects[1].despawn_after, 6.0F);
-  EXPECT_EQ(file.objects[1].shape, "box");
-  EXPECT_EQ(file.objects[1].color, "red");
-  EXPECT_EQ(file.objects[2].points.size(), 4u);
-  EXPECT_EQ(file.objects[2].points[1], (Point2{12, -12}));
-  EXPECT_EQ(file.objects[2].height, 4.0F);
+  EXPECT_EQ(file.objects[0].naming->name, "ящик");
+  EXPECT_EQ(file.objects[0].placement->position, (Vec3{0, 1, 0}));
+  EXPECT_FALSE(file.objects[1].naming->name || file.objects[1].placement->position);
+  EXPECT_EQ(file.objects[1].role->despawn_after, 6.0F);
+  EXPECT_EQ(file.objects[1].look->shape, "box");
+  EXPECT_EQ(file.objects[1].look->color, "red");
+  EXPECT_EQ(file.objects[2].look->points.size(), 4u);
+  EXPECT_EQ(file.objects[2].look->points[1], (Point2{12, -12}));
+  EXPECT_EQ(file.objects[2].look->height, 4.0F);
   EXPECT_EQ(file.objects[2].body, BodyDef::trigger);
   EXPECT_EQ(file.objects[3].body, BodyDef::dynamic);
-  EXPECT_EQ(*file.objects[3].material.preset(), "polished_metal");
-  EXPECT_EQ(*file.objects[4].material.custom(), (CustomMaterial{0.6F, 0.0F, 0.0F, false}));
-  EXPECT_EQ(*file.objects[5].material.custom(), (CustomMaterial{1.0F, 0.0F, 0.0F, true}));
+  EXPECT_EQ(*file.objects[3].look->material.preset(), "polished_metal");
+  EXPECT_EQ(*file.objects[4].look->material.custom(), (CustomMaterial{0.6F, 0.0F, 0.0F, false}));
+  EXPECT_EQ(*file.objects[5].look->material.custom(), (CustomMaterial{1.0F, 0.0F, 0.0F, true}));
+}
+
+TEST(ReadObjects, KeyGroupsHoldWhatIsGivenAndCopyWhole) {
+  const GameFile file = read_with(R"("objects": [{"name": "a", "body": "none"}, {"name": null}, {}])");
+  ASSERT_EQ(file.objects.size(), 3u);
+  const ObjectDef& named = file.objects[0];
+  EXPECT_TRUE(named.naming.stored());
+  EXPECT_FALSE(named.placement.stored() || named.look.stored() || named.role.stored());
+  EXPECT_EQ(named.naming->name, "a");
+  EXPECT_EQ(named.body, BodyDef::none);
+  // A group given only its default values equals one left out.
+  EXPECT_TRUE(file.objects[1].naming.stored());
+  EXPECT_EQ(file.objects[1], file.objects[2]);
+
+  ObjectDef copy = named;
+  copy.naming.edit().name = "b";
+  copy.look.edit().color = "red";
+  EXPECT_EQ(named.naming->name, "a");
+  EXPECT_FALSE(named.look.stored());
+  EXPECT_NE(copy, named);
+}
+
+// A long list is measured once and reserved whole, so the count must see past
+// every comma and bracket inside its elements' strings and nested values.
+TEST(ReadLists, LongListsAreReservedExactly) {
+  constexpr std::size_t count = 40;
+  const auto repeated = [](const std::string& element) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += (i > 0 ? ", " : "") + element;
+    return out;
+  };
+  const std::string tricky_tags = R"(["a,b", "]", "}", "\"[", "x\\", "\\\"],{"])";
+  // Read in place: a copy of a list would have its capacity trimmed.
+  const auto read = read_game_file(
+      kPrefix + R"("spawn_points": [)" + repeated("[1, 2, 3]") + R"(], "objects": [)" +
+      repeated(
+          R"({"name": "ящик,]}", "tags": )" + tricky_tags +
+          R"(, "behaviors": [{"type": "vehicle", "kind": "car", "seats": [[[0, 0, 0]], {"offset": [1, 2, 3]}]}]})") +
+      R"(], "arenas": {"a": {"objects": [)" + repeated(R"([7, "[", [1, 2, 3], "cube"])") + "]}}}");
+  ASSERT_TRUE(read.has_value()) << read.error().path << ": " << read.error().message;
+  const GameFile& file = *read;
+  ASSERT_EQ(file.spawn_points.size(), count);
+  EXPECT_EQ(file.spawn_points.capacity(), count);
+  ASSERT_EQ(file.objects.size(), count);
+  EXPECT_EQ(file.objects.capacity(), count);
+  const std::vector<std::string> tags{"a,b", "]", "}", "\"[", "x\\", "\\\"],{"};
+  for (const ObjectDef& object : file.objects) {
+    EXPECT_EQ(object.naming->name, "ящик,]}");
+    EXPECT_EQ(object.naming->tags, tags);
+    EXPECT_EQ(object.role->behaviors.size(), 1u);
+  }
+  const auto& arena_objects = file.arenas.at("a").objects;
+  ASSERT_EQ(arena_objects.size(), count);
+  EXPECT_EQ(arena_objects.capacity(), count);
+  EXPECT_EQ(arena_objects.back().naming->name, "[");
+  EXPECT_EQ(arena_objects.back().placement->position, (Vec3{1, 2, 3}));
 }
 
 struct BehaviorCase {
@@ -275,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Records, ReadBehavior, testing::ValuesIn(kBehaviorCases
 TEST(ReadBehavior, SeveralBehavioursKeepTheirOrder) {
   const GameFile file =
       read_with(R"("objects": [{"behaviors": [{"type": "kill_zone"}, ["jump_pad", 3], {"type": "detector"}]}])");
-  const auto& behaviors = file.objects[0].behaviors;
+  const auto& behaviors = file.objects[0].role->behaviors;
   ASSERT_EQ(behaviors.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<B::KillZone>(behaviors[0].value));
   EXPECT_EQ(std::get<B::JumpPad>(behaviors[1].value).speed, 3.0F);

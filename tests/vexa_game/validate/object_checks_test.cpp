@@ -187,7 +187,7 @@ TEST(ObjectLists, NamesPositionsLiveAndScenery) {
   EXPECT_EQ(game.file.objects[1].id, std::optional<std::uint32_t>(3));
 
   std::vector<file::ObjectDef> defs(4);
-  defs[1].tags = {"x"};
+  defs[1].naming.edit().tags = {"x"};
   defs[3].body = file::BodyDef::dynamic;
   defs[3].id = 9;
   const auto kept = trim_objects(defs);
