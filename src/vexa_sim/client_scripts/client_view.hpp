@@ -3,7 +3,6 @@
 // it, rebuilt at the start of every update, and the player records the client
 // game view hands over for it.
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
