@@ -12,6 +12,7 @@
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
@@ -20,6 +21,8 @@
 
 namespace vexa_sim::client_scripts {
 
+using scripting::fail;
+using scripting::find_function;
 using scripting::read_string;
 using vexa_core::text::fill;
 using vexa_core::text::first_characters;
@@ -28,16 +31,9 @@ using vexa_core::text::quoted_form;
 
 namespace {
 
-#define VEXA_TRY(name, expression)                                          \
-  auto name##_read = (expression);                                          \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
 constexpr std::array<std::string_view, 3> screen_slots = {"top", "center", "bottom"};
 constexpr std::array<std::string_view, 6> sounds = {"click", "pickup", "hit", "success", "fail", "tick"};
 constexpr Vec3 white{1, 1, 1};
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -244,8 +240,6 @@ Answer button(ClientApi& api, Args arguments) {
   return Value();
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ClientFunction> table[] = {
     {"show", show},         {"label", label},         {"send", send},
     {"me", me},             {"distance_to", distance_to}, {"play_sound", play_sound},
@@ -255,11 +249,6 @@ constexpr std::pair<std::string_view, ClientFunction> table[] = {
 
 }  // namespace
 
-ClientFunction client_output(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ClientFunction client_output(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::client_scripts

@@ -11,6 +11,7 @@
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
@@ -19,6 +20,8 @@
 
 namespace vexa_sim::client_scripts {
 
+using scripting::fail;
+using scripting::find_function;
 using scripting::read_match_number;
 using scripting::read_number;
 using scripting::read_string;
@@ -26,13 +29,6 @@ using vexa_core::text::fill;
 using vexa_core::text::quoted_form;
 
 namespace {
-
-#define VEXA_TRY(name, expression)                                          \
-  auto name##_read = (expression);                                          \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
 Value number(double value) { return Value(value); }
 
@@ -236,8 +232,6 @@ Answer launch_in(ClientApi& api, Args arguments) {
   return number(due > api.view.tick ? static_cast<double>(due - api.view.tick) / 60.0 : 0.0);
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ClientFunction> table[] = {
     {"log", log},
     {"players", players},
@@ -268,11 +262,6 @@ constexpr std::pair<std::string_view, ClientFunction> table[] = {
 
 }  // namespace
 
-ClientFunction client_query(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ClientFunction client_query(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::client_scripts

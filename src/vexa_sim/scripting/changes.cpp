@@ -10,6 +10,7 @@
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -20,17 +21,6 @@ using vexa_core::text::fill;
 using vexa_core::text::quoted_form;
 
 namespace {
-
-#define VEXA_TRY(name, expression)                                          \
-  auto name##_read = (expression);                                          \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
-
-std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
-  return std::unexpected(fill(message, {quoted_form(name)}));
-}
 
 Answer set_color(GameApi& api, Args arguments) {
   VEXA_TRY(object, read_string(arguments, 0));
@@ -217,8 +207,6 @@ Answer send_to_lobby(GameApi& api, Args arguments) {
   return Value();
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
     {"set_color", set_color},     {"spawn", spawn},           {"launch", launch},
     {"remove", remove},           {"open", open},             {"close", close},
@@ -258,11 +246,6 @@ std::expected<std::string, std::string> GameApi::fresh_name(View& view, std::str
   return chosen;
 }
 
-ApiFunction change_function(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ApiFunction change_function(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::scripting

@@ -10,6 +10,7 @@
 
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -20,13 +21,6 @@ using vexa_core::text::fill;
 using vexa_core::text::quoted_form;
 
 namespace {
-
-#define VEXA_TRY(name, expression)                                          \
-  auto name##_read = (expression);                                          \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
 
 void queue_private(GameApi& api, Private output) { api.commands.push_back(commands::Private{std::move(output)}); }
 
@@ -257,8 +251,6 @@ Answer take(GameApi& api, Args arguments) {
   return Value(false);
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
     {"announce", announce},     {"tell", tell},
     {"show_to", show_to},       {"effect", effect},
@@ -273,11 +265,6 @@ constexpr std::pair<std::string_view, ApiFunction> table[] = {
 
 }  // namespace
 
-ApiFunction output_function(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ApiFunction output_function(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::scripting

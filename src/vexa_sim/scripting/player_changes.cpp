@@ -11,6 +11,7 @@
 #include "vexa_core/names.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -22,20 +23,9 @@ using vexa_core::text::quoted_form;
 
 namespace {
 
-#define VEXA_TRY(name, expression)                                          \
-  auto name##_read = (expression);                                          \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
 constexpr double smallest_scale = 0.5;
 constexpr double largest_scale = 3;
 constexpr float largest_offset = 2;
-
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
-
-std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
-  return std::unexpected(fill(message, {quoted_form(name)}));
-}
 
 std::expected<PlayerId, std::string> player_of(GameApi& api, Args arguments) {
   return read_player(arguments, 0, api.view.players());
@@ -249,8 +239,6 @@ Answer respawn(GameApi& api, Args arguments) {
   return Value();
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
     {"set_player_color", set_player_color},
     {"teleport", teleport},
@@ -274,11 +262,6 @@ constexpr std::pair<std::string_view, ApiFunction> table[] = {
 
 }  // namespace
 
-ApiFunction player_change_function(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ApiFunction player_change_function(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::scripting

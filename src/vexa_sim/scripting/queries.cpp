@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -37,14 +38,7 @@ Value ids(const std::vector<PlayerId>& players) {
   return Value(std::move(list));
 }
 
-std::unexpected<std::string> fail(std::string_view message) { return std::unexpected(std::string(message)); }
-
 // Reads a player argument, failing the call on its message.
-#define VEXA_TRY(name, expression)                                      \
-  auto name##_read = (expression);                                      \
-  if (!name##_read) return std::unexpected(std::move(name##_read.error())); \
-  auto& name = *name##_read
-
 Answer log(GameApi& api, Args arguments) {
   api.commands.push_back(commands::Log{log_text(arguments.empty() ? nullptr : &arguments[0])});
   return Value();
@@ -292,8 +286,6 @@ Answer breath_of(GameApi& api, Args arguments) {
   return player_entry(api, arguments, &View::breath_of, float_value, Value());
 }
 
-#undef VEXA_TRY
-
 constexpr std::pair<std::string_view, ApiFunction> table[] = {
     {"log", log},
     {"players", players},
@@ -335,11 +327,6 @@ constexpr std::pair<std::string_view, ApiFunction> table[] = {
 
 }  // namespace
 
-ApiFunction query_function(std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
-}
+ApiFunction query_function(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::scripting
