@@ -1,0 +1,36 @@
+#pragma once
+// The client has no configuration file: it reads environment variables, two
+// small token files in a per-user configuration directory and an optional PEM
+// file of extra trusted certificates. Nothing here is cached: each call reads
+// the environment and the files again.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vexa_client/net/connect_options.hpp"
+
+namespace vexa_client {
+
+// The hub puts these four characters in front of every device token it issues.
+inline constexpr std::string_view device_token_prefix = "nbd_";
+
+// The configuration directory ("nimbra" under XDG_CONFIG_HOME, else under
+// $HOME/.config), or none when neither names a place. Finding it creates nothing.
+std::optional<std::filesystem::path> config_dir();
+
+// The trimmed device token of the "device-token" file, or none.
+std::optional<std::string> stored_device_token();
+
+// The connection options from the environment and the player-token file;
+// makes and stores a new player token when there is none. Never fails.
+net::ConnectOptions connect_options();
+
+// VEXA_HUB when non-blank (unchanged), else the built-in hub origin.
+std::string hub_base();
+
+// True only when VEXA_BACKEND is exactly "gl".
+bool force_gl();
+
+}  // namespace vexa_client
