@@ -73,6 +73,11 @@ struct SendText {
 struct SendBytes {
   std::vector<std::uint8_t> bytes;
 };
+// Bytes written straight onto the connection, outside any WebSocket frame
+// (through TLS when it is on): a peer that does not speak WebSocket.
+struct SendRaw {
+  std::vector<std::uint8_t> bytes;
+};
 // A WebSocket close frame; the conversation ends.
 struct Close {};
 // Drops the TCP connection with a reset (no close frame); the conversation ends.
@@ -85,8 +90,8 @@ struct Pause {
 struct Echo {};
 }  // namespace step
 
-using Step = std::variant<step::Receive, step::Welcome, step::Send, step::SendText, step::SendBytes, step::Close,
-                          step::Reset, step::Pause, step::Echo>;
+using Step = std::variant<step::Receive, step::Welcome, step::Send, step::SendText, step::SendBytes, step::SendRaw,
+                          step::Close, step::Reset, step::Pause, step::Echo>;
 
 // How one accepted TCP connection is opened.
 enum class Opening {
@@ -124,8 +129,8 @@ struct Frame {
   std::size_t connection = 0;  // accept order, from 0
   bool from_client = false;
   // A message variant's name ("Hello", "Input", "Welcome", "Snapshot",
-  // "Refused"...), or "text", "bytes", "undecodable", "close", "reset",
-  // "opened", "refused", "stalled", "ended".
+  // "Refused"...), or "text", "bytes", "raw", "undecodable", "close",
+  // "reset", "opened", "refused", "stalled", "ended".
   std::string kind;
   std::size_t size = 0;  // payload bytes
 };
