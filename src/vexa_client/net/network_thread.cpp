@@ -145,7 +145,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       shut();
       co_return;
     }
-    asio::co_spawn(ws_.get_executor(), write_pump(), asio::detached);
+    asio::co_spawn(ws_.get_executor(), write_pump(self), asio::detached);
     co_await read_loop();
   }
 
@@ -266,8 +266,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   // Writes every queued message, then sleeps until woken; a burst of several
   // is held back by the socket and leaves in one flush.
-  asio::awaitable<void> write_pump() {
-    auto self = this->shared_from_this();
+  // `self` keeps the session alive from the moment the pump is made.
+  asio::awaitable<void> write_pump([[maybe_unused]] std::shared_ptr<Session> self) {
     while (!over_) {
       std::optional<Bytes> message = start_.outgoing.try_pop();
       if (!message) {
@@ -318,12 +318,17 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   // The handle was dropped: a close frame within the close limit, whatever
-  // comes of it, and no event.
+  // comes of it, and no event. The limit cuts the socket, which ends the close
+  // handshake and the pending read alike.
   asio::awaitable<void> close_quietly() {
     over_ = true;
-    socket_layer().expires_after(start_.limits.close);
+    deadline_.expires_after(start_.limits.close);
+    deadline_.async_wait([this, self = this->shared_from_this()](error_code error) {
+      if (!error) socket_layer().close();
+    });
     error_code ignored;
     co_await ws_.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ignored));
+    deadline_.cancel();
     shut();
   }
 
