@@ -16,6 +16,7 @@
 namespace vexa_sim::testing {
 
 using offline::local_player;
+inline constexpr std::uint64_t client_update_interval = offline::client_script_interval;
 
 class OfflineGame {
  public:
