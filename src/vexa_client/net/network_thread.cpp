@@ -1,8 +1,8 @@
 // The network thread of one game-server connection: a private single-threaded
 // io_context running one session, which opens the WebSocket (TCP, TLS for
 // secure addresses, upgrade) under one time limit, then reads messages into
-// events while a write pump sends what the game view queued. The pump sleeps
-// on a timer that the outgoing queue's wake-up cancels.
+// events while a write pump sends what the game view queued; the outgoing
+// queue's wake-up restarts the pump when it has run dry.
 //
 // Nothing here logs: records made on this thread could outlive the program's
 // loggers, and the bytes carried are secrets (tokens) or game state.
@@ -16,15 +16,11 @@
 
 #include <atomic>
 #include <boost/asio/bind_allocator.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -133,20 +129,23 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   template <class... StreamArguments>
   Session(NetworkThreadStart& start, Wake& wake, Target target, asio::io_context& io, StreamArguments&... arguments)
-      : start_(start), wake_(wake), target_(std::move(target)), resolver_(io), deadline_(io), idle_(io),
-        ws_(io, arguments...) {}
+      : start_(start), wake_(wake), target_(std::move(target)), resolver_(io), deadline_(io), ws_(io, arguments...) {}
 
   ~Session() { wake_.on_wake = nullptr; }
 
-  asio::awaitable<void> run() {
-    auto self = this->shared_from_this();
+  // Opening: resolve, connect, TLS handshake, upgrade, all under one limit.
+  void start() {
     wake_.on_wake = [this] { woken(); };
-    if (!co_await open()) {
-      shut();
-      co_return;
-    }
-    asio::co_spawn(ws_.get_executor(), write_pump(self), asio::detached);
-    co_await read_loop();
+    deadline_.expires_after(start_.limits.opening);
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (error || !self->opening_) return;
+      self->timed_out_ = true;
+      self->abort_opening();
+    });
+    resolver_.async_resolve(target_.host, target_.port,
+                            [self = this->shared_from_this()](error_code error, tcp::resolver::results_type found) {
+                              self->connect(error, found);
+                            });
   }
 
  private:
@@ -154,60 +153,21 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Wake& wake_;
   Target target_;
   tcp::resolver resolver_;
-  asio::steady_timer deadline_;  // the opening's time limit
-  asio::steady_timer idle_;      // the write pump sleeps on it
+  asio::steady_timer deadline_;  // the opening's limit, then the close's
   websocket::stream<Stream> ws_;
+  beast::flat_buffer incoming_;
   bool opening_ = true;
   bool timed_out_ = false;
   bool abandoned_ = false;  // the handle went away while opening
   bool over_ = false;       // the last event is sent (or none is due)
+  // The write pump: the message being written, one taken ahead to learn
+  // whether a burst is under way, and whether the socket holds it back.
+  Bytes writing_bytes_;
+  std::optional<Bytes> ahead_;
+  bool writing_ = false;
+  bool corked_ = false;
 
   auto& socket_layer() { return beast::get_lowest_layer(ws_); }
-
-  // Opens TCP, TLS and the WebSocket within the time limit; true once open
-  // and Connected delivered.
-  asio::awaitable<bool> open() {
-    deadline_.expires_after(start_.limits.opening);
-    deadline_.async_wait([this, self = this->shared_from_this()](error_code error) {
-      if (error || !opening_) return;
-      timed_out_ = true;
-      abort_opening();
-    });
-    auto with = [](error_code& error) { return asio::redirect_error(asio::use_awaitable, error); };
-    error_code error;
-    auto endpoints = co_await resolver_.async_resolve(target_.host, target_.port, with(error));
-    if (!error && !stopped()) co_await socket_layer().async_connect(endpoints, with(error));
-    if (!error && !stopped()) socket_layer().socket().set_option(tcp::no_delay(true), error);
-    if constexpr (secure) {
-      if (!error && !stopped()) {
-        if (!bind_tls_to_host(ws_.next_layer().native_handle(), target_.host)) {
-          error = asio::error::invalid_argument;
-        } else {
-          co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::client, with(error));
-        }
-      }
-    }
-    if (!error && !stopped()) {
-      ws_.read_message_max(start_.limits.max_message);
-      ws_.auto_fragment(false);
-      ws_.binary(true);
-      co_await ws_.async_handshake(target_.host_header, target_.path, with(error));
-    }
-    opening_ = false;
-    deadline_.cancel();
-    if (abandoned_) co_return false;
-    if (timed_out_) {
-      report(fmt::format("сервер {} не ответил вовремя", start_.address));
-      co_return false;
-    }
-    if (error) {
-      report(fmt::format("не удалось подключиться к {}: {}", start_.address, describe(error)));
-      co_return false;
-    }
-    if (!start_.events.push(Connected{})) co_return false;
-    co_return true;
-  }
-
   bool stopped() const { return timed_out_ || abandoned_; }
 
   void abort_opening() {
@@ -215,46 +175,82 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     socket_layer().close();
   }
 
-  // The outgoing queue changed: a message to write, or the handle is gone.
-  void woken() {
-    if (opening_) {
-      if (!start_.outgoing.sender_alive()) {
-        abandoned_ = true;
-        abort_opening();
-      }
-      return;
-    }
-    idle_.cancel();
+  void connect(error_code error, const tcp::resolver::results_type& found) {
+    if (error || stopped()) return opened(error);
+    socket_layer().async_connect(found, [self = this->shared_from_this()](error_code failed, const tcp::endpoint&) {
+      self->secure_channel(failed);
+    });
   }
 
-  asio::awaitable<void> read_loop() {
-    beast::flat_buffer buffer;
-    for (;;) {
-      error_code error;
-      const std::size_t size = co_await ws_.async_read(buffer, asio::redirect_error(asio::use_awaitable, error));
-      if (over_) co_return;
-      if (error == websocket::error::closed || error == asio::error::eof) {
-        finish("сервер закрыл соединение");
-        co_return;
+  void secure_channel(error_code error) {
+    if (!error && !stopped()) socket_layer().socket().set_option(tcp::no_delay(true), error);
+    if (error || stopped()) return opened(error);
+    if constexpr (secure) {
+      if (!bind_tls_to_host(ws_.next_layer().native_handle(), target_.host)) {
+        return opened(asio::error::invalid_argument);
       }
-      if (error) {
-        finish(fmt::format("ошибка соединения: {}", describe(error)));
-        co_return;
-      }
-      if (ws_.got_binary()) {
-        Bytes bytes = reusable_buffer();
-        const auto data = buffer.cdata();
-        const auto* first = static_cast<const std::uint8_t*>(data.data());
-        bytes.assign(first, first + data.size());
-        if (!start_.events.push(Data{std::move(bytes)})) {
-          over_ = true;
-          shut();
-          co_return;
-        }
-      }
-      buffer.consume(size);  // text messages are ignored
-      if (buffer.capacity() > max_kept_buffer) buffer.shrink_to_fit();
+      ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                       [self = this->shared_from_this()](error_code failed) { self->upgrade(failed); });
+    } else {
+      upgrade(error);
     }
+  }
+
+  void upgrade(error_code error) {
+    if (error || stopped()) return opened(error);
+    ws_.read_message_max(start_.limits.max_message);
+    ws_.auto_fragment(false);
+    ws_.binary(true);
+    ws_.async_handshake(target_.host_header, target_.path,
+                        [self = this->shared_from_this()](error_code failed) { self->opened(failed); });
+  }
+
+  void opened(error_code error) {
+    opening_ = false;
+    deadline_.cancel();
+    if (abandoned_) return shut();
+    if (timed_out_) {
+      report(fmt::format("сервер {} не ответил вовремя", start_.address));
+      return shut();
+    }
+    if (error) {
+      report(fmt::format("не удалось подключиться к {}: {}", start_.address, describe(error)));
+      return shut();
+    }
+    if (!start_.events.push(Connected{})) return shut();
+    read_next();
+    pump();
+  }
+
+  // The outgoing queue changed: a message to write, or the handle is gone.
+  void woken() {
+    if (!opening_) return pump();
+    if (!start_.outgoing.sender_alive()) {
+      abandoned_ = true;
+      abort_opening();
+    }
+  }
+
+  void read_next() {
+    ws_.async_read(incoming_, [self = this->shared_from_this()](error_code error, std::size_t size) {
+      self->on_read(error, size);
+    });
+  }
+
+  void on_read(error_code error, std::size_t size) {
+    if (over_) return;
+    if (error == websocket::error::closed || error == asio::error::eof) return finish("сервер закрыл соединение");
+    if (error) return finish(fmt::format("ошибка соединения: {}", describe(error)));
+    if (ws_.got_binary()) {  // text messages are ignored
+      Bytes bytes = reusable_buffer();
+      const auto data = incoming_.cdata();
+      const auto* first = static_cast<const std::uint8_t*>(data.data());
+      bytes.assign(first, first + data.size());
+      if (!start_.events.push(Data{std::move(bytes)})) return shut();
+    }
+    incoming_.consume(size);
+    if (incoming_.capacity() > max_kept_buffer) incoming_.shrink_to_fit();
+    read_next();
   }
 
   Bytes reusable_buffer() {
@@ -264,44 +260,47 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     return {};
   }
 
-  // Writes every queued message, then sleeps until woken; a burst of several
-  // is held back by the socket and leaves in one flush.
-  // `self` keeps the session alive from the moment the pump is made.
-  asio::awaitable<void> write_pump([[maybe_unused]] std::shared_ptr<Session> self) {
-    while (!over_) {
-      std::optional<Bytes> message = start_.outgoing.try_pop();
-      if (!message) {
-        if (!start_.outgoing.sender_alive()) {
-          co_await close_quietly();
-          co_return;
-        }
-        idle_.expires_at(asio::steady_timer::time_point::max());
-        error_code ignored;
-        co_await idle_.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-        continue;
+  // Writes the next queued message. A burst (a second message already
+  // waiting) is held back by the socket until the queue is empty, then leaves
+  // in one flush. With the queue empty and the handle gone, closes.
+  void pump() {
+    if (over_ || writing_) return;
+    std::optional<Bytes> message = ahead_ ? std::exchange(ahead_, std::nullopt) : start_.outgoing.try_pop();
+    error_code error;
+    if (!message) {
+      if (corked_) {
+        corked_ = false;
+        hold_back(false, error);
+        if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
       }
-      std::optional<Bytes> next = start_.outgoing.try_pop();
-      const bool burst = next.has_value();
-      error_code error;
-      if (burst) hold_back(true, error);
-      if (!error) co_await write(*message, error);
-      while (!error && next) {
-        co_await write(*next, error);
-        if (!error) next = start_.outgoing.try_pop();
-      }
-      if (burst && !error) hold_back(false, error);
-      if (error) {
-        if (!over_) finish(fmt::format("ошибка отправки: {}", describe(error)));
-        co_return;
+      if (!start_.outgoing.sender_alive()) close_quietly();
+      return;
+    }
+    if (!corked_) {
+      ahead_ = start_.outgoing.try_pop();
+      if (ahead_) {
+        corked_ = true;
+        hold_back(true, error);
+        if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
       }
     }
+    writing_bytes_ = std::move(*message);
+    writing_ = true;
+    ws_.async_write(asio::buffer(writing_bytes_), [self = this->shared_from_this()](error_code failed, std::size_t) {
+      self->on_written(failed);
+    });
   }
 
-  asio::awaitable<void> write(Bytes& message, error_code& error) {
-    co_await ws_.async_write(asio::buffer(message), asio::redirect_error(asio::use_awaitable, error));
-    if (error || message.capacity() > max_kept_buffer || start_.written.size() >= max_returned_buffers) co_return;
-    message.clear();
-    start_.written.push(std::move(message));
+  void on_written(error_code error) {
+    writing_ = false;
+    if (over_) return;
+    if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
+    if (writing_bytes_.capacity() <= max_kept_buffer && start_.written.size() < max_returned_buffers) {
+      writing_bytes_.clear();
+      start_.written.push(std::move(writing_bytes_));
+    }
+    writing_bytes_ = Bytes{};
+    pump();
   }
 
   // Corks the socket for a burst; uncorking sends what it holds (the flush).
@@ -320,16 +319,16 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // The handle was dropped: a close frame within the close limit, whatever
   // comes of it, and no event. The limit cuts the socket, which ends the close
   // handshake and the pending read alike.
-  asio::awaitable<void> close_quietly() {
+  void close_quietly() {
     over_ = true;
     deadline_.expires_after(start_.limits.close);
-    deadline_.async_wait([this, self = this->shared_from_this()](error_code error) {
-      if (!error) socket_layer().close();
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (!error) self->socket_layer().close();
     });
-    error_code ignored;
-    co_await ws_.async_close(websocket::close_code::normal, asio::redirect_error(asio::use_awaitable, ignored));
-    deadline_.cancel();
-    shut();
+    ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) {
+      self->deadline_.cancel();
+      self->shut();
+    });
   }
 
   void report(std::string reason) { start_.events.push(Closed{std::move(reason)}); }
@@ -342,7 +341,6 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void shut() {
     over_ = true;
-    idle_.cancel();
     socket_layer().close();
   }
 
@@ -383,12 +381,10 @@ void run_network_thread(NetworkThreadStart start) {
   } else if (target->secure) {
     asio::ssl::context tls(start.tls.release());
     using Stream = beast::ssl_stream<beast::tcp_stream>;
-    auto session = std::make_shared<Session<Stream>>(start, wake, std::move(*target), *io, tls);
-    asio::co_spawn(*io, session->run(), asio::detached);
+    std::make_shared<Session<Stream>>(start, wake, std::move(*target), *io, tls)->start();
     io->run();
   } else {
-    auto session = std::make_shared<Session<beast::tcp_stream>>(start, wake, std::move(*target), *io);
-    asio::co_spawn(*io, session->run(), asio::detached);
+    std::make_shared<Session<beast::tcp_stream>>(start, wake, std::move(*target), *io)->start();
     io->run();
   }
   start.outgoing.close();  // no wake-up is posted after this

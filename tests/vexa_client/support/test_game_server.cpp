@@ -3,15 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -41,8 +37,6 @@ using vexa_core::world::NetId;
 using vexa_core::world::PlayerId;
 using vexa_net::ClientMsg;
 using vexa_net::ServerMsg;
-
-auto with(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
 
 std::string kind_of(const ServerMsg& message) {
   static constexpr const char* names[] = {"Welcome", "Refused",      "Snapshot",   "Notice",           "Announce",
@@ -138,8 +132,9 @@ struct TestGameServer::State {
   }
 
   void on_client_message(ServerPeer& peer, const ClientMsg& message);
-  asio::awaitable<void> accept_loop();
-  asio::awaitable<void> tick_loop();
+  void accept_next();
+  void on_accepted(tcp::socket socket);
+  void tick_next(asio::steady_timer::time_point at);
   std::vector<std::uint8_t> step_world();
   void close_all();
 };
@@ -152,40 +147,28 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
 
   template <class... Arguments>
-  PeerOn(TestGameServer::State& state, tcp::socket socket, Arguments&... arguments)
-      : state_(state), wake_(state.io), waiting_(state.io), ws_(std::move(socket), arguments...) {}
+  PeerOn(TestGameServer::State& state, tcp::socket socket, std::vector<Step> steps, Arguments&... arguments)
+      : state_(state), steps_(std::move(steps)), waiting_(state.io), ws_(std::move(socket), arguments...) {}
 
-  asio::awaitable<void> serve(std::vector<Step> steps) {
-    auto self = this->shared_from_this();
-    error_code error;
-    if constexpr (secure) co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::server, with(error));
-    if (!error) co_await ws_.async_accept(with(error));
-    if (error) {
-      end();
-      co_return;
-    }
-    ws_.read_message_max(256 * 1024 * 1024);
-    open = true;
-    state_.record(index, false, "opened", 0);
-    asio::co_spawn(state_.io, read_loop(), asio::detached);
-    asio::co_spawn(state_.io, write_loop(), asio::detached);
-    for (auto& action : steps) {
-      if (ended) break;
-      co_await std::visit([this](auto& item) { return run(item); }, action);
+  void start() {
+    if constexpr (secure) {
+      ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
+                                       [self = this->shared_from_this()](error_code error) { self->accept(error); });
+    } else {
+      accept({});
     }
   }
 
   void queue(Outgoing item) override {
     if (ended) return;
     outbox_.push_back(std::move(item));
-    wake_.cancel();
+    write_next();
   }
 
   void end() override {
     if (ended) return;
     ended = true;
     state_.record(index, false, "ended", 0);
-    wake_.cancel();
     waiting_.cancel();
     error_code ignored;
     beast::get_lowest_layer(ws_).socket().close(ignored);
@@ -193,167 +176,187 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
 
  private:
   TestGameServer::State& state_;
-  asio::steady_timer wake_;     // the writer sleeps on it
-  asio::steady_timer waiting_;  // a step sleeps on it
+  std::vector<Step> steps_;
+  std::size_t next_step_ = 0;
+  bool awaiting_message_ = false;  // a Receive step waits
+  asio::steady_timer waiting_;     // a Pause step sleeps on it
   websocket::stream<Stream> ws_;
+  beast::flat_buffer incoming_;
   std::deque<Outgoing> outbox_;
+  Outgoing writing_;
+  bool busy_ = false;  // a write is under way
   bool echo_ = false;
   std::size_t messages_ = 0;  // binary messages the client sent
   std::size_t taken_ = 0;     // of those, awaited by Receive steps
 
-  asio::awaitable<void> sleep(asio::steady_timer& timer, asio::steady_timer::duration duration) {
-    timer.expires_after(duration);
-    error_code ignored;
-    co_await timer.async_wait(with(ignored));
+  void accept(error_code error) {
+    if (error) return end();
+    ws_.async_accept([self = this->shared_from_this()](error_code failed) { self->opened(failed); });
   }
 
-  asio::awaitable<void> run(step::Receive&) {
-    while (messages_ <= taken_ && !ended) co_await sleep(waiting_, std::chrono::hours(1));
-    ++taken_;
-  }
-  asio::awaitable<void> run(step::Welcome& item) {
-    queue({Outgoing::Kind::Binary, encoded(welcome(item.player, item.world, item.game)), "Welcome"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Send& item) {
-    queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message)});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendText& item) {
-    queue({Outgoing::Kind::Text, std::vector<std::uint8_t>(item.text.begin(), item.text.end()), "text"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendBytes& item) {
-    queue({Outgoing::Kind::Binary, item.bytes, "bytes"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendRaw& item) {
-    queue({Outgoing::Kind::Raw, item.bytes, "raw"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Close&) {
-    queue({Outgoing::Kind::Close, {}, "close"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Reset&) {
-    queue({Outgoing::Kind::Reset, {}, "reset"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Pause& item) { co_await sleep(waiting_, item.duration); }
-  asio::awaitable<void> run(step::Echo&) {
-    echo_ = true;
-    co_return;
+  void opened(error_code error) {
+    if (error) return end();
+    ws_.read_message_max(256 * 1024 * 1024);
+    open = true;
+    state_.record(index, false, "opened", 0);
+    read_next();
+    run_steps();
   }
 
-  asio::awaitable<void> read_loop() {
-    auto self = this->shared_from_this();
-    beast::flat_buffer buffer;
-    for (;;) {
-      error_code error;
-      const std::size_t size = co_await ws_.async_read(buffer, with(error));
-      if (error) {
-        if (!ended) state_.record(index, true, error == websocket::error::closed ? "close" : "ended", 0);
-        end();
-        co_return;
-      }
-      if (ws_.got_text()) {
-        state_.record(index, true, "text", size);
+  // Runs steps until one has to wait (for a message or a pause).
+  void run_steps() {
+    while (!ended && next_step_ < steps_.size()) {
+      Step& action = steps_[next_step_];
+      if (std::holds_alternative<step::Receive>(action)) {
+        if (messages_ <= taken_) {
+          awaiting_message_ = true;
+          return;
+        }
+        ++taken_;
+      } else if (const auto* pause = std::get_if<step::Pause>(&action)) {
+        ++next_step_;
+        waiting_.expires_after(pause->duration);
+        waiting_.async_wait([self = this->shared_from_this()](error_code) { self->run_steps(); });
+        return;
       } else {
-        const auto data = buffer.cdata();
-        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-        auto message = vexa_net::decode_client_msg(bytes);
-        state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
-        if (message) {
-          std::lock_guard lock(state_.mutex);
-          state_.received.emplace_back(index, *message);
-        }
-        ++messages_;
-        waiting_.cancel();
-        if (echo_) queue({Outgoing::Kind::Binary, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "echo"});
-        if (message && state_.world) state_.on_client_message(*this, *message);
+        std::visit([this](auto& item) { act(item); }, action);
       }
-      buffer.consume(size);
+      ++next_step_;
     }
   }
 
-  asio::awaitable<void> write_loop() {
-    auto self = this->shared_from_this();
-    for (;;) {
-      while (outbox_.empty() && !ended) co_await sleep(wake_, std::chrono::hours(1));
-      if (ended) co_return;
-      Outgoing item = std::move(outbox_.front());
-      outbox_.pop_front();
-      error_code error;
-      switch (item.kind) {
-        case Outgoing::Kind::Binary:
-          ws_.binary(true);
-          co_await ws_.async_write(asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Text:
-          ws_.text(true);
-          co_await ws_.async_write(asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Raw:
-          co_await asio::async_write(ws_.next_layer(), asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Close:
-          co_await ws_.async_close(websocket::close_code::normal, with(error));
-          break;
-        case Outgoing::Kind::Reset: {
-          auto& socket = beast::get_lowest_layer(ws_).socket();
-          socket.set_option(asio::socket_base::linger(true, 0), error);
-          state_.record(index, false, "reset", 0);
-          end();
-          co_return;
-        }
-      }
-      if (error) {
-        end();
-        co_return;
-      }
-      state_.record(index, false, item.label, item.bytes.size());
+  void act(step::Receive&) {}
+  void act(step::Pause&) {}
+  void act(step::Welcome& item) {
+    queue({Outgoing::Kind::Binary, encoded(welcome(item.player, item.world, item.game)), "Welcome"});
+  }
+  void act(step::Send& item) { queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message)}); }
+  void act(step::SendText& item) {
+    queue({Outgoing::Kind::Text, std::vector<std::uint8_t>(item.text.begin(), item.text.end()), "text"});
+  }
+  void act(step::SendBytes& item) { queue({Outgoing::Kind::Binary, item.bytes, "bytes"}); }
+  void act(step::SendRaw& item) { queue({Outgoing::Kind::Raw, item.bytes, "raw"}); }
+  void act(step::Close&) { queue({Outgoing::Kind::Close, {}, "close"}); }
+  void act(step::Reset&) { queue({Outgoing::Kind::Reset, {}, "reset"}); }
+  void act(step::Echo&) { echo_ = true; }
+
+  void read_next() {
+    ws_.async_read(incoming_, [self = this->shared_from_this()](error_code error, std::size_t size) {
+      self->on_read(error, size);
+    });
+  }
+
+  void on_read(error_code error, std::size_t size) {
+    if (error) {
+      if (!ended) state_.record(index, true, error == websocket::error::closed ? "close" : "ended", 0);
+      return end();
     }
+    if (ws_.got_text()) {
+      state_.record(index, true, "text", size);
+    } else {
+      const auto data = incoming_.cdata();
+      const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
+      auto message = vexa_net::decode_client_msg(bytes);
+      state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
+      if (message) {
+        std::lock_guard lock(state_.mutex);
+        state_.received.emplace_back(index, *message);
+      }
+      ++messages_;
+      if (echo_) queue({Outgoing::Kind::Binary, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "echo"});
+      if (message && state_.world) state_.on_client_message(*this, *message);
+      if (awaiting_message_) {
+        awaiting_message_ = false;
+        run_steps();
+      }
+    }
+    incoming_.consume(size);
+    read_next();
+  }
+
+  void write_next() {
+    if (busy_ || ended || outbox_.empty()) return;
+    writing_ = std::move(outbox_.front());
+    outbox_.pop_front();
+    busy_ = true;
+    auto done = [self = this->shared_from_this()](error_code error, std::size_t = 0) { self->written(error); };
+    switch (writing_.kind) {
+      case Outgoing::Kind::Binary:
+        ws_.binary(true);
+        ws_.async_write(asio::buffer(writing_.bytes), done);
+        break;
+      case Outgoing::Kind::Text:
+        ws_.text(true);
+        ws_.async_write(asio::buffer(writing_.bytes), done);
+        break;
+      case Outgoing::Kind::Raw:
+        asio::async_write(ws_.next_layer(), asio::buffer(writing_.bytes), done);
+        break;
+      case Outgoing::Kind::Close:
+        ws_.async_close(websocket::close_code::normal, done);
+        break;
+      case Outgoing::Kind::Reset: {
+        error_code ignored;
+        beast::get_lowest_layer(ws_).socket().set_option(asio::socket_base::linger(true, 0), ignored);
+        state_.record(index, false, "reset", 0);
+        busy_ = false;
+        end();
+        break;
+      }
+    }
+  }
+
+  void written(error_code error) {
+    busy_ = false;
+    if (error) return end();
+    state_.record(index, false, writing_.label, writing_.bytes.size());
+    write_next();
   }
 };
 
 }  // namespace
 
-asio::awaitable<void> TestGameServer::State::accept_loop() {
+void TestGameServer::State::accept_next() {
+  acceptor.async_accept([this](error_code error, tcp::socket socket) {
+    if (error) return;
+    on_accepted(std::move(socket));
+    accept_next();
+  });
+}
+
+void TestGameServer::State::on_accepted(tcp::socket socket) {
   static const Conversation plain;  // simulating mode: upgrade, then the world answers
-  for (;;) {
-    error_code error;
-    tcp::socket socket = co_await acceptor.async_accept(with(error));
-    if (error) co_return;
-    std::size_t index = 0;
-    {
-      std::lock_guard lock(mutex);
-      index = accepted++;
-    }
-    changed.notify_all();
-    const Conversation& conversation =
-        conversations.empty() ? plain : conversations[std::min(index, conversations.size() - 1)];
-    if (conversation.opening == Opening::Refuse) {
-      record(index, false, "refused", 0);
-      socket.close(error);
-      continue;
-    }
-    if (conversation.opening == Opening::Stall) {
-      record(index, false, "stalled", 0);
-      stalled.push_back(std::move(socket));
-      continue;
-    }
-    socket.set_option(tcp::no_delay(true), error);
-    if (tls) {
-      auto peer = std::make_shared<PeerOn<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls);
-      peer->index = index;
-      peers.push_back(peer);
-      asio::co_spawn(io, peer->serve(conversation.steps), asio::detached);
-    } else {
-      auto peer = std::make_shared<PeerOn<beast::tcp_stream>>(*this, std::move(socket));
-      peer->index = index;
-      peers.push_back(peer);
-      asio::co_spawn(io, peer->serve(conversation.steps), asio::detached);
-    }
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(mutex);
+    index = accepted++;
+  }
+  changed.notify_all();
+  const Conversation& conversation =
+      conversations.empty() ? plain : conversations[std::min(index, conversations.size() - 1)];
+  error_code error;
+  if (conversation.opening == Opening::Refuse) {
+    record(index, false, "refused", 0);
+    socket.close(error);
+    return;
+  }
+  if (conversation.opening == Opening::Stall) {
+    record(index, false, "stalled", 0);
+    stalled.push_back(std::move(socket));
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), error);
+  if (tls) {
+    auto peer = std::make_shared<PeerOn<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket),
+                                                                              conversation.steps, *tls);
+    peer->index = index;
+    peers.push_back(peer);
+    peer->start();
+  } else {
+    auto peer = std::make_shared<PeerOn<beast::tcp_stream>>(*this, std::move(socket), conversation.steps);
+    peer->index = index;
+    peers.push_back(peer);
+    peer->start();
   }
 }
 
@@ -445,23 +448,21 @@ std::vector<std::uint8_t> TestGameServer::State::step_world() {
   return encoded(ServerMsg{std::move(snapshot)});
 }
 
-asio::awaitable<void> TestGameServer::State::tick_loop() {
+void TestGameServer::State::tick_next(asio::steady_timer::time_point at) {
   const auto period = std::chrono::duration_cast<asio::steady_timer::duration>(world->options.tick_period);
-  auto next = asio::steady_timer::clock_type::now();
-  for (;;) {
-    next += period;
-    const auto now = asio::steady_timer::clock_type::now();
-    if (now - next > 5 * period) next = now;  // a stalled machine does not make the server race
-    ticker->expires_at(next);
-    error_code error;
-    co_await ticker->async_wait(with(error));
-    if (error) co_return;
+  const auto now = asio::steady_timer::clock_type::now();
+  if (now - at > 5 * period) at = now;  // a stalled machine does not make the server race
+  ticker->expires_at(at);
+  ticker->async_wait([this, at, period](error_code error) {
+    if (error) return;
     std::vector<std::uint8_t> snapshot = step_world();
-    if (snapshot.empty()) continue;
-    for (const auto& peer : peers) {
-      if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
+    if (!snapshot.empty()) {
+      for (const auto& peer : peers) {
+        if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
+      }
     }
-  }
+    tick_next(at + period);
+  });
 }
 
 void TestGameServer::State::close_all() {
@@ -504,8 +505,11 @@ std::unique_ptr<TestGameServer::State> make_state(const ServerOptions& options) 
 }
 
 void start_thread(TestGameServer::State& state) {
-  asio::co_spawn(state.io, state.accept_loop(), asio::detached);
-  if (state.world) asio::co_spawn(state.io, state.tick_loop(), asio::detached);
+  state.accept_next();
+  if (state.world) {
+    state.tick_next(asio::steady_timer::clock_type::now() +
+                    std::chrono::duration_cast<asio::steady_timer::duration>(state.world->options.tick_period));
+  }
   state.thread = std::thread([&state] {
     state.io.run();
     {
