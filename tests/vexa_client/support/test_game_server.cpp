@@ -3,40 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <boost/json.hpp>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 
+#include "vexa_client/support/test_server_state.hpp"
 #include "vexa_game/builtin/bundled_game.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
-#include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::testing {
-namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using boost::system::error_code;
-using tcp = asio::ip::tcp;
-using vexa_core::world::NetId;
-using vexa_core::world::PlayerId;
-using vexa_net::ClientMsg;
-using vexa_net::ServerMsg;
+namespace test_server_detail {
 
 std::string kind_of(const ServerMsg& message) {
   static constexpr const char* names[] = {"Welcome", "Refused",      "Snapshot",   "Notice",           "Announce",
@@ -56,265 +33,7 @@ std::vector<std::uint8_t> encoded(const ServerMsg& message) {
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
-// One thing for a connection's writer to do, in order.
-struct Outgoing {
-  enum class Kind { Binary, Text, Raw, Close, Reset };
-  Kind kind = Kind::Binary;
-  std::vector<std::uint8_t> bytes;
-  std::string label;  // the frame record's kind
-};
-
-}  // namespace
-
-class ServerPeer {
- public:
-  virtual ~ServerPeer() = default;
-  virtual void queue(Outgoing item) = 0;
-  virtual void end() = 0;
-  std::size_t index = 0;
-  std::optional<PlayerId> player;  // simulating mode, once welcomed
-  bool open = false;
-  bool ended = false;
-};
-
-// The authoritative world of simulating mode; guarded by State::world_mutex.
-struct ServerWorld {
-  SimulationOptions options;
-  std::string game_text;
-  std::optional<vexa_game::validate::Game> game;
-  std::optional<vexa_sim::Simulation> simulation;
-  std::map<std::string, PlayerId> players_by_token;
-  std::uint32_t next_player = 1;
-  struct Inputs {
-    std::deque<ClientMsg::Input> waiting;
-    std::uint32_t acked = 0;
-  };
-  std::map<PlayerId, Inputs> inputs;
-  std::map<NetId, vexa_core::world::Transform> last_placement;
-};
-
-struct TestGameServer::State {
-  asio::io_context io{1};  // first member: destroyed last
-  std::optional<asio::ssl::context> tls;
-  tcp::acceptor acceptor{io};
-  std::uint16_t port = 0;
-  std::thread thread;
-  std::vector<Conversation> conversations;
-
-  mutable std::mutex world_mutex;
-  std::optional<ServerWorld> world;
-  std::optional<asio::steady_timer> ticker;
-
-  mutable std::mutex mutex;
-  mutable std::condition_variable changed;
-  std::vector<Frame> frames;
-  std::vector<std::pair<std::size_t, ClientMsg>> received;
-  std::size_t accepted = 0;
-  bool finished = false;  // the thread's io_context has run out
-
-  // Network thread only.
-  std::vector<std::shared_ptr<ServerPeer>> peers;
-  std::vector<tcp::socket> stalled;
-
-  void record(std::size_t connection, bool from_client, std::string kind, std::size_t size) {
-    {
-      std::lock_guard lock(mutex);
-      frames.push_back(Frame{connection, from_client, std::move(kind), size});
-    }
-    changed.notify_all();
-  }
-
-  std::shared_ptr<ServerPeer> newest_open() const {
-    for (auto peer = peers.rbegin(); peer != peers.rend(); ++peer) {
-      if ((*peer)->open && !(*peer)->ended) return *peer;
-    }
-    return nullptr;
-  }
-
-  void on_client_message(ServerPeer& peer, const ClientMsg& message);
-  void accept_next();
-  void on_accepted(tcp::socket socket);
-  void tick_next(asio::steady_timer::time_point at);
-  std::vector<std::uint8_t> step_world();
-  void close_all();
-};
-
-namespace {
-
-template <class Stream>
-class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Stream>> {
- public:
-  static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
-
-  template <class... Arguments>
-  PeerOn(TestGameServer::State& state, tcp::socket socket, std::vector<Step> steps, Arguments&... arguments)
-      : state_(state), steps_(std::move(steps)), waiting_(state.io), ws_(std::move(socket), arguments...) {}
-
-  void start() {
-    if constexpr (secure) {
-      ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
-                                       [self = this->shared_from_this()](error_code error) { self->accept(error); });
-    } else {
-      accept({});
-    }
-  }
-
-  void queue(Outgoing item) override {
-    if (ended) return;
-    outbox_.push_back(std::move(item));
-    write_next();
-  }
-
-  void end() override {
-    if (ended) return;
-    ended = true;
-    state_.record(index, false, "ended", 0);
-    waiting_.cancel();
-    error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-  }
-
- private:
-  TestGameServer::State& state_;
-  std::vector<Step> steps_;
-  std::size_t next_step_ = 0;
-  bool awaiting_message_ = false;  // a Receive step waits
-  asio::steady_timer waiting_;     // a Pause step sleeps on it
-  websocket::stream<Stream> ws_;
-  beast::flat_buffer incoming_;
-  std::deque<Outgoing> outbox_;
-  Outgoing writing_;
-  bool busy_ = false;  // a write is under way
-  bool echo_ = false;
-  std::size_t messages_ = 0;  // binary messages the client sent
-  std::size_t taken_ = 0;     // of those, awaited by Receive steps
-
-  void accept(error_code error) {
-    if (error) return end();
-    ws_.async_accept([self = this->shared_from_this()](error_code failed) { self->opened(failed); });
-  }
-
-  void opened(error_code error) {
-    if (error) return end();
-    ws_.read_message_max(256 * 1024 * 1024);
-    open = true;
-    state_.record(index, false, "opened", 0);
-    read_next();
-    run_steps();
-  }
-
-  // Runs steps until one has to wait (for a message or a pause).
-  void run_steps() {
-    while (!ended && next_step_ < steps_.size()) {
-      Step& action = steps_[next_step_];
-      if (std::holds_alternative<step::Receive>(action)) {
-        if (messages_ <= taken_) {
-          awaiting_message_ = true;
-          return;
-        }
-        ++taken_;
-      } else if (const auto* pause = std::get_if<step::Pause>(&action)) {
-        ++next_step_;
-        waiting_.expires_after(pause->duration);
-        waiting_.async_wait([self = this->shared_from_this()](error_code) { self->run_steps(); });
-        return;
-      } else {
-        std::visit([this](auto& item) { act(item); }, action);
-      }
-      ++next_step_;
-    }
-  }
-
-  void act(step::Receive&) {}
-  void act(step::Pause&) {}
-  void act(step::Welcome& item) {
-    queue({Outgoing::Kind::Binary, encoded(welcome(item.player, item.world, item.game)), "Welcome"});
-  }
-  void act(step::Send& item) { queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message)}); }
-  void act(step::SendText& item) {
-    queue({Outgoing::Kind::Text, std::vector<std::uint8_t>(item.text.begin(), item.text.end()), "text"});
-  }
-  void act(step::SendBytes& item) { queue({Outgoing::Kind::Binary, item.bytes, "bytes"}); }
-  void act(step::SendRaw& item) { queue({Outgoing::Kind::Raw, item.bytes, "raw"}); }
-  void act(step::Close&) { queue({Outgoing::Kind::Close, {}, "close"}); }
-  void act(step::Reset&) { queue({Outgoing::Kind::Reset, {}, "reset"}); }
-  void act(step::Echo&) { echo_ = true; }
-
-  void read_next() {
-    ws_.async_read(incoming_, [self = this->shared_from_this()](error_code error, std::size_t size) {
-      self->on_read(error, size);
-    });
-  }
-
-  void on_read(error_code error, std::size_t size) {
-    if (error) {
-      if (!ended) state_.record(index, true, error == websocket::error::closed ? "close" : "ended", 0);
-      return end();
-    }
-    if (ws_.got_text()) {
-      state_.record(index, true, "text", size);
-    } else {
-      const auto data = incoming_.cdata();
-      const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-      auto message = vexa_net::decode_client_msg(bytes);
-      state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
-      if (message) {
-        std::lock_guard lock(state_.mutex);
-        state_.received.emplace_back(index, *message);
-      }
-      ++messages_;
-      if (echo_) queue({Outgoing::Kind::Binary, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "echo"});
-      if (message && state_.world) state_.on_client_message(*this, *message);
-      if (awaiting_message_) {
-        awaiting_message_ = false;
-        run_steps();
-      }
-    }
-    incoming_.consume(size);
-    read_next();
-  }
-
-  void write_next() {
-    if (busy_ || ended || outbox_.empty()) return;
-    writing_ = std::move(outbox_.front());
-    outbox_.pop_front();
-    busy_ = true;
-    auto done = [self = this->shared_from_this()](error_code error, std::size_t = 0) { self->written(error); };
-    switch (writing_.kind) {
-      case Outgoing::Kind::Binary:
-        ws_.binary(true);
-        ws_.async_write(asio::buffer(writing_.bytes), done);
-        break;
-      case Outgoing::Kind::Text:
-        ws_.text(true);
-        ws_.async_write(asio::buffer(writing_.bytes), done);
-        break;
-      case Outgoing::Kind::Raw:
-        asio::async_write(ws_.next_layer(), asio::buffer(writing_.bytes), done);
-        break;
-      case Outgoing::Kind::Close:
-        ws_.async_close(websocket::close_code::normal, done);
-        break;
-      case Outgoing::Kind::Reset: {
-        error_code ignored;
-        beast::get_lowest_layer(ws_).socket().set_option(asio::socket_base::linger(true, 0), ignored);
-        state_.record(index, false, "reset", 0);
-        busy_ = false;
-        end();
-        break;
-      }
-    }
-  }
-
-  void written(error_code error) {
-    busy_ = false;
-    if (error) return end();
-    state_.record(index, false, writing_.label, writing_.bytes.size());
-    write_next();
-  }
-};
-
-}  // namespace
+}  // namespace test_server_detail
 
 void TestGameServer::State::accept_next() {
   acceptor.async_accept([this](error_code error, tcp::socket socket) {
@@ -346,18 +65,10 @@ void TestGameServer::State::on_accepted(tcp::socket socket) {
     return;
   }
   socket.set_option(tcp::no_delay(true), error);
-  if (tls) {
-    auto peer = std::make_shared<PeerOn<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket),
-                                                                              conversation.steps, *tls);
-    peer->index = index;
-    peers.push_back(peer);
-    peer->start();
-  } else {
-    auto peer = std::make_shared<PeerOn<beast::tcp_stream>>(*this, std::move(socket), conversation.steps);
-    peer->index = index;
-    peers.push_back(peer);
-    peer->start();
-  }
+  auto peer = tls ? start_tls_peer(*this, std::move(socket), conversation.steps)
+                  : start_plain_peer(*this, std::move(socket), conversation.steps);
+  peer->index = index;
+  peers.push_back(std::move(peer));
 }
 
 void TestGameServer::State::on_client_message(ServerPeer& peer, const ClientMsg& message) {
