@@ -101,7 +101,9 @@ TEST(RealServer, AServerDroppingAtEveryStepLeavesASoundView) {
   for (std::size_t cut = 0; cut <= script.size(); ++cut) {
     for (const bool reset : {false, true}) {
       SCOPED_TRACE(std::to_string(cut) + (reset ? " reset" : " close"));
-      Conversation conversation{Opening::Accept, {script.begin(), script.begin() + static_cast<std::ptrdiff_t>(cut)}};
+      Conversation conversation{
+          Opening::Accept,
+          std::vector<vexa_client::testing::Step>(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(cut))};
       if (reset) {
         conversation.steps.push_back(step::Reset{});
       } else {
