@@ -50,15 +50,15 @@ TEST(RateLimits, AnActionOfThirtyTicksMaySendAgainAfterThirtyTwo) {
   ASSERT_EQ(view.game.sim.game->actions.size(), 1U);
   ASSERT_EQ(view.game.sim.game->actions[0].interval, 30U);
   view.sent();
-  EXPECT_TRUE(view.game.send_action("прыжок", {}));
+  EXPECT_TRUE(view.game.send_action("jump", {}));
   view.frames(31);
-  EXPECT_FALSE(view.game.send_action("прыжок", {}));
+  EXPECT_FALSE(view.game.send_action("jump", {}));
   view.frames(1);
-  EXPECT_TRUE(view.game.send_action("прыжок", {vexa_core::world::Scalar::number(1)}));
+  EXPECT_TRUE(view.game.send_action("jump", {vexa_core::world::Scalar::number(1)}));
   EXPECT_FALSE(view.game.send_action("нет такого", {}));
   const auto actions = view.sent_of<ClientMsg::Action>();
   ASSERT_EQ(actions.size(), 2U);
-  EXPECT_EQ(actions[1], (ClientMsg::Action{"прыжок", {vexa_core::world::Scalar::number(1)}}));
+  EXPECT_EQ(actions[1], (ClientMsg::Action{"jump", {vexa_core::world::Scalar::number(1)}}));
 }
 
 TEST(RateLimits, AUseWhileReconnectingIsRefusedButStillStartsThePause) {

@@ -25,16 +25,16 @@ using vexa_net::ServerMsg;
 
 inline constexpr float frame_seconds = 1.0F / 60.0F;
 
-// A small game as a server sends it: no landscape, one action "прыжок"
+// A small game as a server sends it: no landscape, one action "jump"
 // (two uses a second, 30 ticks apart) and, when asked, a client script that
 // offers a button, sends the action when it is pressed and shows every
 // effect it hears of.
 inline std::string small_game_json(bool client_script = true) {
-  std::string text = R"({"format": 1, "name": "проба", "actions": {"прыжок": {}})";
+  std::string text = R"({"format": 1, "name": "проба", "actions": {"jump": {}})";
   if (client_script) {
     text += R"(, "scripts": {"экран": {"side": "client", "source": ")"
             R"(function on_start() button('b1', 'Жми') end )"
-            R"(function on_button(id) send('прыжок') end )"
+            R"(function on_button(id) send('jump') end )"
             R"(function on_effect(name) show('top', name) end"}})";
   }
   return text + "}";

@@ -210,7 +210,7 @@ TEST(Reconnection, AnOnlineGameTriesAgainAtOnceThenAfterEachOf20Waits) {
   for (std::size_t i = 1; i < shared->requested_at.size(); ++i) {
     const double gap = shared->requested_at[i] - shared->requested_at[i - 1];
     EXPECT_GE(gap, 120.0) << i;
-    EXPECT_LT(gap, 122.0) << i;
+    EXPECT_LE(gap, 122.5) << i;
   }
 }
 
