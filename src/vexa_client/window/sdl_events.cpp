@@ -135,7 +135,9 @@ TranslatedEvents translate(const SDL_Event& event, const WindowMetrics& metrics)
       // Pointer events SDL made up from touches: the fingers arrive on their own.
       if (event.motion.which == SDL_TOUCH_MOUSEID) break;
       out.add(CursorMoved{event.motion.x * scale, event.motion.y * scale});
-      if (event.motion.xrel != 0 || event.motion.yrel != 0) out.add(MouseMotion{double(event.motion.xrel), double(event.motion.yrel)});
+      // Relative movement as the device reported it; the input divides by the scale itself.
+      if (event.motion.xrel != 0 || event.motion.yrel != 0)
+        out.add(MouseMotion{static_cast<double>(event.motion.xrel), static_cast<double>(event.motion.yrel)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

@@ -283,7 +283,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
   input.set_screen_width(1000);
   input.touch({1, TouchPhase::Started, 100, 500});
   EXPECT_TRUE(input.touch_seen);
-  ASSERT_TRUE(std::holds_alternative<TouchStick>(input.touches.at(1)));
+  ASSERT_TRUE(std::holds_alternative<TouchRole::Stick>(input.touches.at(1).role));
   input.touch({1, TouchPhase::Moved, 130, 500});
   EXPECT_NEAR(input.stick.x, 0.5F, 1e-6);
   input.touch({1, TouchPhase::Moved, 100, 380});
@@ -293,7 +293,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
 
   // A second touch in the left half while the stick is taken looks instead.
   input.touch({2, TouchPhase::Started, 50, 50});
-  EXPECT_TRUE(std::holds_alternative<TouchLook>(input.touches.at(2)));
+  EXPECT_TRUE(std::holds_alternative<TouchRole::Look>(input.touches.at(2).role));
   input.touch({2, TouchPhase::Moved, 55, 50});
   EXPECT_FLOAT_EQ(input.yaw, input::default_yaw + 5 * 0.006F);
   input.touch({2, TouchPhase::Ended, 55, 50});
@@ -303,7 +303,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
   EXPECT_EQ(input.stick, (Point{}));
 
   input.touch({3, TouchPhase::Started, 900, 100});
-  EXPECT_TRUE(std::holds_alternative<TouchLook>(input.touches.at(3))) << "right half";
+  EXPECT_TRUE(std::holds_alternative<TouchRole::Look>(input.touches.at(3).role)) << "right half";
   input.touch({3, TouchPhase::Cancelled, 900, 100});
   input.touch({4, TouchPhase::Started, 900, 100});
   input.touch({4, TouchPhase::Moved, 912, 100});

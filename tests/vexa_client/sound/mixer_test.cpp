@@ -115,7 +115,9 @@ TEST(Mixer, EveryChannelOfAFrameGetsTheSameSample) {
   for (std::size_t frame = 0; frame < 302; ++frame) {
     const float expected = reference.sample(rate);
     ASSERT_EQ(buffer[2 * frame], expected) << frame;
-    if (2 * frame + 1 < buffer.size()) ASSERT_EQ(buffer[2 * frame + 1], expected) << frame;
+    if (2 * frame + 1 < buffer.size()) {
+      ASSERT_EQ(buffer[2 * frame + 1], expected) << frame;
+    }
   }
 }
 

@@ -23,6 +23,9 @@ std::atomic<long> allocations_on_main{0};
 std::atomic<long> allocations_elsewhere{0};
 }  // namespace
 
+// Both replacements use malloc and free, so they match each other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (std::this_thread::get_id() == main_thread.load())
     ++allocations_on_main;
@@ -33,6 +36,7 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
 
 namespace vexa_client::audio::platform {
 namespace {
