@@ -127,7 +127,7 @@ TEST(InputCursorScheme, ClickTravelLimitInLogicalPixels) {
     input.hover = true;  // over an object: a press is a click, not a charge
     input.cursor_moved(100, 100);
     EXPECT_EQ(input.mouse_button(MouseButton::Left, true), MouseReaction::Nothing);
-    input.cursor_moved(100 + c.moved * 0.6, 100 + c.moved * 0.8);
+    input.cursor_moved(100 + c.moved, 100);
     input.mouse_button(MouseButton::Left, false);
     EXPECT_EQ(input.clicks.size(), c.click ? 1u : 0u);
     if (c.click) {
@@ -171,9 +171,9 @@ TEST(InputCursorScheme, ButtonsAndRightDrag) {
   EXPECT_TRUE(input.right_drag);
   EXPECT_FALSE(input.aiming()) << "holding the right button is no aiming in the cursor scheme";
   input.idle = 5;
-  input.cursor_moved(150, 250);  // 50 and 100 logical pixels
+  input.cursor_moved(150, 450);  // 50 and 200 logical pixels
   EXPECT_FLOAT_EQ(input.yaw, input::default_yaw + 50 * 0.006F);
-  EXPECT_FLOAT_EQ(input.pitch, 1.4F) << "0.45 + 0.6 is held at the upper limit";
+  EXPECT_FLOAT_EQ(input.pitch, 1.4F) << "0.45 + 1.2 is held at the upper limit";
   EXPECT_EQ(input.idle, 0);
   input.mouse_button(MouseButton::Right, false);
   input.cursor_moved(300, 300);
