@@ -34,8 +34,8 @@ TEST(InputSample, MovementAndAimFromTheCamera) {
     float pitch;
     std::vector<KeyCode> keys;
     Point stick;
-    Point local;   // expected second axes
-    Point move;    // expected world (x, z)
+    Point local;  // expected second axes
+    Point move;   // expected world (x, z)
     float aim_yaw;
     float aim_pitch;
   };

@@ -26,11 +26,21 @@ SDL_Event key_event(Uint32 type, SDL_Scancode scancode, Uint8 repeat) {
 
 TEST(SdlEvents, KeysByPositionWithW3cNames) {
   const std::pair<SDL_Scancode, const char*> cases[] = {
-      {SDL_SCANCODE_A, "KeyA"},         {SDL_SCANCODE_Z, "KeyZ"},          {SDL_SCANCODE_1, "Digit1"},
-      {SDL_SCANCODE_0, "Digit0"},       {SDL_SCANCODE_9, "Digit9"},        {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
-      {SDL_SCANCODE_RSHIFT, "ShiftRight"}, {SDL_SCANCODE_LEFT, "ArrowLeft"}, {SDL_SCANCODE_SPACE, "Space"},
-      {SDL_SCANCODE_TAB, "Tab"},        {SDL_SCANCODE_ESCAPE, "Escape"},   {SDL_SCANCODE_F1, "F1"},
-      {SDL_SCANCODE_F3, "F3"},          {SDL_SCANCODE_T, "KeyT"},          {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+      {SDL_SCANCODE_A, "KeyA"},
+      {SDL_SCANCODE_Z, "KeyZ"},
+      {SDL_SCANCODE_1, "Digit1"},
+      {SDL_SCANCODE_0, "Digit0"},
+      {SDL_SCANCODE_9, "Digit9"},
+      {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+      {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+      {SDL_SCANCODE_LEFT, "ArrowLeft"},
+      {SDL_SCANCODE_SPACE, "Space"},
+      {SDL_SCANCODE_TAB, "Tab"},
+      {SDL_SCANCODE_ESCAPE, "Escape"},
+      {SDL_SCANCODE_F1, "F1"},
+      {SDL_SCANCODE_F3, "F3"},
+      {SDL_SCANCODE_T, "KeyT"},
+      {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
   };
   for (const auto& [scancode, name] : cases) {
     SCOPED_TRACE(name);

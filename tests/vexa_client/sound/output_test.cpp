@@ -1,6 +1,7 @@
 #include "vexa_client/audio/platform/output.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <new>
 #include <thread>
-#include <unistd.h>
 
 #include "vexa_client/audio/audio.hpp"
 #include "vexa_client/support/environment_guard.hpp"
