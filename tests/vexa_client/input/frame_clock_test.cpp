@@ -24,6 +24,11 @@ TEST(FrameClock, OutliersPassThroughUnrecorded) {
   EXPECT_FLOAT_EQ(out, clock.mean()) << "before six frames only the absolute limit counts";
   EXPECT_EQ(clock.count, 6u);
 
+  FrameClock six;
+  for (int frame = 0; frame < 6; ++frame) six.smooth(0.016F);
+  EXPECT_EQ(six.smooth(0.05F), 0.05F) << "from six recorded frames on the relative limit counts";
+  EXPECT_EQ(six.count, 6u);
+
   FrameClock settled;
   for (int frame = 0; frame < 8; ++frame) settled.smooth(0.016F);
   const FrameClock before = settled;
