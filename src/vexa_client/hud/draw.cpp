@@ -389,7 +389,8 @@ float ui_scale(double scale_factor, std::uint32_t width, std::uint32_t height) {
   const auto factor = static_cast<float>(scale_factor);
   float larger = std::max(factor, static_cast<float>(std::min(width, height)) / 800.0F);
   if (std::isnan(larger) || std::isnan(factor)) larger = factor;
-  return std::clamp(larger, 1.0F, 4.0F);
+  // A window that reports no usable factor draws at the base scale.
+  return std::isnan(larger) ? 1.0F : std::clamp(larger, 1.0F, 4.0F);
 }
 
 void draw(UiPainter& painter, const HudView& view, std::vector<ScreenButton>& buttons) {

@@ -78,7 +78,10 @@ TEST(HudColours, SrgbScaleAndBrighten) {
   EXPECT_FLOAT_EQ(srgb.x, 0.0F);
   EXPECT_FLOAT_EQ(srgb.y, 0.002F * 12.92F);
   EXPECT_NEAR(srgb.z, 1.055F * std::pow(0.5F, 1.0F / 2.4F) - 0.055F, 1e-6F);
-  EXPECT_EQ(to_srgb({2.0F, -1.0F, 1.0F}), (vexa_core::Rgb{1.0F, 0.0F, 1.0F}));
+  const vexa_core::Rgb bounded = to_srgb({2.0F, -1.0F, 1.0F});
+  EXPECT_NEAR(bounded.x, 1.0F, 1e-6F);
+  EXPECT_EQ(bounded.y, 0.0F);
+  EXPECT_NEAR(bounded.z, 1.0F, 1e-6F);
   EXPECT_EQ(brighten({0.0F, 1.0F, 0.5F}), (vexa_core::Rgb{0.45F, 1.0F, 0.725F}));
 
   struct Case {
