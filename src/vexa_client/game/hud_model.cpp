@@ -4,6 +4,7 @@
 #include <array>
 
 #include "vexa_net/player_state.hpp"
+#include "vexa_sim/scripting/names.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::game {
@@ -236,7 +237,7 @@ Hud build_hud(const HudSource& source) {
   return hud;
 }
 
-void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation,
+void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation, Scope own_scope,
                         std::span<const std::pair<std::string, ScreenText>> texts,
                         std::span<const std::pair<std::string, std::string>> labels) {
   for (const auto& [slot, text] : texts) {
@@ -245,8 +246,15 @@ void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation,
   }
   std::stable_sort(hud.texts.begin(), hud.texts.end(),
                    [](const auto& a, const auto& b) { return slot_rank(a.first) < slot_rank(b.first); });
+  const std::string_view prefix = vexa_sim::scripting::instance_prefix(simulation, own_scope);
+  std::string prefixed;
   for (const auto& [object, text] : labels) {
-    const auto top = simulation.object_top(object);
+    std::optional<vexa_core::Vec3> top;
+    if (!prefix.empty()) {
+      prefixed.assign(prefix).append(object);
+      top = simulation.object_top(prefixed);
+    }
+    if (!top) top = simulation.object_top(object);
     if (!top) continue;
     hud.labels.push_back(WorldLabel{text, std::nullopt, {top->x, top->y + script_label_lift, top->z}, false});
   }

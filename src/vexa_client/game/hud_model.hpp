@@ -13,6 +13,7 @@
 #include "vexa_client/game/hud.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_core/world/ids.hpp"
+#include "vexa_core/world/scope.hpp"
 
 namespace vexa_net {
 struct PlayerState;
@@ -56,8 +57,10 @@ Hud build_hud(const HudSource& source);
 
 // Adds the client scripts' screen texts (a slot the game view already has
 // keeps its own) and their labels on known objects, then orders the texts top,
-// center, bottom with unknown slots first.
-void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation,
+// center, bottom with unknown slots first. Scripts name objects as their own
+// arena instance sees them, so a label is looked up behind the instance's
+// prefix first.
+void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation, vexa_core::world::Scope own_scope,
                         std::span<const std::pair<std::string, vexa_sim::client_scripts::ScreenText>> texts,
                         std::span<const std::pair<std::string, std::string>> labels);
 

@@ -166,7 +166,7 @@ TEST(HudModel, ScriptTextsFillFreeSlotsAndLabelsNeedKnownObjects) {
       {"top", {"от скрипта", {0, 1, 0}}}, {"center", {"центр", {1, 1, 1}}}, {"сбоку", {"?", {1, 1, 1}}}};
   const std::string object = simulation.runtime.objects.front().name;
   const std::vector<std::pair<std::string, std::string>> labels = {{object, "вот"}, {"нет такого", "пусто"}};
-  add_script_outputs(hud, simulation, scripts, labels);
+  add_script_outputs(hud, simulation, Scope::lobby(), scripts, labels);
   std::vector<std::string> order;
   for (const auto& [slot, text] : hud.texts) order.push_back(slot + "=" + text.text);
   EXPECT_EQ(order, (std::vector<std::string>{"сбоку=?", "top=от сервера", "center=центр", "bottom=снизу"}));
@@ -174,6 +174,24 @@ TEST(HudModel, ScriptTextsFillFreeSlotsAndLabelsNeedKnownObjects) {
   const auto top = simulation.object_top(object);
   ASSERT_TRUE(top.has_value());
   EXPECT_EQ(hud.labels[0], (WorldLabel{"вот", std::nullopt, {top->x, top->y + 0.35F, top->z}, false}));
+}
+
+TEST(HudModel, ScriptLabelsInAnArenaNameTheInstancesObjects) {
+  vexa_game::validate::Game game = vexa_game::bundled();
+  const vexa_sim::Simulation simulation = vexa_sim::Simulation::from_world(game, std::nullopt, 1, true);
+  ASSERT_FALSE(simulation.instances.empty());
+  const std::string prefixed = simulation.instances[0].prefix + "батут";
+  const auto top = simulation.object_top(prefixed);
+  ASSERT_TRUE(top.has_value()) << prefixed;
+  ASSERT_FALSE(simulation.object_top("батут").has_value());
+  const std::vector<std::pair<std::string, std::string>> labels = {{"батут", "Зажми прыжок"}};
+  Hud in_arena;
+  add_script_outputs(in_arena, simulation, Scope::arena(0), {}, labels);
+  ASSERT_EQ(in_arena.labels.size(), 1U);
+  EXPECT_EQ(in_arena.labels[0].position, (vexa_core::Vec3{top->x, top->y + 0.35F, top->z}));
+  Hud in_lobby;
+  add_script_outputs(in_lobby, simulation, Scope::lobby(), {}, labels);
+  EXPECT_TRUE(in_lobby.labels.empty());
 }
 
 TEST(HudModel, BreathAndHealthOfflineComeFromThePlayerRecord) {
