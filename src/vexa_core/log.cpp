@@ -1,5 +1,6 @@
 #include "vexa_core/log.hpp"
 
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <cstdint>
@@ -12,11 +13,20 @@ namespace vexa_core::log {
 namespace {
 
 // Logging is process-wide by nature: the filter and the sink live here, behind a
-// mutex, so that loggers created on any thread see the same settings.
+// mutex, so that loggers created on any thread see the same settings. Every
+// logger writes to one distributing sink (standard error, plus whatever
+// `add_sink` attached), which has its own lock, so sinks can be added while
+// other threads log.
 struct Settings {
   std::mutex mutex;
   Filter filter = default_filter();
-  std::shared_ptr<spdlog::sinks::sink> sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> sink = make_sink();
+
+  static std::shared_ptr<spdlog::sinks::dist_sink_mt> make_sink() {
+    auto made = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    made->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    return made;
+  }
 };
 
 Settings& settings() {
@@ -167,5 +177,9 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   spdlog::register_logger(created);
   return created;
 }
+
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) { settings().sink->add_sink(std::move(sink)); }
+
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) { settings().sink->remove_sink(sink); }
 
 }  // namespace vexa_core::log

@@ -48,4 +48,10 @@ void setup_from_environment();
 // The logger of one module path; created on first use, shared afterwards.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
+// Adds a sink beside standard error that every logger, made before or after,
+// writes to; for test capture and diagnostics. Records still pass each
+// logger's filter level first.
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);
+
 }  // namespace vexa_core::log
