@@ -125,9 +125,10 @@ void build_hud(const HudSource& source, Hud& hud) {
 
   // 5. The newest announcements, oldest first, fading after six seconds.
   count = 0;
-  const std::size_t first = source.announcements.size() > shown_announcements ? source.announcements.size() - shown_announcements : 0;
-  for (std::size_t k = first; k < source.announcements.size(); ++k) {
-    const auto& [added, text] = source.announcements[k];
+  const std::size_t queued = source.announcements != nullptr ? source.announcements->size() : 0;
+  const std::size_t first = queued > shown_announcements ? queued - shown_announcements : 0;
+  for (std::size_t k = first; k < queued; ++k) {
+    const auto& [added, text] = (*source.announcements)[k];
     auto& entry = next(hud.announcements, count);
     entry.first = text;
     const double age = source.clock - added;
@@ -146,14 +147,13 @@ void build_hud(const HudSource& source, Hud& hud) {
   // 7. Screen texts of the game view, in slot order.
   count = 0;
   for (std::string_view slot : slot_order) {
-    for (const auto& [name, text] : source.screen_texts) {
-      if (name != slot) continue;
-      auto& entry = next(hud.texts, count);
-      entry.first = name;
-      entry.second.text = text.text;
-      entry.second.color = text.color;
-      break;
-    }
+    if (source.screen_texts == nullptr) break;
+    const auto found = source.screen_texts->find(std::string(slot));
+    if (found == source.screen_texts->end()) continue;
+    auto& entry = next(hud.texts, count);
+    entry.first = found->first;
+    entry.second.text = found->second.text;
+    entry.second.color = found->second.color;
   }
   finish(hud.texts, count);
 

@@ -4,6 +4,8 @@
 // texts, the own inventory and the client scripts' outputs.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,8 +43,8 @@ struct HudSource {
   std::optional<PlayerId> own_id;
   std::span<const vexa_net::PlayerState> players;                   // the newest snapshot's player states
   double clock = 0.0;                                               // ticks
-  std::span<const std::pair<double, std::string>> announcements;    // (clock when added, text), oldest first
-  std::span<const std::pair<std::string, vexa_sim::client_scripts::ScreenText>> screen_texts;  // by slot
+  const std::deque<std::pair<double, std::string>>* announcements = nullptr;  // (clock when added, text), oldest first
+  const std::map<std::string, vexa_sim::client_scripts::ScreenText>* screen_texts = nullptr;  // by slot
   std::optional<std::string_view> prompt;                           // nearest use prompt
   std::span<const std::pair<std::string, std::uint32_t>> inventory;  // own inventory
   std::optional<std::size_t> selected;

@@ -5,7 +5,9 @@
 #include <glm/gtc/quaternion.hpp>
 #include <tuple>
 
+#include "vexa_client/game/prediction.hpp"
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_net/player_state.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::game {
@@ -162,10 +164,9 @@ void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, Net
   }
 }
 
-namespace {
-
-// The game view's answers for one offline frame, over the local simulation.
-struct OfflineWorld {
+// The game view's answers for one frame: seats, vehicles, looks and held
+// items over the local simulation and the newest player states.
+struct WorldVisuals::OfflineWorld {
   const VisualsInput& input;
   const vexa_sim::Simulation& simulation;
   const std::vector<std::tuple<PlayerId, NetId, std::uint8_t>>& seated;
@@ -174,6 +175,13 @@ struct OfflineWorld {
   const vexa_sim::game::PlayerInfo* info(PlayerId player) const {
     const auto found = simulation.runtime.players.find(player);
     return found == simulation.runtime.players.end() ? nullptr : &found->second;
+  }
+
+  const vexa_net::PlayerState* state_of(PlayerId player) const {
+    for (const auto& state : input.players) {
+      if (state.player == player) return &state;
+    }
+    return nullptr;
   }
 
   // The look received from the server, else the player's own, else the humanoid.
@@ -196,6 +204,8 @@ struct OfflineWorld {
       const float yaw = state ? state->second.heading : 0.0F;
       pose->translation = *input.own_position;
       pose->rotation = vexa_core::from_glm(glm::angleAxis(yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
+    } else if (input.interpolation != nullptr) {
+      if (auto moved = input.interpolation->moved(vehicle)) return moved;
     }
     return pose;
   }
@@ -224,8 +234,6 @@ struct OfflineWorld {
     return found == simulation.runtime.held_looks.end() ? nullptr : &found->second;
   }
 };
-
-}  // namespace
 
 void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
   out.clear();
@@ -269,9 +277,14 @@ void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
     }
     const auto player = drawn.kind.character_of();
     if (!player) {
-      out.push_back(Visual{std::nullopt, drawn.primitive, drawn.id, 0, drawn.transform});
+      Transform transform = drawn.transform;
+      if (drawn.kind.is_dynamic() && input.interpolation != nullptr) {
+        transform = input.interpolation->moved(drawn.id).value_or(transform);
+      }
+      out.push_back(Visual{std::nullopt, drawn.primitive, drawn.id, 0, transform});
       continue;
     }
+    if (input.online) continue;  // characters come from the snapshots below
 
     const bool seated = world.is_seated(*player);
     Vec3 position = drawn.transform.translation;
@@ -305,6 +318,90 @@ void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
     push_character(out, *player, drawn.id, position, pose_input, held, state ? state->second.heading : 0.0F,
                    world.look(*player), dt);
   }
+  if (input.interpolation != nullptr) push_snapshot_objects(input, world, dt, out);
+}
+
+void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const OfflineWorld& world, float dt,
+                                         std::vector<Visual>& out) {
+  const Interpolation& between = *input.interpolation;
+  const vexa_sim::Simulation& simulation = input.simulation;
+  const auto pose_of = [&](const vexa_net::PlayerState& state) {
+    return state.pose ? resolve_pose(simulation, input.clock, std::pair{std::string_view(state.pose->name), state.pose->start_tick})
+                      : std::nullopt;
+  };
+
+  // Objects and other players from the snapshots, between the two around the render tick.
+  for (const vexa_net::ObjectState& object : between.to->objects) {
+    const auto earlier = std::lower_bound(between.from->objects.begin(), between.from->objects.end(), object.id,
+                                          [](const vexa_net::ObjectState& entry, NetId id) { return entry.id < id; });
+    const bool found = earlier != between.from->objects.end() && earlier->id == object.id;
+    const vexa_net::ObjectState& start = found ? *earlier : object;
+    Transform transform;
+    transform.rotation = vexa_core::from_glm(glm::slerp(vexa_core::to_glm(start.rotation), vexa_core::to_glm(object.rotation), between.alpha));
+    transform.translation = vexa_core::from_glm(glm::mix(vexa_core::to_glm(start.translation), vexa_core::to_glm(object.translation), between.alpha));
+    transform.scale = object.scale;
+    for (const auto& [rider, ground] : between.to->riders) {
+      if (rider != object.id) continue;
+      const auto carried = simulation.runtime.mover_delta(ground, static_cast<std::uint64_t>(std::llround(between.tick)), simulation.tick);
+      if (carried) transform.translation = {transform.translation.x + carried->x, transform.translation.y + carried->y,
+                                            transform.translation.z + carried->z};
+    }
+
+    if (const auto player = object.kind.character_of()) {
+      const vexa_net::PlayerState* state = world.state_of(*player);
+      if (state == nullptr) continue;
+      const bool seated = world.is_seated(*player);
+      Vec3 position = transform.translation;
+      if (seated) position = world.seat_world(*player).value_or(position);
+      character::PoseInput pose_input;
+      pose_input.pose = pose_of(*state);
+      const vexa_core::world::HeldItem* held = state->held ? &*state->held : nullptr;
+      pose_input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
+      if (held != nullptr) pose_input.item_size = held->size;
+      pose_input.color = state->primitive.color;
+      pose_input.look_yaw = state->aim_yaw;
+      pose_input.look_pitch = state->aim_pitch;
+      pose_input.vertical_speed = state->state.vertical_speed;
+      pose_input.submersion = state->state.immersion;
+      pose_input.grounded = state->state.grounded;
+      pose_input.swimming = state->state.swimming;
+      pose_input.charging = state->charging;
+      pose_input.seated = seated;
+      pose_input.body_kind = static_cast<std::uint8_t>(state->body.kind);
+      push_character(out, *player, object.id, position, pose_input, held, state->state.heading, world.look(*player), dt);
+    } else if (const Rig* rig = object.rig ? scratch_->rig(simulation, *object.rig) : nullptr) {
+      push_rig(out, object.id, transform, character::LookView(*rig), BodyKind::Walker, object.primitive.color, dt);
+    } else {
+      out.push_back(Visual{std::nullopt, object.primitive, object.id, 0, transform});
+    }
+  }
+
+  // The own character where the prediction puts it.
+  if (!input.own_id || !input.own_net_id || !input.own_position || !input.own_primitive) return;
+  const bool seated = world.is_seated(*input.own_id);
+  Vec3 position = *input.own_position;
+  if (seated) position = world.seat_world(*input.own_id).value_or(position);
+  const vexa_net::PlayerState* own = world.state_of(*input.own_id);
+  const auto predicted = simulation.player_state(*input.own_id);
+  character::PoseInput pose_input;
+  pose_input.charge = input.charge;
+  const vexa_core::world::HeldItem* held = own != nullptr && own->held ? &*own->held : nullptr;
+  if (own != nullptr) pose_input.pose = pose_of(*own);
+  pose_input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
+  if (held != nullptr) pose_input.item_size = held->size;
+  pose_input.color = input.own_primitive->color;
+  pose_input.look_yaw = input.look_yaw;
+  pose_input.look_pitch = input.look_pitch;
+  if (predicted) {
+    pose_input.vertical_speed = predicted->second.vertical_speed;
+    pose_input.submersion = predicted->second.immersion;
+    pose_input.grounded = predicted->second.grounded;
+    pose_input.swimming = predicted->second.swimming;
+  }
+  pose_input.seated = seated;
+  pose_input.body_kind = static_cast<std::uint8_t>(own != nullptr ? own->body.kind : BodyKind::Walker);
+  push_character(out, *input.own_id, *input.own_net_id, position, pose_input, held,
+                 predicted ? predicted->second.heading : 0.0F, world.look(*input.own_id), dt);
 }
 
 }  // namespace vexa_client::game

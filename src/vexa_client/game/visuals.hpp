@@ -23,11 +23,16 @@
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/primitive.hpp"
 #include "vexa_core/world/transform.hpp"
+#include <span>
 
 namespace vexa_sim {
 class Simulation;
 struct DrawnPrimitive;
 }  // namespace vexa_sim
+
+namespace vexa_net {
+struct PlayerState;
+}
 
 namespace vexa_client::game {
 
@@ -68,6 +73,14 @@ struct VisualsInput {
   float look_pitch = 0.0F;
   std::optional<float> charge;  // the local charge, min(charge, 1), while charging
   const std::map<PlayerId, vexa_core::character::CharacterLook>* looks = nullptr;  // received from the server
+
+  // Online only: the snapshot pair of the render tick (characters are drawn
+  // from it, and not at all without one), the newest player states and the
+  // own character's primitive.
+  bool online = false;
+  const struct Interpolation* interpolation = nullptr;
+  std::span<const vexa_net::PlayerState> players;
+  std::optional<vexa_core::world::Primitive> own_primitive;
 };
 
 // A rig as a look (scale 1, neutral face, nothing worn): the running game's
@@ -113,6 +126,9 @@ class WorldVisuals {
 
  private:
   struct Scratch;
+  struct OfflineWorld;
+  void push_snapshot_objects(const VisualsInput& input, const OfflineWorld& world, float dt, std::vector<Visual>& out);
+
   double previous_clock_ = 0.0;
   std::unordered_map<PlayerId, character::Motion> character_motions_;
   std::unordered_map<NetId, character::Motion> rig_motions_;

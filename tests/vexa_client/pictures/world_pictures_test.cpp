@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -89,7 +90,7 @@ class WorldPictures : public ::testing::Test {
                                                     .offline = true,
                                                     .own_id = local_player,
                                                     .clock = static_cast<double>(simulation.tick),
-                                                    .announcements = announcements_,
+                                                    .announcements = &announcements_,
                                                     .inventory = inventory_,
                                                     .selected = selected});
     if (offline.client) {
@@ -187,7 +188,7 @@ class WorldPictures : public ::testing::Test {
   vexa_render::renderer::DrawList draw_list_;
   view::WorldDrawState draw_state_;
   std::vector<input::ScreenButton> buttons_;
-  std::vector<std::pair<double, std::string>> announcements_;
+  std::deque<std::pair<double, std::string>> announcements_;
   std::vector<std::pair<std::string, std::uint32_t>> inventory_;
   glm::mat4 view_proj_{1.0F};
   glm::vec3 origin_{0.0F};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,9 +65,9 @@ vexa_sim::Simulation world_with_areas() {
 
 TEST(HudModel, AnnouncementsKeepTheNewestFourAndFadeAfterSixSeconds) {
   const vexa_sim::Simulation simulation = vexa_sim::Simulation::empty();
-  const std::vector<std::pair<double, std::string>> queued = {
+  const std::deque<std::pair<double, std::string>> queued = {
       {0.0, "первое"}, {30.0, "второе"}, {600.0 - 390.0, "третье"}, {600.0 - 420.0, "четвёртое"}, {600.0, "пятое"}};
-  const Hud hud = build_hud(HudSource{.simulation = simulation, .clock = 600.0, .announcements = queued});
+  const Hud hud = build_hud(HudSource{.simulation = simulation, .clock = 600.0, .announcements = &queued});
   const std::vector<std::pair<std::string, float>> expected = {
       {"второе", 0.0F}, {"третье", 0.5F}, {"четвёртое", 0.0F}, {"пятое", 1.0F}};
   EXPECT_EQ(hud.announcements, expected);
@@ -156,9 +158,10 @@ TEST(HudModel, HeldItemTellsWhatItLacksAndHowItIsUsed) {
 TEST(HudModel, ScriptTextsFillFreeSlotsAndLabelsNeedKnownObjects) {
   vexa_game::validate::Game game = vexa_game::bundled();
   const vexa_sim::Simulation simulation = vexa_sim::Simulation::from_world(game, std::nullopt, 1, true);
-  const std::vector<std::pair<std::string, ScreenText>> server = {{"bottom", {"снизу", {1, 1, 1}}},
-                                                                  {"top", {"от сервера", {1, 1, 1}}}};
-  Hud hud = build_hud(HudSource{.simulation = simulation, .screen_texts = server});
+  const std::map<std::string, ScreenText> server = {{"bottom", {"снизу", {1, 1, 1}}},
+                                                    {"top", {"от сервера", {1, 1, 1}}},
+                                                    {"elsewhere", {"никогда", {1, 1, 1}}}};
+  Hud hud = build_hud(HudSource{.simulation = simulation, .screen_texts = &server});
   ASSERT_EQ(hud.texts.size(), 2U);
   EXPECT_EQ(hud.texts[0].first, "top");
 
