@@ -17,6 +17,7 @@ struct Settings {
   std::mutex mutex;
   Filter filter = default_filter();
   std::shared_ptr<spdlog::sinks::sink> sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> extra_sinks;
 };
 
 Settings& settings() {
@@ -156,12 +157,21 @@ void setup_from_environment() {
   setup(*filter);
 }
 
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
+  auto& state = settings();
+  std::lock_guard lock(state.mutex);
+  state.extra_sinks.push_back(sink);
+  spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& existing) { existing->sinks().push_back(sink); });
+}
+
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   auto& state = settings();
   std::lock_guard lock(state.mutex);
   const std::string name(target);
   if (auto existing = spdlog::get(name)) return existing;
-  auto created = std::make_shared<spdlog::logger>(name, state.sink);
+  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks{state.sink};
+  sinks.insert(sinks.end(), state.extra_sinks.begin(), state.extra_sinks.end());
+  auto created = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
   created->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %n: %v", spdlog::pattern_time_type::utc);
   created->set_level(state.filter.level_for(name));
   spdlog::register_logger(created);

@@ -45,6 +45,10 @@ void setup(const Filter& filter);
 // Reads VEXA_LOG (a bad value is reported and the default kept) and calls setup.
 void setup_from_environment();
 
+// Adds a sink to every logger made so far and from now on (tests capture
+// records through it).
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
+
 // The logger of one module path; created on first use, shared afterwards.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
