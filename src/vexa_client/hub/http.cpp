@@ -206,9 +206,12 @@ std::expected<void, std::string> add_pem_roots(asio::ssl::context& context, cons
 }  // namespace
 
 std::expected<Client, std::string> make_client(const std::optional<std::string>& tls_ca,
-                                               std::chrono::milliseconds total) {
+                                               std::chrono::milliseconds total, bool secure) {
   Client client;
   client.total = total;
+  // Loading the system roots is costly; plain addresses skip it unless an
+  // extra bundle must be checked.
+  if (!secure && !tls_ca) return client;
   try {
     client.tls = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
   } catch (const std::exception& error) {
@@ -229,6 +232,9 @@ std::expected<Response, Failure> exchange(const Client& client, const Request& r
   auto target = split_address(request.url);
   if (!target) return std::unexpected(Failure{Failure::Kind::other, target.error()});
   asio::io_context io(1);
+  if (target->secure && !client.tls) {
+    return std::unexpected(Failure{Failure::Kind::other, "TLS: клиент собран без TLS"});
+  }
   if (!target->secure) {
     beast::tcp_stream stream(io);
     return run_with_deadline(io, stream, client, *target, request);

@@ -46,9 +46,10 @@ struct Request {
 };
 
 // The client for `tls_ca` (PEM bytes of extra trusted roots); the error is
-// "VEXA_TLS_CA: ..." for a bundle that cannot be read.
+// "VEXA_TLS_CA: ..." for a bundle that cannot be read. `secure` says whether
+// it will speak HTTPS.
 std::expected<Client, std::string> make_client(const std::optional<std::string>& tls_ca,
-                                               std::chrono::milliseconds total);
+                                               std::chrono::milliseconds total, bool secure);
 
 std::expected<Response, Failure> exchange(const Client& client, const Request& request);
 

@@ -45,7 +45,9 @@ Hub::Hub(std::string_view base_address, Auth who, std::optional<std::string> ca_
   while (!base.empty() && base.back() == '/') base.pop_back();
 }
 
-std::expected<Client, std::string> Hub::client() const { return make_client(tls_ca, limits.request); }
+std::expected<Client, std::string> Hub::client() const {
+  return make_client(tls_ca, limits.request, base.starts_with("https:") || base.starts_with("HTTPS:"));
+}
 
 std::expected<std::vector<Listing>, std::string> Hub::games() const {
   auto http = client();

@@ -254,7 +254,8 @@ std::expected<SignedIn, std::string> Hub::sign_in(const std::string& label,
   const auto state = random_url_safe(16);
   const auto challenge = pkce_challenge(verifier);
 
-  auto page = boost::urls::parse_absolute_uri(base + "/desktop/login");
+  const std::string page_text = base + "/desktop/login";
+  auto page = boost::urls::parse_absolute_uri(page_text);
   if (!page) return std::unexpected(page.error().message());
   boost::urls::url address(*page);
   address.params().append({"port", std::to_string(listener->port())});

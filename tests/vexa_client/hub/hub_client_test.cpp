@@ -60,18 +60,20 @@ TEST(HubClient, OneDeadlineCoversTheWholeExchange) {
   TestHub server;
   const std::string body = "[" + listing_json("a") + "]";
   server.script("GET", "/api/games",
-                {HubReply{200, body, {}, 400ms}, HubReply{200, body, {}, 0ms, 400ms}, HubReply{200, body}});
+                {HubReply{200, body, {}, 3000ms}, HubReply{200, body, {}, 0ms, 3000ms}, HubReply{200, body}});
   Limits limits = quick();
   limits.request = 150ms;
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
   auto before_status = guest(server, limits).games();
   ASSERT_FALSE(before_status);
   EXPECT_EQ(before_status.error().rfind("хаб недоступен: ", 0), 0u) << before_status.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   // A status in time but a body that trickles past the limit is a body failure.
+  start = std::chrono::steady_clock::now();
   auto mid_body = guest(server, limits).games();
   ASSERT_FALSE(mid_body);
   EXPECT_EQ(mid_body.error().rfind("список игр: ", 0), 0u) << mid_body.error();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
   EXPECT_TRUE(guest(server, limits).games());
 }
 
@@ -138,7 +140,7 @@ TEST(HubClient, TicketReplies) {
       {"403 with error", {HubReply{403, R"({"error":"игра закрыта"})"}}, "игра закрыта", 1},
       {"201 with empty error", {HubReply{201, R"({"error":""})"}}, "хаб ответил 201 Created", 1},
       {"500 without JSON", {HubReply{500, "<html>"}}, "хаб ответил 500 Internal Server Error", 1},
-      {"unknown status", {HubReply{599, ""}}, "хаб ответил 599", 1},
+      {"unknown status", {HubReply{299, ""}}, "хаб ответил 299", 1},
       {"ten 202", {HubReply{202, R"({"retry_after_ms":1})"}}, "сервер игры не успел подготовиться, попробуйте ещё раз",
        10},
   };
