@@ -5,21 +5,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../../tests/vexa_sim/offline_game.hpp"
+#include "vexa_game/bundled.hpp"
+#include "vexa_sim/offline/offline_loop.hpp"
 
 namespace {
 
 using vexa_sim::PlayerId;
-using vexa_sim::testing::OfflineGame;
+using vexa_sim::offline::OfflineLoop;
 
 // Past the launch (tick 121) and the 3 s countdown (tick 301).
 constexpr std::uint64_t warm_ticks = 360;
 
 void play(benchmark::State& state, bool scripts) {
-  OfflineGame game(scripts);
-  game.add_helper(PlayerId{1}, "Гость");
-  game.keep_outputs = false;
-  game.run_until(warm_ticks);
+  OfflineLoop game(vexa_game::bundled(), scripts);
+  game.simulation.add_player(PlayerId{1}, "Гость");
+  while (game.simulation.tick < warm_ticks) game.tick();
   for (auto _ : state) game.tick();
   state.counters["tick"] = static_cast<double>(game.simulation.tick);
 }
@@ -29,11 +29,10 @@ void BM_TickWithScripts(benchmark::State& state) { play(state, true); }
 
 // One update of the screen script alone (a tick runs one every 6 ticks).
 void BM_ClientScriptUpdate(benchmark::State& state) {
-  OfflineGame game(true);
-  game.add_helper(PlayerId{1}, "Гость");
-  game.keep_outputs = false;
-  game.run_until(warm_ticks);
-  for (auto _ : state) game.update_client();
+  OfflineLoop game(vexa_game::bundled(), true);
+  game.simulation.add_player(PlayerId{1}, "Гость");
+  while (game.simulation.tick < warm_ticks) game.tick();
+  for (auto _ : state) game.run_client();
 }
 
 BENCHMARK(BM_TickWithoutScripts)->Unit(benchmark::kMicrosecond);

@@ -82,6 +82,13 @@ class Sender {
     return state_->receiver_alive;
   }
 
+  // Items pushed and not yet taken.
+  std::size_t size() const {
+    if (!state_) return 0;
+    std::lock_guard lock(state_->mutex);
+    return state_->count;
+  }
+
   // Marks the sending end gone; the receiver still gets what was pushed.
   void close() {
     if (!state_) return;

@@ -13,11 +13,23 @@
 
 namespace vexa_client {
 
+// The hub this client is built for, used when VEXA_HUB is not set. It and the
+// prefix below must match that hub.
+inline constexpr std::string_view builtin_hub_origin = "https://hub.nimbra.games";
+
 // The hub puts these four characters in front of every device token it issues.
 inline constexpr std::string_view device_token_prefix = "nbd_";
+static_assert(device_token_prefix.size() == 4);
+
+// The directory name inside the user's configuration base, and the token files in it.
+inline constexpr std::string_view config_dir_name = "nimbra";
+inline constexpr std::string_view device_token_file = "device-token";
+inline constexpr std::string_view player_token_file = "token";
 
 // The configuration directory ("nimbra" under XDG_CONFIG_HOME, else under
-// $HOME/.config), or none when neither names a place. Finding it creates nothing.
+// $HOME/.config), or none when neither names a place. Only absolute bases
+// count: an empty or relative one is ignored, so tokens never land in whatever
+// the current directory happens to be. Finding it creates nothing.
 std::optional<std::filesystem::path> config_dir();
 
 // The trimmed device token of the "device-token" file, or none.

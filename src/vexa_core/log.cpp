@@ -1,5 +1,6 @@
 #include "vexa_core/log.hpp"
 
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <cstdint>
@@ -12,12 +13,20 @@ namespace vexa_core::log {
 namespace {
 
 // Logging is process-wide by nature: the filter and the sink live here, behind a
-// mutex, so that loggers created on any thread see the same settings.
+// mutex, so that loggers created on any thread see the same settings. Every
+// logger writes to one distributing sink (standard error, plus whatever
+// `add_sink` attached), which has its own lock, so sinks can be added while
+// other threads log.
 struct Settings {
   std::mutex mutex;
   Filter filter = default_filter();
-  std::shared_ptr<spdlog::sinks::sink> sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-  std::vector<std::shared_ptr<spdlog::sinks::sink>> extra_sinks;
+  std::shared_ptr<spdlog::sinks::dist_sink_mt> sink = make_sink();
+
+  static std::shared_ptr<spdlog::sinks::dist_sink_mt> make_sink() {
+    auto made = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    made->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    return made;
+  }
 };
 
 Settings& settings() {
@@ -157,25 +166,20 @@ void setup_from_environment() {
   setup(*filter);
 }
 
-void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) {
-  auto& state = settings();
-  std::lock_guard lock(state.mutex);
-  state.extra_sinks.push_back(sink);
-  spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& existing) { existing->sinks().push_back(sink); });
-}
-
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   auto& state = settings();
   std::lock_guard lock(state.mutex);
   const std::string name(target);
   if (auto existing = spdlog::get(name)) return existing;
-  std::vector<std::shared_ptr<spdlog::sinks::sink>> sinks{state.sink};
-  sinks.insert(sinks.end(), state.extra_sinks.begin(), state.extra_sinks.end());
-  auto created = std::make_shared<spdlog::logger>(name, sinks.begin(), sinks.end());
+  auto created = std::make_shared<spdlog::logger>(name, state.sink);
   created->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %n: %v", spdlog::pattern_time_type::utc);
   created->set_level(state.filter.level_for(name));
   spdlog::register_logger(created);
   return created;
 }
+
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) { settings().sink->add_sink(std::move(sink)); }
+
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) { settings().sink->remove_sink(sink); }
 
 }  // namespace vexa_core::log

@@ -45,11 +45,13 @@ void setup(const Filter& filter);
 // Reads VEXA_LOG (a bad value is reported and the default kept) and calls setup.
 void setup_from_environment();
 
-// Adds a sink to every logger made so far and from now on (tests capture
-// records through it).
-void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
-
 // The logger of one module path; created on first use, shared afterwards.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
+
+// Adds a sink beside standard error that every logger, made before or after,
+// writes to; for test capture and diagnostics. Records still pass each
+// logger's filter level first.
+void add_sink(std::shared_ptr<spdlog::sinks::sink> sink);
+void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink);
 
 }  // namespace vexa_core::log

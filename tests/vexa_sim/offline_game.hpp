@@ -1,36 +1,29 @@
 #pragma once
-// The built-in game played offline without a window, the way the client game
-// view plays it: an authoritative simulation with seed 1, the server scripts
-// run after every tick, the client scripts of the local player updated every
-// 6 ticks with the effect events the server scripts sent it. What the
-// scripts produce is kept for the tests to read.
+// The built-in game played offline without a window through the offline loop
+// the client game view uses, with a transcript of what the scripts produced
+// for the tests to read.
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "vexa_game/bundled.hpp"
-#include "vexa_sim/client_scripts/client_players.hpp"
-#include "vexa_sim/client_scripts/client_scripts.hpp"
-#include "vexa_sim/scripting/script_runner.hpp"
-#include "vexa_sim/simulation.hpp"
+#include "vexa_sim/offline/offline_loop.hpp"
 
 namespace vexa_sim::testing {
 
-inline constexpr PlayerId local_player{0};
-inline constexpr std::uint64_t client_update_interval = 6;
+using offline::local_player;
+inline constexpr std::uint64_t client_update_interval = offline::client_script_interval;
 
 class OfflineGame {
  public:
-  vexa_game::validate::Game game = vexa_game::bundled();
-  Simulation simulation = Simulation::from_world(game, std::nullopt, 1, true);
-  std::optional<scripting::ScriptRunner> runner;
-  std::optional<client_scripts::ClientScripts> client;
-  bool with_scripts = true;
+  offline::OfflineLoop loop;
+  Simulation& simulation = loop.simulation;
+  std::optional<scripting::ScriptRunner>& runner = loop.runner;
+  std::optional<client_scripts::ClientScripts>& client = loop.client;
 
   // Kept while `keep_outputs` is set: what the scripts said, in order.
   bool keep_outputs = true;
@@ -42,12 +35,9 @@ class OfflineGame {
   std::vector<client_scripts::ClientEffect> effects;
   std::vector<std::string> errors;               // of both sides
 
-  explicit OfflineGame(bool scripts = true) : with_scripts(scripts) {
-    simulation.add_player(local_player, "Игрок");
-    if (!with_scripts) return;
-    if (auto made = scripting::ScriptRunner::create(game)) runner.emplace(std::move(*made));
-    if (auto made = client_scripts::ClientScripts::create(game); made && *made) client.emplace(std::move(**made));
-  }
+  explicit OfflineGame(bool scripts = true) : loop(vexa_game::bundled(), scripts) {}
+  OfflineGame(const OfflineGame&) = delete;
+  OfflineGame& operator=(const OfflineGame&) = delete;
 
   void add_helper(PlayerId id, std::string_view name) { simulation.add_player(id, name); }
 
@@ -57,14 +47,13 @@ class OfflineGame {
     if (keep_outputs) {
       for (const auto& queued : simulation.runtime.events) note(events, std::string(game::handler_name(queued.event)));
     }
-    if (!with_scripts) {
-      simulation.runtime.events.clear();
-      return;
+    const bool client_ran = loop.after_step();
+    if (keep_outputs) {
+      for (const auto& [scope, text] : loop.last.announcements) note(announcements, text);
+      for (const auto& text : loop.last.told) note(told, text);
+      errors.insert(errors.end(), loop.last.errors.begin(), loop.last.errors.end());
     }
-    for (auto& [scope, text] : runner->run(simulation)) note(announcements, text);
-    route_privates();
-    take(runner->errors);
-    if (client && simulation.tick - last_update_ >= client_update_interval) update_client();
+    if (client_ran) take_client_outputs();
   }
 
   void run_until(std::uint64_t tick) {
@@ -75,16 +64,8 @@ class OfflineGame {
 
   // One update of the client scripts with what the local player sees now.
   void update_client() {
-    last_update_ = simulation.tick;
-    const auto players = client_scripts::client_players(simulation, local_player);
-    client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players, pending_,
-                                      own_scope()};
-    client->update(simulation, input);  // the built-in game's screen sends no actions
-    pending_.clear();
-    take(client->errors);
-    std::vector<client_scripts::ClientEffect> taken = client->take_effects();
-    if (keep_outputs) effects.insert(effects.end(), taken.begin(), taken.end());
-    note_screen();
+    loop.run_client();
+    take_client_outputs();
   }
 
   // The screen text of a slot now, empty when there is none.
@@ -97,8 +78,6 @@ class OfflineGame {
   }
 
  private:
-  std::uint64_t last_update_ = 0;
-  std::vector<client_scripts::ClientEvent> pending_;
   std::vector<std::pair<std::string, std::string>> shown_;  // (slot, text) as last seen
   std::vector<std::pair<std::string, std::string>> labelled_;  // (object, label) as last seen
 
@@ -106,36 +85,14 @@ class OfflineGame {
     if (keep_outputs) list.push_back(std::to_string(simulation.tick) + ": " + text);
   }
 
-  void take(std::vector<std::string>& from) {
-    if (keep_outputs) errors.insert(errors.end(), from.begin(), from.end());
-    from.clear();
-  }
-
-  // Private outputs for the local player: texts are noted, effect events wait
-  // for the next client update.
-  void route_privates() {
-    const Scope own = own_scope();
-    for (scripting::Private& output : runner->privates) {
-      if (const auto* announce = std::get_if<scripting::privates::Announce>(&output.value)) {
-        if (announce->player == local_player) note(told, announce->text);
-      } else if (auto* event = std::get_if<scripting::privates::Event>(&output.value)) {
-        const bool mine = std::visit(
-            [&](const auto& target) {
-              if constexpr (std::is_same_v<std::decay_t<decltype(target)>, Scope>) {
-                return target == own;
-              } else {
-                return target == local_player;
-              }
-            },
-            event->target);
-        if (mine) pending_.push_back(std::move(event->event));
-      }
-    }
-    runner->privates.clear();
+  void take_client_outputs() {
+    if (!keep_outputs) return;
+    errors.insert(errors.end(), loop.last_client.errors.begin(), loop.last_client.errors.end());
+    effects.insert(effects.end(), loop.last_client.effects.begin(), loop.last_client.effects.end());
+    note_screen();
   }
 
   void note_screen() {
-    if (!keep_outputs) return;
     for (const char* slot : {"top", "center", "bottom"}) {
       std::string now = screen_text(slot);
       auto seen = std::find_if(shown_.begin(), shown_.end(), [&](const auto& entry) { return entry.first == slot; });

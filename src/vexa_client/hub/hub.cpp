@@ -122,7 +122,7 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const {
       if (!reply->body) return std::unexpected("билет: " + reply->body.error());
       auto play = read_play_reply(*reply->body);
       if (!play) return std::unexpected("билет: " + play.error());
-      return Ticket{std::move(play->url), std::move(play->ticket)};
+      return Ticket{std::move(play->url), std::move(play->ticket)};  // address, ticket
     }
     Refusal refusal;
     if (reply->body) refusal = read_refusal(*reply->body).value_or(Refusal{});

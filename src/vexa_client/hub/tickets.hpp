@@ -12,16 +12,16 @@
 
 namespace vexa_client::hub {
 
-class HubTickets {
+class HubTickets : public game::TicketSource {
  public:
   using Result = std::expected<Ticket, std::string>;
 
   HubTickets(Hub hub, std::string slug);
 
-  void request();
+  void request() override;
   // Nothing while no request is pending or it still runs; else its result
   // (an error text, or the server address and ticket).
-  std::optional<Result> poll();
+  std::optional<Result> poll() override;
 
   bool pending() const { return pending_.has_value(); }
   const Hub& hub() const { return hub_; }

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "vexa_client/game/status.hpp"
+
 namespace vexa_client::hub {
 
 // The wire-protocol version a listed game must speak to be playable.
@@ -59,11 +61,8 @@ struct SignedIn {
   std::string name;
 };
 
-// The server address and the one-time play ticket for it.
-struct Ticket {
-  std::string url;
-  std::string ticket;
-};
+// The server address and the one-time play ticket for it, as the game view takes them.
+using Ticket = game::Ticket;
 
 // Every wait of the hub client. The defaults are the product's; tests shrink them.
 struct Limits {

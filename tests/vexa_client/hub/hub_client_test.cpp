@@ -150,7 +150,7 @@ TEST(HubClient, TicketReplies) {
     server.script("GET", "/api/games", {HubReply{200, "[" + listing_json("other") + "," + listing_json("g") + "]"}});
     server.script("POST", "/api/games/g/play", c.replies);
     auto result = guest(server).ticket("g");
-    const std::string got = result ? result->url + "|" + result->ticket : result.error();
+    const std::string got = result ? result->address + "|" + result->ticket : result.error();
     if (c.expected.ends_with(": ")) {
       EXPECT_EQ(got.rfind(c.expected, 0), 0u) << got;
     } else {

@@ -12,8 +12,8 @@ namespace {
 using vexa_test::HubReply;
 using vexa_test::TestHub;
 
-const vexa_test::HubCertificates& loopback_certificates() {
-  static const auto certificates = vexa_test::make_hub_certificates({"localhost"}, {"127.0.0.1"});
+const vexa_client::testing::TestPki& loopback_certificates() {
+  static const auto certificates = vexa_client::testing::make_test_pki({"localhost", "127.0.0.1"});
   return certificates;
 }
 
@@ -36,7 +36,7 @@ TEST(HubTls, PeersThatCannotBeTrustedAreRefused) {
   EXPECT_EQ(untrusted.error().rfind("TLS: ", 0), 0u) << untrusted.error();
 
   // Trusted authority, but the certificate names another host.
-  const auto elsewhere = vexa_test::make_hub_certificates({"hub.example"}, {"10.1.2.3"});
+  const auto elsewhere = vexa_client::testing::make_test_pki({"hub.example", "10.1.2.3"});
   TestHub misnamed(elsewhere);
   misnamed.script("GET", "/api/games", one_game());
   auto wrong_name = Hub(misnamed.base(), Auth{}, elsewhere.ca_pem).games();

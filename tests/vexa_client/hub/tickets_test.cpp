@@ -41,7 +41,7 @@ TEST(HubTickets, OneRequestAtATimeAndEachResultOnce) {
   auto first = wait_for([&] { return tickets.poll(); });
   ASSERT_TRUE(first);
   ASSERT_TRUE(*first) << first->error();
-  EXPECT_EQ((*first)->url, "ws://a");
+  EXPECT_EQ((*first)->address, "ws://a");
   EXPECT_EQ((*first)->ticket, "t1");
   EXPECT_FALSE(tickets.pending());
   EXPECT_FALSE(tickets.poll());

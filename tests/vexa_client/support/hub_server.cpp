@@ -128,13 +128,13 @@ struct TestHub::State {
   }
 };
 
-TestHub::TestHub(std::optional<HubCertificates> certificates) : state_(std::make_shared<State>()) {
+TestHub::TestHub(std::optional<vexa_client::testing::TestPki> certificates) : state_(std::make_shared<State>()) {
   auto& state = *state_;
   if (certificates) {
     state.secure = true;
     state.tls.emplace(asio::ssl::context::tls_server);
-    state.tls->use_certificate_chain(asio::buffer(certificates->server_cert_pem));
-    state.tls->use_private_key(asio::buffer(certificates->server_key_pem), asio::ssl::context::pem);
+    state.tls->use_certificate_chain(asio::buffer(certificates->server.certificate_pem));
+    state.tls->use_private_key(asio::buffer(certificates->server.key_pem), asio::ssl::context::pem);
   }
   const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
   state.acceptor.open(loopback.protocol());

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "vexa_client/support/hub_certificates.hpp"
+#include "vexa_client/support/test_certificates.hpp"
 
 namespace vexa_test {
 
@@ -39,7 +39,7 @@ struct RecordedRequest {
 class TestHub {
  public:
   // Plain HTTP without certificates, HTTPS with them.
-  explicit TestHub(std::optional<HubCertificates> tls = std::nullopt);
+  explicit TestHub(std::optional<vexa_client::testing::TestPki> tls = std::nullopt);
   ~TestHub();
   TestHub(const TestHub&) = delete;
   TestHub& operator=(const TestHub&) = delete;

@@ -1,0 +1,231 @@
+#pragma once
+// The client's state of one game: the simulation it shows, the server
+// connection feeding it, the player's own identity, the prediction and
+// interpolation buffers, the client-script bridge and the queues the HUD and
+// the shell read. Offline it plays the built-in game on an authoritative
+// simulation; online it mirrors the server's world. Everything runs on the
+// main thread; the network and ticket threads are only polled.
+//
+// The shell owns one Game, calls `update` once per frame, forwards the
+// player's actions, reads the members it draws and replaces the whole Game
+// when the player goes back to the start menu.
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "vexa_client/game/prediction.hpp"
+#include "vexa_client/game/status.hpp"
+#include "vexa_client/net/connect_options.hpp"
+#include "vexa_client/net/connection.hpp"
+#include "vexa_core/body/body_params.hpp"
+#include "vexa_core/character/look.hpp"
+#include "vexa_core/liquid/liquid_params.hpp"
+#include "vexa_core/time/fixed_step.hpp"
+#include "vexa_core/world/player_input.hpp"
+#include "vexa_core/world/primitive.hpp"
+#include "vexa_core/world/scalar.hpp"
+#include "vexa_game/file/top_level_defs.hpp"
+#include "vexa_game/validate/game.hpp"
+#include "vexa_game/validate/world_kind.hpp"
+#include "vexa_net/client_msg.hpp"
+#include "vexa_net/player_state.hpp"
+#include "vexa_net/server_msg.hpp"
+#include "vexa_sim/client_scripts/client_scripts.hpp"
+#include "vexa_sim/offline/offline_loop.hpp"
+#include "vexa_sim/scripting/script_runner.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_client::game {
+
+using vexa_core::world::PlayerInput;
+using vexa_core::world::Scope;
+using vexa_sim::client_scripts::ClientEffect;
+using vexa_sim::client_scripts::ClientEvent;
+using vexa_sim::client_scripts::ScreenText;
+
+// Reconnection: an immediate attempt, then one after each of 20 waits of
+// 120 ticks (two seconds); the failure of the last falls back offline.
+inline constexpr std::uint32_t max_reconnect_waits = 20;
+inline constexpr double reconnect_wait_ticks = 120.0;
+// Announcements stay 6 s and fade for 1 s.
+inline constexpr double announcement_ticks = 420.0;
+// Uses and item actions share one pause: 15 ticks plus 2 of slack over the server's.
+inline constexpr double use_pause_ticks = 17.0;
+// The client waits this much longer than the server's own action interval.
+inline constexpr double action_slack_ticks = 2.0;
+// Events for the client scripts wait at most this many; the oldest go first.
+// They are only queued while the game has client scripts.
+inline constexpr std::size_t max_client_events = 256;
+// Picking and use prompts reach objects this close to the player.
+inline constexpr float use_reach = 2.0F;
+inline constexpr float pick_slack = 0.25F;
+inline constexpr double never = std::numeric_limits<double>::lowest();
+
+// One item action: select a slot, use the held item, drop it.
+using ItemAction = vexa_net::ItemAction;
+
+// Whether a use of the held item is being charged, and how far (0 to 1).
+struct ChargeState {
+  bool charging = false;
+  float charge = 0.0F;
+};
+
+struct InputAngles {
+  float yaw = 0.0F;
+  float pitch = 0.0F;
+};
+
+struct Inventory {
+  std::vector<std::pair<std::string, std::uint32_t>> items;  // (kind, count) per slot
+  std::optional<std::size_t> selected;
+};
+
+class Game {
+ public:
+  vexa_sim::Simulation sim = vexa_sim::Simulation::empty();
+  std::optional<vexa_sim::scripting::ScriptRunner> runner;  // offline only
+  std::optional<net::native::Connection> connection;
+  net::native::ConnectionLimits connection_limits;  // of every connection this game opens
+  std::string address;
+  net::ConnectOptions options;  // holds the token and ticket: never logged
+  std::unique_ptr<TicketSource> tickets;
+  bool awaiting_ticket = false;
+  Status status;
+  vexa_game::validate::WorldKind world = vexa_game::validate::WorldKind::lobby();
+
+  std::optional<PlayerId> own_id;
+  std::optional<NetId> own_net_id;
+  std::optional<vexa_core::world::Primitive> own_primitive;
+  std::optional<vexa_net::PlayerState> own_state;
+  std::vector<vexa_net::PlayerState> players;  // of the newest snapshot, own included
+
+  std::deque<Snapshot> snapshots;  // oldest first
+  std::deque<std::pair<std::uint32_t, PlayerInput>> pending_inputs;  // sent, not yet acknowledged
+  std::uint32_t input_seq = 0;
+  std::optional<double> clock_offset;
+  std::optional<float> backlog;
+  float time_scale = 1.0F;
+  vexa_core::time::FixedStep step;
+  double clock = 0.0;  // local ticks, fraction included
+  double retry_at = 0.0;
+  OwnView own;
+
+  std::deque<std::pair<double, std::string>> announcements;  // (clock, text), oldest first
+  std::map<std::string, ScreenText> screen_texts;             // by anchor
+  std::optional<vexa_sim::client_scripts::ClientScripts> client_scripts;
+  std::vector<ClientEvent> client_events;
+  std::vector<ClientEffect> client_effects;  // taken by the shell
+  std::vector<std::pair<std::string, std::string>> script_buttons;  // (identifier, caption)
+  std::uint64_t last_script_tick = 0;
+  std::vector<double> action_times;  // per game action, clock of the last accepted send
+  double last_use = never;
+  std::map<PlayerId, vexa_core::character::CharacterLook> looks;  // from the server
+  // The world visuals add their animation memory here (character and rig
+  // motions, the clock of their previous call).
+
+  InputAngles input_angles;
+  vexa_game::file::InputDef input_settings;
+  ChargeState charge_state;
+
+  // --- creation ---
+  static Game idle(std::string address, net::ConnectOptions options);
+  static Game connect_with(std::string address, net::ConnectOptions options);
+  static Game via_hub(std::unique_ptr<TicketSource> source, net::ConnectOptions options);
+  static Game offline();
+  static Game standby();
+
+  Game(Game&&) noexcept = default;
+  Game& operator=(Game&&) noexcept = default;
+  ~Game() = default;
+
+  // --- lifecycle ---
+  void open();
+  void go_offline(std::string reason);
+  void lost_connection(std::string reason);
+  // Encodes and queues a message; dropped without a connection.
+  void send(const vexa_net::ClientMsg& message);
+
+  // --- one frame ---
+  void update(float dt, const PlayerInput& input);
+  void handle(vexa_net::ServerMsg& message);
+
+  // --- prediction ---
+  std::optional<Interpolation> interpolation() const;
+
+  // --- actions: whether carried out or sent ---
+  bool use_nearby();
+  bool use_object(NetId object);
+  bool item_action(const ItemAction& action);
+  bool send_action(std::string_view name, std::vector<vexa_core::world::Scalar> arguments);
+  void press_button(std::string_view id);
+  void click(std::optional<std::string> object, Vec3 point);
+
+  // --- queries ---
+  std::optional<Vec3> my_position() const;
+  std::optional<float> my_heading() const;
+  float my_eye_height() const;
+  float my_scale() const;
+  vexa_core::body::BodyParams my_body() const;
+  std::pair<bool, float> my_swim() const;
+  bool seated() const;
+  Inventory my_inventory() const;
+  std::optional<std::string> object_name(NetId id) const;
+  std::optional<NetId> net_id_of(std::string_view name) const;
+  Vec3 aim_point(Vec3 origin, Vec3 direction) const;
+  std::optional<vexa_core::liquid::LiquidParams> liquid_at(Vec3 point) const;
+  std::optional<std::pair<NetId, std::string>> pick(Vec3 origin, Vec3 direction) const;
+  std::optional<std::pair<NetId, std::string>> nearest_prompt() const;
+  std::optional<vexa_core::world::Transform> vehicle_drawn_pose(NetId vehicle,
+                                                                const std::optional<Interpolation>& interpolation) const;
+  std::optional<Vec3> seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const;
+
+  // --- client-script bridge ---
+  void load_client_scripts(const vexa_game::validate::Game& game);
+  void show(std::string_view anchor, std::string text, Vec3 colour);
+  void announce(std::string text);
+  // Queues an event for the client scripts: only while they exist, capped.
+  void queue_client_event(ClientEvent event);
+
+ private:
+  Game() = default;
+
+  // Update steps.
+  void poll_network();
+  void poll_ticket();
+  void start_reconnect_if_due();
+  void run_ticks(std::uint32_t ticks, const PlayerInput& input);
+  void after_offline_tick();
+  void run_client_scripts();
+
+  // Server messages.
+  void welcome(const vexa_net::ServerMsg::Welcome& message);
+  void refused(const std::string& reason);
+  void take_snapshot(vexa_net::ServerMsg::Snapshot& message);
+  void take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick);
+  void own_view_after_tick();
+  void reset_own_view();
+
+  bool use_allowed();
+
+  vexa_net::ServerMsg incoming_;                         // reused for every decoded message
+  vexa_sim::offline::ScriptOutputs script_outputs_;      // reused after every offline tick
+  std::vector<PlayerInput> replay_;                       // reused by every reconciliation
+  std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
+};
+
+// Whether a pause of `pause_ticks` since `last` is over at `clock`.
+bool rate_allows(double clock, double last, double pause_ticks);
+inline constexpr double rate_tolerance_ticks = 0.001;
+
+// "лобби", or "арена «name»".
+std::string world_text(const vexa_game::validate::WorldKind& world);
+
+}  // namespace vexa_client::game

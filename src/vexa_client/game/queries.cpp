@@ -1,0 +1,201 @@
+// What the shell, the HUD and the world visuals ask about the own player and
+// the world: positions, body, seats, inventory, liquids, prompts and picking.
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "vexa_client/game/game.hpp"
+#include "vexa_core/math/glm_convert.hpp"
+
+namespace vexa_client::game {
+
+namespace {
+
+using vexa_core::body::BodyKind;
+
+Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+
+// Distance from a point to an axis-aligned box (0 inside).
+float box_distance(Vec3 point, Vec3 centre, Vec3 size) {
+  const Vec3 d = sub(point, centre);
+  const Vec3 outside{std::max(std::abs(d.x) - size.x / 2.0F, 0.0F), std::max(std::abs(d.y) - size.y / 2.0F, 0.0F),
+                     std::max(std::abs(d.z) - size.z / 2.0F, 0.0F)};
+  return length(outside);
+}
+
+// How far a seated character is raised: its legs fold onto the seat.
+float seat_lift(const vexa_core::character::CharacterLook& look) {
+  const auto* leg = look.rig.by_role(vexa_core::character::Role::LegR);
+  const float leg_length = leg != nullptr ? leg->size.y : 0.7F;
+  return (0.9F - leg_length + 0.55F) * look.scale;
+}
+
+}  // namespace
+
+std::optional<Vec3> Game::my_position() const {
+  if (own_id && seated()) {
+    const auto seat = sim.vehicle_of(*own_id);
+    if (seat && sim.driver_of(seat->vehicle) != own_id) {
+      std::optional<Interpolation> between;
+      if (status.is<Status::Online>()) between = interpolation();
+      if (auto position = seat_world(*own_id, between)) return position;
+    }
+  }
+  if (!own.ready) return std::nullopt;
+  const float fraction = std::min(step.backlog / vexa_core::time::tick_seconds, 0.999F);
+  return smoothed_position(own, fraction);
+}
+
+std::optional<float> Game::my_heading() const {
+  if (!own_id) return std::nullopt;
+  const auto* info = sim.player_info(*own_id);
+  if (info == nullptr) return std::nullopt;
+  const BodyKind kind = info->body.kind;
+  if (kind == BodyKind::Walker || kind == BodyKind::Mount) return std::nullopt;
+  const auto state = sim.player_state(*own_id);
+  return state ? state->second.heading : 0.0F;
+}
+
+float Game::my_eye_height() const {
+  const auto* info = own_id ? sim.player_info(*own_id) : nullptr;
+  if (info == nullptr) return vexa_core::body::BodyParams{}.eye_height;
+  return info->body.eye_height * info->traits.scale;
+}
+
+float Game::my_scale() const {
+  const auto* info = own_id ? sim.player_info(*own_id) : nullptr;
+  return info == nullptr ? 1.0F : info->traits.scale;
+}
+
+vexa_core::body::BodyParams Game::my_body() const {
+  const auto* info = own_id ? sim.player_info(*own_id) : nullptr;
+  return info == nullptr ? vexa_core::body::BodyParams{} : info->body;
+}
+
+std::pair<bool, float> Game::my_swim() const {
+  if (!own_id) return {false, 0.0F};
+  const auto state = sim.player_state(*own_id);
+  if (!state) return {false, 0.0F};
+  return {state->second.swimming, state->second.immersion};
+}
+
+bool Game::seated() const {
+  const auto* info = own_id ? sim.player_info(*own_id) : nullptr;
+  return info != nullptr && info->seat.has_value();
+}
+
+Inventory Game::my_inventory() const {
+  Inventory result;
+  if (!own_id) return result;
+  if (status.is<Status::Offline>()) {
+    if (const auto* info = sim.player_info(*own_id)) {
+      for (const auto& slot : info->inventory) result.items.emplace_back(slot.kind, slot.count);
+      result.selected = info->selected_slot;
+    }
+    return result;
+  }
+  for (const auto& state : players) {
+    if (state.player != *own_id) continue;
+    for (const auto& entry : state.inventory) result.items.emplace_back(entry.kind, entry.count);
+    if (state.slot) result.selected = *state.slot;
+  }
+  return result;
+}
+
+std::optional<std::string> Game::object_name(NetId id) const { return sim.name_of(id); }
+
+std::optional<NetId> Game::net_id_of(std::string_view name) const { return sim.net_id_of(name); }
+
+Vec3 Game::aim_point(Vec3 origin, Vec3 direction) const { return sim.aim_point(own_id, origin, direction); }
+
+std::optional<vexa_core::liquid::LiquidParams> Game::liquid_at(Vec3 point) const {
+  for (const auto& object : sim.runtime.objects) {
+    if (!object.removed && object.liquid && object.contains_point(point, sim.tick)) return object.liquid;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<NetId, std::string>> Game::pick(Vec3 origin, Vec3 direction) const {
+  if (!own.ready) return std::nullopt;
+  const Vec3 hit = sim.aim_point(own_id, origin, direction);
+  if (auto prompt = sim.prompt_at(hit, own.position)) return std::pair{prompt->id, std::move(prompt->prompt)};
+  if (snapshots.empty()) return std::nullopt;
+  for (const auto& object : snapshots.back().objects) {
+    if (!object.name) continue;
+    if (box_distance(hit, object.translation, object.scale) <= pick_slack &&
+        box_distance(own.position, object.translation, object.scale) <= use_reach) {
+      return std::pair{object.id, *object.name};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<NetId, std::string>> Game::nearest_prompt() const {
+  if (seated() || !own.ready) return std::nullopt;
+  if (auto button = sim.button_in_reach(own.position)) return std::pair{button->id, std::move(button->prompt)};
+  if (snapshots.empty()) return std::nullopt;
+  const vexa_net::ObjectState* best = nullptr;
+  float best_distance = 0.0F;
+  for (const auto& object : snapshots.back().objects) {
+    if (!object.name) continue;
+    const float distance = box_distance(own.position, object.translation, object.scale);
+    if (distance <= use_reach && (best == nullptr || distance < best_distance)) {
+      best = &object;
+      best_distance = distance;
+    }
+  }
+  if (best == nullptr) return std::nullopt;
+  return std::pair{best->id, *best->name};
+}
+
+std::optional<vexa_core::world::Transform> Game::vehicle_drawn_pose(
+    NetId vehicle, const std::optional<Interpolation>& interpolation) const {
+  const auto pose = sim.vehicle_pose(vehicle);
+  if (!pose) return std::nullopt;
+  if (own_id && sim.driver_of(vehicle) == own_id) {
+    // The own car follows the own prediction, not the delayed snapshots.
+    const auto position = my_position();
+    if (!position) return std::nullopt;
+    const auto state = sim.player_state(*own_id);
+    const float yaw = state ? state->second.heading : 0.0F;
+    vexa_core::world::Transform drawn;
+    drawn.translation = *position;
+    drawn.rotation = vexa_core::from_glm(glm::angleAxis(yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
+    drawn.scale = pose->scale;
+    return drawn;
+  }
+  if (interpolation) {
+    if (auto moved = interpolation->moved(vehicle)) return moved;
+  }
+  return pose;
+}
+
+std::optional<Vec3> Game::seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const {
+  std::optional<std::pair<NetId, std::uint8_t>> seat;
+  for (const NetId vehicle : sim.vehicles()) {
+    for (const auto& [seated_player, index] : sim.seats_of(vehicle)) {
+      if (!seat && seated_player == player) seat = std::pair{vehicle, index};
+    }
+  }
+  if (!seat) return std::nullopt;
+  const auto offset = sim.seat_offset(seat->first, seat->second);
+  if (!offset) return std::nullopt;
+  const auto pose = vehicle_drawn_pose(seat->first, interpolation);
+  if (!pose) return std::nullopt;
+
+  const vexa_core::character::CharacterLook fallback;
+  const vexa_core::character::CharacterLook* look = &fallback;
+  if (const auto found = looks.find(player); found != looks.end()) {
+    look = &found->second;
+  } else if (const auto* own_look = sim.player_look(player)) {
+    look = own_look;
+  }
+  const glm::vec3 turned = vexa_core::to_glm(pose->rotation) * vexa_core::to_glm(offset->first);
+  return Vec3{pose->translation.x + turned.x, pose->translation.y + turned.y + seat_lift(*look),
+              pose->translation.z + turned.z};
+}
+
+}  // namespace vexa_client::game

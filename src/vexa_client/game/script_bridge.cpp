@@ -1,0 +1,104 @@
+// The client scripts of the loaded game: loading them, feeding them players,
+// events and the own state every 6 ticks, and taking back their actions,
+// effects and buttons; with the announcement lines and screen texts that the
+// server (or the scripts run offline) fill.
+
+#include <algorithm>
+
+#include "vexa_client/game/game.hpp"
+#include "vexa_client/game/game_log.hpp"
+#include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/client_scripts/client_players.hpp"
+
+namespace vexa_client::game {
+
+namespace {
+
+bool is_anchor(std::string_view anchor) { return anchor == "top" || anchor == "center" || anchor == "bottom"; }
+
+// The team's name in the player's area, when it has a valid team there.
+std::optional<std::string> team_name(const vexa_sim::Simulation& sim, Scope scope, std::optional<std::size_t> team) {
+  if (!team) return std::nullopt;
+  const auto* area = sim.runtime.area(scope);
+  if (area == nullptr || *team >= area->teams.size()) return std::nullopt;
+  return area->teams[*team].name;
+}
+
+}  // namespace
+
+void Game::load_client_scripts(const vexa_game::validate::Game& game) {
+  std::optional<std::string> error;
+  client_scripts = vexa_sim::offline::start_client_scripts(game, error);
+  if (error) game_log()->error(say(texts::client_scripts_not_started, *error));
+  action_times.assign(game.actions.size(), never);
+  last_use = never;
+  input_settings = game.input;
+  client_events.clear();
+  client_effects.clear();
+  script_buttons.clear();
+  looks.clear();
+}
+
+void Game::queue_client_event(ClientEvent event) {
+  // Without client scripts nobody would ever take the event.
+  if (!client_scripts) return;
+  if (client_events.size() >= max_client_events) client_events.erase(client_events.begin());
+  client_events.push_back(std::move(event));
+}
+
+void Game::run_client_scripts() {
+  client_players_.clear();
+  if (status.is<Status::Offline>()) {
+    client_players_ = vexa_sim::client_scripts::client_players(sim, own_id);
+  } else {
+    for (const auto& state : players) {
+      vexa_sim::client_scripts::ClientPlayer player;
+      player.id = state.player;
+      player.name = state.name;
+      player.scope = state.scope;
+      player.team = team_name(sim, state.scope, state.team);
+      player.score = state.score;
+      player.data = state.data;
+      for (const auto& entry : state.inventory) player.inventory.emplace_back(entry.kind, entry.count);
+      if (state.slot) player.held = *state.slot;
+      client_players_.push_back(std::move(player));
+    }
+  }
+  Scope scope = Scope::lobby();
+  const auto mine = std::find_if(players.begin(), players.end(),
+                                 [&](const auto& state) { return own_id && state.player == *own_id; });
+  if (mine != players.end()) {
+    scope = mine->scope;
+  } else if (own_id && sim.runtime.players.contains(*own_id)) {
+    scope = sim.scope_of(*own_id);
+  }
+  const vexa_sim::client_scripts::UpdateInput input{
+      own_id, own.ready ? std::optional<Vec3>(own.position) : std::nullopt, client_players_, client_events, scope};
+  auto outputs = vexa_sim::offline::run_client_scripts(*client_scripts, sim, input);
+  client_events.clear();
+  for (const std::string& error : outputs.errors) game_log()->warn(say(texts::client_script_failed, error));
+  client_effects.insert(client_effects.end(), std::make_move_iterator(outputs.effects.begin()),
+                        std::make_move_iterator(outputs.effects.end()));
+  script_buttons = client_scripts->buttons();
+  for (auto& [name, arguments] : outputs.actions) send_action(name, std::move(arguments));
+}
+
+void Game::show(std::string_view anchor, std::string text, Vec3 colour) {
+  if (!is_anchor(anchor)) return;
+  if (vexa_core::text::is_blank(text)) {
+    screen_texts.erase(std::string(anchor));
+    return;
+  }
+  screen_texts[std::string(anchor)] = ScreenText{std::move(text), colour};
+}
+
+void Game::announce(std::string text) {
+  game_log()->info(say(texts::announcement, text));
+  if (!announcements.empty() && announcements.back().second == text) {
+    announcements.back().first = clock;
+    return;
+  }
+  announcements.emplace_back(clock, std::move(text));
+}
+
+}  // namespace vexa_client::game

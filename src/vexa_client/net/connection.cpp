@@ -1,0 +1,74 @@
+#include "vexa_client/net/connection.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "vexa_client/net/network_thread.hpp"
+#include "vexa_client/net/tls_config.hpp"
+
+namespace vexa_client::net::native {
+namespace {
+
+// Handed-back Data buffers above this capacity are freed instead of reused.
+constexpr std::size_t max_recycled_capacity = 1 << 20;
+
+}  // namespace
+
+std::expected<Connection, std::string> Connection::connect(std::string_view address, const ConnectOptions& options) {
+  return connect(address, options, ConnectionLimits{});
+}
+
+std::expected<Connection, std::string> Connection::connect(std::string_view address, const ConnectOptions& options,
+                                                           const ConnectionLimits& limits) {
+  // Only a secure address looks at the extra roots; a plain one never parses them.
+  TlsContext tls;
+  if (address.starts_with("wss://")) {
+    auto made = make_tls_context(options.tls_ca);
+    if (!made) return std::unexpected(std::move(made.error()));
+    tls = std::move(*made);
+  }
+  auto [outgoing_sender, outgoing_receiver] = make_channel<Bytes>();
+  auto [event_sender, event_receiver] = make_channel<NetEvent>();
+  auto [written_sender, written_receiver] = make_channel<Bytes>();
+  auto [spare_sender, spare_receiver] = make_channel<Bytes>();
+  auto started = start_network_thread(NetworkThreadStart{std::string(address), std::move(tls), limits,
+                                                         std::move(outgoing_receiver), std::move(event_sender),
+                                                         std::move(written_sender), std::move(spare_receiver)});
+  if (!started) return std::unexpected("сетевой поток не запустился: " + started.error());
+  Connection connection(std::move(event_receiver), std::move(outgoing_sender));
+  connection.written_ = std::move(written_receiver);
+  connection.spare_ = std::move(spare_sender);
+  return connection;
+}
+
+Connection Connection::from_queues(Receiver<NetEvent> events, Sender<Bytes> outgoing) {
+  return Connection(std::move(events), std::move(outgoing));
+}
+
+std::optional<NetEvent> Connection::poll() {
+  if (closed_) return std::nullopt;
+  if (auto event = events_.try_pop()) {
+    if (std::holds_alternative<Closed>(*event)) closed_ = true;
+    return event;
+  }
+  // Checked in one step, so an event pushed just before the thread ended is
+  // still taken by the next poll instead of being lost.
+  if (!events_.finished()) return std::nullopt;
+  closed_ = true;
+  return NetEvent{Closed{"сетевой поток завершился"}};
+}
+
+void Connection::send(Bytes message) { outgoing_.push(std::move(message)); }
+
+Bytes Connection::take_buffer() {
+  if (auto buffer = written_.try_pop()) return std::move(*buffer);
+  return {};
+}
+
+void Connection::recycle(Bytes bytes) {
+  if (bytes.capacity() > max_recycled_capacity) return;
+  bytes.clear();
+  spare_.push(std::move(bytes));
+}
+
+}  // namespace vexa_client::net::native

@@ -1,0 +1,212 @@
+// The game-server connection against a real WebSocket server on 127.0.0.1:
+// event order, whole messages both ways, every way a connection ends, and a
+// dropped handle whose thread ends on its own.
+
+#include "vexa_client/net/connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "vexa_client/net/polling.hpp"
+#include "vexa_client/support/test_game_server.hpp"
+#include "vexa_net/message_codec.hpp"
+
+namespace vexa_client::net {
+namespace {
+
+using namespace polling;
+using vexa_client::testing::Step;
+using vexa_client::testing::Conversation;
+using vexa_client::testing::Frame;
+using vexa_client::testing::Opening;
+using vexa_client::testing::TestGameServer;
+namespace step = vexa_client::testing::step;
+
+Bytes input_message(std::uint32_t seq) {
+  vexa_net::ClientMsg message{vexa_net::ClientMsg::Input{seq, {}}};
+  return vexa_net::encode_client_msg(message).value();
+}
+
+std::vector<std::uint32_t> input_sequence(const TestGameServer& server) {
+  std::vector<std::uint32_t> seqs;
+  for (const auto& [connection, message] : server.received()) {
+    if (const auto* input = std::get_if<vexa_net::ClientMsg::Input>(&message.value)) seqs.push_back(input->seq);
+  }
+  return seqs;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+std::uint16_t closed_port() {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+  return acceptor.local_endpoint().port();
+}
+
+TEST(ConnectionTest, DeliversConnectedThenEachBinaryMessageWholeAndInOrder) {
+  const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"привет"}};
+  const Bytes notice_bytes = vexa_net::encode_server_msg(notice).value();
+  const Bytes big(300'000, 0x5A);  // several TCP segments, still one message
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::Receive{}, step::SendBytes{{1, 2, 3}}, step::Send{notice}, step::SendBytes{big}}}});
+  ASSERT_TRUE(server);
+  auto connection = Connection::connect(server->address(), {});
+  ASSERT_TRUE(connection) << connection.error();
+
+  vexa_net::ClientMsg hello{vexa_net::ClientMsg::Hello{vexa_net::PROTOCOL, "Игрок", "kubiki", "token", ""}};
+  connection->send(vexa_net::encode_client_msg(hello).value());
+  const auto events = poll_count(*connection, 4);
+
+  ASSERT_EQ(described(events), (std::vector<std::string>{"Connected", "Data[3]", "Data[" + std::to_string(notice_bytes.size()) + "]",
+                                                        "Data[300000]"}));
+  EXPECT_EQ(std::get<Data>(events[1]).bytes, (Bytes{1, 2, 3}));
+  EXPECT_EQ(std::get<Data>(events[2]).bytes, notice_bytes);
+  EXPECT_EQ(std::get<Data>(events[3]).bytes, big);
+  ASSERT_TRUE(server->wait_for_kind("Hello", 1, 2s));
+  EXPECT_EQ(server->received().at(0).second, hello);
+}
+
+TEST(ConnectionTest, MessagesQueuedWhileOpeningAndInOneBurstLeaveAsSeparateMessagesInOrder) {
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, {}}});
+  ASSERT_TRUE(server);
+  auto connection = Connection::connect(server->address(), {});
+  ASSERT_TRUE(connection) << connection.error();
+  for (std::uint32_t seq = 1; seq <= 3; ++seq) connection->send(input_message(seq));  // before any event
+  ASSERT_EQ(described(poll_count(*connection, 1)), std::vector<std::string>{"Connected"});
+  for (std::uint32_t seq = 4; seq <= 6; ++seq) connection->send(input_message(seq));  // one burst
+  ASSERT_TRUE(server->wait_for_kind("Input", 6, 3s));
+  EXPECT_EQ(input_sequence(*server), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
+  for (const Frame& frame : server->frames()) {
+    if (frame.kind == "Input") {
+      EXPECT_EQ(frame.size, input_message(1).size());
+    }
+  }
+}
+
+TEST(ConnectionTest, TextMessageIsIgnoredAndTheConnectionStaysOpen) {
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::SendText{"не для клиента"}, step::SendBytes{{7}}}}});
+  ASSERT_TRUE(server);
+  auto connection = Connection::connect(server->address(), {});
+  ASSERT_TRUE(connection) << connection.error();
+  auto events = poll_count(*connection, 2);
+  const auto later = poll_count(*connection, 1, 200ms);
+  events.insert(events.end(), later.begin(), later.end());
+  EXPECT_EQ(described(events), (std::vector<std::string>{"Connected", "Data[1]"}));
+  connection->send(input_message(9));
+  EXPECT_TRUE(server->wait_for_kind("Input", 1, 2s)) << "the connection must still carry messages";
+}
+
+struct Ending {
+  const char* name;
+  Step step;
+  std::string reason_prefix;
+  bool exact;
+};
+
+TEST(ConnectionTest, EachWayTheServerEndsGivesItsReasonOnceThenNothing) {
+  const Ending endings[] = {
+      {"close frame", step::Close{}, "сервер закрыл соединение", true},
+      {"TCP reset", step::Reset{}, "ошибка соединения: ", false},
+      {"bytes outside WebSocket frames", step::SendRaw{{0xFF, 0x7F, 0x00, 0x13, 0x37, 0x42, 0x99, 0x01}},
+       "ошибка соединения: ", false},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    auto server = TestGameServer::start_scripted(
+        {Conversation{Opening::Accept, {step::SendBytes{{1}}, step::Pause{20ms}, ending.step}}});
+    ASSERT_TRUE(server);
+    auto connection = Connection::connect(server->address(), {});
+    ASSERT_TRUE(connection) << connection.error();
+    const auto events = poll_until_closed(*connection);
+    ASSERT_EQ(events.size(), 3U) << ::testing::PrintToString(described(events));
+    EXPECT_EQ(describe(events[0]), "Connected");
+    EXPECT_EQ(describe(events[1]), "Data[1]");
+    const std::string reason = std::get<Closed>(events[2]).reason;
+    if (ending.exact) {
+      EXPECT_EQ(reason, ending.reason_prefix);
+    } else {
+      EXPECT_TRUE(reason.starts_with(ending.reason_prefix) && reason.size() > ending.reason_prefix.size()) << reason;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(connection->poll().has_value());
+    EXPECT_TRUE(connection->closed());
+  }
+}
+
+TEST(ConnectionTest, FailedOpeningsGiveOnlyClosedWithTheirReason) {
+  auto stalling = TestGameServer::start_scripted({Conversation{Opening::Stall, {}}});
+  auto refusing = TestGameServer::start_scripted({Conversation{Opening::Refuse, {}}});
+  ASSERT_TRUE(stalling && refusing);
+  const std::string nowhere = "ws://127.0.0.1:" + std::to_string(closed_port());
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string reason_prefix;
+  };
+  const Case cases[] = {
+      {"upgrade never answered", stalling->address(), "сервер " + stalling->address() + " не ответил вовремя"},
+      {"closed before the upgrade", refusing->address(), "не удалось подключиться к " + refusing->address() + ": "},
+      {"nothing listens", nowhere, "не удалось подключиться к " + nowhere + ": "},
+      {"not a WebSocket address", "http://127.0.0.1:1/", "не удалось подключиться к http://127.0.0.1:1/: "},
+  };
+  native::ConnectionLimits limits;
+  limits.opening = 200ms;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const auto start = std::chrono::steady_clock::now();
+    auto connection = Connection::connect(test.address, {}, limits);
+    ASSERT_TRUE(connection) << connection.error();
+    const auto events = poll_until_closed(*connection);
+    ASSERT_EQ(events.size(), 1U) << ::testing::PrintToString(described(events));
+    const std::string reason = std::get<Closed>(events[0]).reason;
+    EXPECT_TRUE(reason.starts_with(test.reason_prefix)) << reason;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_FALSE(connection->poll().has_value());
+  }
+}
+
+TEST(ConnectionTest, MessageAboveTheCapClosesTheConnection) {
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::SendBytes{Bytes(1000, 1)}, step::SendBytes{Bytes(1025, 2)}}}});
+  ASSERT_TRUE(server);
+  native::ConnectionLimits limits;
+  limits.max_message = 1024;
+  auto connection = Connection::connect(server->address(), {}, limits);
+  ASSERT_TRUE(connection) << connection.error();
+  const auto events = poll_until_closed(*connection);
+  ASSERT_EQ(events.size(), 3U) << ::testing::PrintToString(described(events));
+  EXPECT_EQ(describe(events[1]), "Data[1000]");
+  EXPECT_TRUE(std::get<Closed>(events[2]).reason.starts_with("ошибка соединения: ")) << describe(events[2]);
+}
+
+TEST(ConnectionTest, DroppedHandleClosesTheWebSocketAndItsThreadEnds) {
+  const std::size_t before = network_threads();
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, {}}});
+  ASSERT_TRUE(server);
+  {
+    auto connection = Connection::connect(server->address(), {});
+    ASSERT_TRUE(connection) << connection.error();
+    ASSERT_EQ(described(poll_count(*connection, 1)), std::vector<std::string>{"Connected"});
+    connection->send(input_message(1));
+  }
+  EXPECT_TRUE(server->wait_for_kind("close", 1, 2s)) << "a close frame from the client";
+  EXPECT_TRUE(network_threads_drop_to(before, 2s));
+  EXPECT_EQ(input_sequence(*server), std::vector<std::uint32_t>{1}) << "what was queued still leaves";
+}
+
+TEST(ConnectionTest, HandleDroppedWhileOpeningEndsItsThreadWithoutWaitingForTheLimit) {
+  const std::size_t before = network_threads();
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Stall, {}}});
+  ASSERT_TRUE(server);
+  for (int i = 0; i < 3; ++i) {
+    auto connection = Connection::connect(server->address(), {});  // the 10 s limit
+    ASSERT_TRUE(connection) << connection.error();
+  }
+  // Dropped straight after connect, before or during the TCP connection.
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(Connection::connect(server->address(), {}));
+  EXPECT_TRUE(network_threads_drop_to(before, 1500ms));
+}
+
+}  // namespace
+}  // namespace vexa_client::net
