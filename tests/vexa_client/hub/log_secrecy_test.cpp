@@ -119,6 +119,7 @@ TEST(HubLogs, NoSecretReachesALogRecord) {
         "refusal-body-secret", "me-body-secret", "Bearer", "Authorization", "verifier"}) {
     EXPECT_EQ(records.find(secret), std::string::npos) << secret << " in:\n" << records;
   }
+  vexa_core::log::remove_sink(sink);
   vexa_core::log::setup(vexa_core::log::default_filter());
 }
 
