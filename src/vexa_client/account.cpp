@@ -1,0 +1,69 @@
+#include "vexa_client/account.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "vexa_client/hub/hub.hpp"
+#include "vexa_client/hub/sign_in.hpp"
+#include "vexa_client/options.hpp"
+
+namespace vexa_client {
+namespace {
+
+void line(std::ostream& stream, const std::string& text) { stream << text << '\n' << std::flush; }
+
+int login(const hub::Hub& hub, const std::string& base, const std::filesystem::path& token_file, std::ostream& out,
+          std::ostream& err) {
+  const bool open_browser = std::getenv("VEXA_NO_BROWSER") == nullptr;
+  auto signed_in = hub.sign_in(hub::device_label(), [&](const std::string& address) {
+    line(out, "Вход в приложение: " + address);
+    if (!open_browser) return;
+    if (auto opened = hub::open_in_browser(address); !opened) {
+      line(err, fmt::format("браузер не открылся ({}): откройте адрес выше сами", opened.error()));
+    }
+  });
+  if (!signed_in) {
+    line(err, "вход не удался: " + signed_in.error());
+    return 1;
+  }
+  if (auto saved = hub::save_device_token(token_file, signed_in->token); !saved) {
+    line(err, fmt::format("токен не сохранён в {}: {}", token_file.string(), saved.error()));
+    return 1;
+  }
+  line(out, fmt::format("Вошли как {} на {}", signed_in->name, base));
+  return 0;
+}
+
+int logout(const hub::Hub& hub, const std::filesystem::path& token_file, std::ostream& out, std::ostream& err) {
+  const auto token = stored_device_token();
+  if (!token) {
+    line(out, "Приложение и так не входило");
+    return 0;
+  }
+  if (auto done = hub.sign_out(*token); !done) {
+    line(err, "выход не удался: " + done.error());
+    return 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(token_file, ignored);
+  line(out, "Вышли: устройство отозвано");
+  return 0;
+}
+
+}  // namespace
+
+int account_command(bool signing_in, std::ostream& out, std::ostream& err, const hub::Limits& limits) {
+  const std::string base = hub_base();
+  auto options = connect_options();  // also makes the player token when there is none
+  const hub::Hub hub(base, hub::Auth{hub::Auth::Guest{}}, std::move(options.tls_ca), limits);
+  const auto dir = config_dir();
+  if (!dir) {
+    line(err, "нет папки настроек: не заданы ни XDG_CONFIG_HOME, ни HOME");
+    return 1;
+  }
+  const auto token_file = *dir / "device-token";
+  return signing_in ? login(hub, base, token_file, out, err) : logout(hub, token_file, out, err);
+}
+
+}  // namespace vexa_client

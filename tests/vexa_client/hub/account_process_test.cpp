@@ -1,0 +1,127 @@
+// "vexa-client login" and "vexa-client logout" as processes: a clean
+// environment, a temporary configuration directory, the test hub and a
+// stand-in browser; their output lines, exit codes and token files.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "vexa_client/support/browser_standin.hpp"
+#include "vexa_client/support/hub_process.hpp"
+#include "vexa_client/support/hub_server.hpp"
+
+namespace {
+
+using vexa_test::HubReply;
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class AccountCommand : public ::testing::Test {
+ protected:
+  AccountCommand() {
+    config_home_ = std::filesystem::temp_directory_path() /
+                   ("vexa-account-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(config_home_);
+    std::filesystem::create_directories(config_home_);
+  }
+  ~AccountCommand() override { std::filesystem::remove_all(config_home_); }
+
+  std::filesystem::path token_file() const { return config_home_ / "nimbra" / "device-token"; }
+
+  std::vector<std::string> environment(bool with_config = true) const {
+    std::vector<std::string> env{"VEXA_HUB=" + hub_.base(), "PATH=" + browser_.dir().string() + ":/usr/bin:/bin"};
+    if (with_config) env.push_back("XDG_CONFIG_HOME=" + config_home_.string());
+    return env;
+  }
+
+  // Runs "login", answering the sign-in page as the browser would.
+  vexa_test::ProcessResult login(std::vector<std::string> env) {
+    return vexa_test::run_client(VEXA_CLIENT_BINARY, {"login"}, env, [](const std::string& line) {
+      const std::string shown = "Вход в приложение: ";
+      if (!line.starts_with(shown)) return;
+      const std::string url = line.substr(shown.size());
+      const auto port = static_cast<std::uint16_t>(std::stoi(vexa_test::query_value(url, "port")));
+      vexa_test::call_listener(port, "GET /callback?code=c&state=" + vexa_test::query_value(url, "state") +
+                                         " HTTP/1.1\r\n\r\n");
+    });
+  }
+
+  std::filesystem::path config_home_;
+  vexa_test::TestHub hub_;
+  vexa_test::BrowserStandIn browser_;
+};
+
+TEST_F(AccountCommand, LoginStoresTheDeviceTokenPrivately) {
+  hub_.script("POST", "/api/desktop/token", {HubReply{200, R"({"token":"nbd_fresh","user":{"nick":"Аня"}})"}});
+  const auto result = login(environment());
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const auto opened = browser_.opened(1);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(result.out, "Вход в приложение: " + opened[0] + "\nВошли как Аня на " + hub_.base() + "\n");
+  EXPECT_EQ(read_text(token_file()), "nbd_fresh");
+  struct stat info {};
+  ASSERT_EQ(::stat(token_file().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(hub_.requests().size(), 1u);
+  EXPECT_NE(hub_.requests()[0].body.find(R"("device":"vexa-client 0.1.0 · linux")"), std::string::npos);
+}
+
+TEST_F(AccountCommand, RefusedLoginWithoutBrowserKeepsNothing) {
+  hub_.script("POST", "/api/desktop/token", {HubReply{400, R"({"error":"код истёк"})"}});
+  auto env = environment();
+  env.push_back("VEXA_NO_BROWSER=");
+  const auto result = login(env);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.out.rfind("Вход в приложение: " + hub_.base() + "/desktop/login?port=", 0), 0u) << result.out;
+  EXPECT_EQ(result.err, "вход не удался: обмен кода: код истёк\n");
+  EXPECT_TRUE(browser_.opened(0, std::chrono::milliseconds(100)).empty());
+  EXPECT_FALSE(std::filesystem::exists(token_file()));
+}
+
+TEST_F(AccountCommand, WithoutAConfigurationDirectoryNothingIsAsked) {
+  for (const char* command : {"login", "logout"}) {
+    const auto result = vexa_test::run_client(VEXA_CLIENT_BINARY, {command}, environment(false));
+    EXPECT_EQ(result.exit_code, 1) << command;
+    EXPECT_EQ(result.err, "нет папки настроек: не заданы ни XDG_CONFIG_HOME, ни HOME\n");
+  }
+  EXPECT_TRUE(hub_.requests().empty());
+}
+
+TEST_F(AccountCommand, LogoutWithoutAUsableTokenAsksNobody) {
+  auto result = vexa_test::run_client(VEXA_CLIENT_BINARY, {"logout"}, environment());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "Приложение и так не входило\n");
+  std::filesystem::create_directories(token_file().parent_path());
+  std::ofstream(token_file()) << "xyz_not_ours";
+  result = vexa_test::run_client(VEXA_CLIENT_BINARY, {"logout"}, environment());
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "Приложение и так не входило\n");
+  EXPECT_TRUE(std::filesystem::exists(token_file()));
+  EXPECT_TRUE(hub_.requests().empty());
+}
+
+TEST_F(AccountCommand, LogoutRevokesThenForgets) {
+  hub_.script("POST", "/api/desktop/logout", {HubReply{500, ""}, HubReply{204, ""}});
+  std::filesystem::create_directories(token_file().parent_path());
+  std::ofstream(token_file()) << "  nbd_abc\n";
+  auto failed = vexa_test::run_client(VEXA_CLIENT_BINARY, {"logout"}, environment());
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err, "выход не удался: выход: хаб ответил 500 Internal Server Error\n");
+  EXPECT_TRUE(std::filesystem::exists(token_file()));
+  auto done = vexa_test::run_client(VEXA_CLIENT_BINARY, {"logout"}, environment());
+  EXPECT_EQ(done.exit_code, 0) << done.err;
+  EXPECT_EQ(done.out, "Вышли: устройство отозвано\n");
+  EXPECT_FALSE(std::filesystem::exists(token_file()));
+  const auto requests = hub_.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].header("authorization"), std::optional<std::string>("Bearer nbd_abc"));
+}
+
+}  // namespace

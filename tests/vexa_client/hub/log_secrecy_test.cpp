@@ -1,0 +1,127 @@
+// Tokens, tickets, PKCE secrets and message bodies never reach a log record,
+// at any level, through a whole sign-in, listing, ticket and sign-out run.
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <algorithm>
+#include <fstream>
+#include <future>
+#include <thread>
+#include <mutex>
+
+#include "vexa_client/hub/hub.hpp"
+#include "vexa_client/menu/menu.hpp"
+#include "vexa_client/support/browser_standin.hpp"
+#include "vexa_client/support/hub_server.hpp"
+#include "vexa_core/log.hpp"
+#include "vexa_render/ui/painter.hpp"
+
+namespace vexa_client::hub {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa_test::HubReply;
+
+class CapturingSink : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  std::string all() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    text_.append(message.logger_name.begin(), message.logger_name.end());
+    text_ += ": ";
+    text_.append(message.payload.begin(), message.payload.end());
+    text_ += '\n';
+  }
+  void flush_() override {}
+
+ private:
+  std::string text_;
+};
+
+TEST(HubLogs, NoSecretReachesALogRecord) {
+  auto sink = std::make_shared<CapturingSink>();
+  vexa_core::log::add_sink(sink);
+  vexa_core::log::Filter everything;
+  everything.default_level = vexa_core::log::Level::trace;
+  everything.directives.clear();
+  vexa_core::log::setup(everything);
+
+  vexa_test::TestHub server;
+  server.script("POST", "/api/desktop/token",
+                {HubReply{200, R"({"token":"nbd_granted_secret","user":{"nick":"body-nick-secret"}})"}});
+  server.script("GET", "/api/games", {HubReply{200, "[" + vexa_test::listing_json("g") + "]"}});
+  server.script("POST", "/api/desktop/play/g", {HubReply{200, R"({"ticket":"ticket-secret","url":"ws://s"})"}});
+  server.script("POST", "/api/games/g/play", {HubReply{403, R"({"error":"refusal-body-secret"})"}});
+  server.script("POST", "/api/desktop/logout", {HubReply{204, ""}});
+  server.script("GET", "/api/desktop/me", {HubReply{500, "me-body-secret"}});
+
+  Limits limits;
+  limits.sign_in_wait = 5s;
+  const Hub hub(server.base(), Auth{Auth::Device{"nbd_granted_secret"}}, std::nullopt, limits);
+  std::promise<std::string> shown;
+  auto signing_in = std::async(std::launch::async, [&] {
+    return hub.sign_in(device_label(), [&](const std::string& url) { shown.set_value(url); });
+  });
+  const auto url = shown.get_future().get();
+  const std::string state = vexa_test::query_value(url, "state");
+  vexa_test::call_listener(static_cast<std::uint16_t>(std::stoi(vexa_test::query_value(url, "port"))),
+                           "GET /callback?code=code-secret&state=" + state + " HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(signing_in.get());
+  ASSERT_TRUE(hub.games());
+  ASSERT_TRUE(hub.ticket("g"));
+  EXPECT_FALSE(Hub(server.base(), Auth{Auth::Guest{"guest-token-secret", "n"}}, std::nullopt).ticket("g"));
+  EXPECT_FALSE(hub.who("nbd_granted_secret"));
+  ASSERT_TRUE(hub.sign_out("nbd_granted_secret"));
+
+  // The menu's own records (sign-in address, who-am-I failure, a token that
+  // cannot be saved) carry no secret either.
+  const auto blocked = std::filesystem::temp_directory_path() / ("vexa-blocked-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(blocked);
+  std::ofstream(blocked) << "a file where a directory should be";
+  {
+    menu::Menu start(server.base(), std::nullopt, blocked / "device-token", "guest-token-secret", "n", false, limits);
+    vexa_render::ui::UiPainter painter;
+    painter.set_screen(1600, 900);
+    start.draw(painter, 1.0F);
+    const auto sign_in = std::find_if(start.buttons().begin(), start.buttons().end(), [](const menu::Button& b) {
+      return b.act.kind == menu::Act::Kind::SignIn;
+    });
+    ASSERT_NE(sign_in, start.buttons().end());
+    start.click(sign_in->rect.left + 1.0F, sign_in->rect.top + 1.0F);
+    std::optional<std::string> address;
+    for (int i = 0; i < 500 && !address; ++i) {
+      address = start.sign_in_url();
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(address);
+    vexa_test::call_listener(static_cast<std::uint16_t>(std::stoi(vexa_test::query_value(*address, "port"))),
+                             "GET /callback?code=code-secret&state=" + vexa_test::query_value(*address, "state") +
+                                 " HTTP/1.1\r\n\r\n");
+    for (int i = 0; i < 500 && !start.user_name(); ++i) {
+      start.poll();
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(start.notice(), std::optional<std::string>("Вошли как body-nick-secret"));
+  }
+  std::filesystem::remove(blocked);
+
+  const std::string records = sink->all();
+  // The run did log: the sign-in address and the token that could not be saved.
+  EXPECT_NE(records.find("вход в приложение: "), std::string::npos) << records;
+  EXPECT_NE(records.find("токен устройства не сохранён: "), std::string::npos) << records;
+  for (const std::string secret :
+       {"nbd_granted_secret", "ticket-secret", "guest-token-secret", "code-secret", "body-nick-secret",
+        "refusal-body-secret", "me-body-secret", "Bearer", "Authorization", "verifier"}) {
+    EXPECT_EQ(records.find(secret), std::string::npos) << secret << " in:\n" << records;
+  }
+  vexa_core::log::remove_sink(sink);
+  vexa_core::log::setup(vexa_core::log::default_filter());
+}
+
+}  // namespace
+}  // namespace vexa_client::hub
