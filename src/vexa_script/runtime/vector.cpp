@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "vexa_script/runtime/builtins.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 
 namespace vexa_script::runtime {
@@ -49,7 +50,7 @@ int unsupported(lua_State* L) {
   if (!is_vector(L, other) && luaL_getmetafield(L, other, lua_tostring(L, lua_upvalueindex(2)))) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
-    lua_call(L, 2, 1);
+    call_nested(L, 2, 1);
     return 1;
   }
   return arithmetic_error(L);
