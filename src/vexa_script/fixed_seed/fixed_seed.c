@@ -1,10 +1,12 @@
 /* Stands in for `syscall` in the script machine's copy of LuaJIT (see
    src/vexa_script/CMakeLists.txt). Its only call asks getrandom for the seed
    of a new state's string hash; a fixed answer makes table iteration order the
-   same on every run. Hash flooding stays bounded: a script that builds
-   colliding keys only slows itself, within its step and memory budgets, and
-   its keys come from its own code or the host's values. Any other call is
-   passed on unchanged. */
+   same on every run, as it is in Luau, whose string hash has no seed either.
+   Hash flooding: with a known seed, keys that collide can be computed ahead,
+   so a lookup may walk a long chain within one step; such keys cost their
+   memory, a chain cannot outgrow the memory limit, and the run still ends at
+   its step limit. A random seed hid little: iteration order shows a script
+   where its keys land. Any other call is passed on unchanged. */
 #define _GNU_SOURCE
 #include <stdarg.h>
 #include <string.h>

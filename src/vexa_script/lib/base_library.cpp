@@ -275,12 +275,22 @@ int base_select(lua_State* state) {
   return count - index;
 }
 
+// The VM also reads binary ("0b101"), which Luau's tonumber refuses.
+bool is_binary_text(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TSTRING) return false;
+  const char* text = lua_tostring(state, index);
+  while (*text != '\0' && std::strchr(" \f\n\r\t\v", *text) != nullptr) ++text;
+  if (*text == '-' || *text == '+') ++text;
+  return text[0] == '0' && (text[1] == 'b' || text[1] == 'B');
+}
+
 int base_tonumber(lua_State* state) {
   // Base 10 reads numbers the way the language does (fractions, exponents, hex).
   const bool standard = lua_isnoneornil(state, 2) || (lua_isnumber(state, 2) && lua_tonumber(state, 2) == 10);
   if (standard) {
     check_any(state, 1);
-    if (lua_type(state, 1) == LUA_TNUMBER || (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1))) {
+    if (lua_type(state, 1) == LUA_TNUMBER ||
+        (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1) && !is_binary_text(state, 1))) {
       lua_pushnumber(state, lua_tonumber(state, 1));
     } else {
       lua_pushnil(state);

@@ -13,8 +13,7 @@
 
 namespace vexa_script::runtime {
 
-// As in Luau. Measured (Debug with sanitizers, the deepest path: gsub calling
-// gsub) 200 levels take well under 1 MiB of C stack.
+// As in Luau; the crashes this prevents took thousands of levels.
 inline constexpr int max_nested_calls = 200;
 
 inline constexpr const char* nested_calls_message = "C stack overflow";

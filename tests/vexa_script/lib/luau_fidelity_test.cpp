@@ -109,6 +109,15 @@ TEST(LuauFidelity, BaseLibrary) {
        "report(tonumber('1.5', 10), tonumber('1e2', 10), tonumber(' 7 ', 10), tonumber('z', 10), tonumber(3, 10))",
        "1.5 | 100 | 7 | nil | 3"},
       {"tonumber other bases stay integral", "report(tonumber('ff', 16), tonumber('1.5', 16))", "255 | nil"},
+      {"tonumber reads no binary", "report(tonumber('0b101'), tonumber(' -0B1'), tonumber('0x10'), tonumber('-ff', 16))",
+       "nil | nil | 16 | -255"},
+      {"a vector gives a table's arithmetic its turn",
+       "local t = setmetatable({}, {__mul = function() return 'mul' end, __add = function() return 'add' end, "
+       "__div = function() return 'div' end}) local v = vector.create(1, 2, 3) "
+       "report(v * t, t * v, v + t, v / t)",
+       "mul | mul | add | div"},
+      {"a vector beside a table without the metamethod", "local v = vector.create(1, 2, 3) local x = v * {}",
+       "error: attempt to perform arithmetic (mul) on vector and table"},
       {"__tostring may answer a number",
        "local t = setmetatable({}, {__tostring = function() return 4.5 end}) report(tostring(t), `{t}`, "
        "string.format('%*', t))",
