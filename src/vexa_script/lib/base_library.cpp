@@ -14,6 +14,7 @@
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/to_text.hpp"
 #include "vexa_script/lib/work_budget.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
@@ -135,15 +136,20 @@ constexpr uint64_t steps_per_caught_error = 100;
 // It is raised afresh: an error inside a message handler reaches here as
 // "error in error handling" instead. Any other failure is paid for here,
 // before the script gets it.
+// A memory refusal the script caught no longer decides the run's outcome.
 void propagate_if_over_budget(lua_State* state, int status) {
   if (status == 0) return;
   if (shim::over_step_limit(state)) shim::count_steps(state, 0);
+  shim::record_of(state).memory_refused = false;
   shim::count_steps(state, steps_per_caught_error);
 }
 
 int base_pcall(lua_State* state) {
   check_any(state, 1);
+  const int depth = runtime::nested_call_depth(state);
+  runtime::enter_nested_call(state);
   const int status = lua_pcall(state, lua_gettop(state) - 1, LUA_MULTRET, 0);
+  runtime::restore_nested_call_depth(state, depth);
   propagate_if_over_budget(state, status);
   lua_pushboolean(state, status == 0);
   lua_insert(state, 1);
@@ -157,7 +163,7 @@ int guarded_handler(lua_State* state) {
   if (shim::over_step_limit(state)) return 1;
   lua_pushvalue(state, lua_upvalueindex(1));
   lua_insert(state, 1);
-  lua_call(state, lua_gettop(state) - 1, 1);
+  runtime::call_nested(state, lua_gettop(state) - 1, 1);
   return 1;
 }
 
@@ -169,8 +175,17 @@ int base_xpcall(lua_State* state) {
   lua_pushcclosure(state, guarded_handler, 1);
   lua_insert(state, 1);
   lua_remove(state, 3);
+  const int depth = runtime::nested_call_depth(state);
+  runtime::enter_nested_call(state);
   const int status = lua_pcall(state, lua_gettop(state) - 2, LUA_MULTRET, 1);
+  runtime::restore_nested_call_depth(state, depth);
   propagate_if_over_budget(state, status);
+  // A handler that failed (overflowing the stack the error already filled, say)
+  // leaves no message of its own.
+  if (status == LUA_ERRERR) {
+    lua_settop(state, 1);
+    lua_pushliteral(state, "error in error handling");
+  }
   lua_pushboolean(state, status == 0);
   lua_replace(state, 1);
   return lua_gettop(state);
@@ -260,12 +275,22 @@ int base_select(lua_State* state) {
   return count - index;
 }
 
+// The VM also reads binary ("0b101"), which Luau's tonumber refuses.
+bool is_binary_text(lua_State* state, int index) {
+  if (lua_type(state, index) != LUA_TSTRING) return false;
+  const char* text = lua_tostring(state, index);
+  while (*text != '\0' && std::strchr(" \f\n\r\t\v", *text) != nullptr) ++text;
+  if (*text == '-' || *text == '+') ++text;
+  return text[0] == '0' && (text[1] == 'b' || text[1] == 'B');
+}
+
 int base_tonumber(lua_State* state) {
   // Base 10 reads numbers the way the language does (fractions, exponents, hex).
   const bool standard = lua_isnoneornil(state, 2) || (lua_isnumber(state, 2) && lua_tonumber(state, 2) == 10);
   if (standard) {
     check_any(state, 1);
-    if (lua_type(state, 1) == LUA_TNUMBER || (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1))) {
+    if (lua_type(state, 1) == LUA_TNUMBER ||
+        (lua_type(state, 1) == LUA_TSTRING && lua_isnumber(state, 1) && !is_binary_text(state, 1))) {
       lua_pushnumber(state, lua_tonumber(state, 1));
     } else {
       lua_pushnil(state);

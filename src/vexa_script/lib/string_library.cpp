@@ -10,6 +10,7 @@
 #include "vexa_script/lib/pattern.hpp"
 #include "vexa_script/lib/string_format.hpp"
 #include "vexa_script/lib/work_budget.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 
@@ -316,11 +317,13 @@ void add_replacement(MatchState& match, luaL_Buffer& buffer, const char* start, 
   if (replacement_type == LUA_TFUNCTION) {
     lua_pushvalue(state, 3);
     const int count = push_captures(match, start, end, true);
-    lua_call(state, count, 1);
+    runtime::call_nested(state, count, 1);
   } else {  // table: whole match or first capture as the key; frozen tables read through
     runtime::push_contents(state, 3);
     push_capture(match, 0, start, end);
+    runtime::enter_nested_call(state);  // the table's __index may run
     lua_gettable(state, -2);
+    runtime::leave_nested_call(state);
     lua_remove(state, -2);
   }
   if (!lua_toboolean(state, -1)) {  // nil or false keeps the original text

@@ -10,6 +10,7 @@
 #include "vexa_script/lib/metatables.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 
@@ -191,7 +192,10 @@ int table_find(lua_State* state) {
     meter.tick(state);
     lua_rawgeti(state, contents, i);
     if (lua_isnil(state, -1)) break;
-    if (lua_equal(state, -1, 2)) {  // __eq counts, as in Luau
+    runtime::enter_nested_call(state);
+    const bool equal = lua_equal(state, -1, 2) != 0;
+    runtime::leave_nested_call(state);
+    if (equal) {  // __eq counts, as in Luau
       lua_pushinteger(state, i);
       return 1;
     }
@@ -296,7 +300,7 @@ int table_foreachi(lua_State* state) {
     lua_pushvalue(state, 2);
     lua_pushinteger(state, static_cast<lua_Integer>(i));
     lua_rawgeti(state, contents, static_cast<int>(i));
-    lua_call(state, 2, 1);
+    runtime::call_nested(state, 2, 1);
     if (!lua_isnil(state, -1)) return 1;
     lua_pop(state, 1);
   }
@@ -315,7 +319,7 @@ int table_foreach(lua_State* state) {
     lua_pushvalue(state, 2);
     lua_pushvalue(state, -3);
     lua_pushvalue(state, -3);
-    lua_call(state, 2, 1);
+    runtime::call_nested(state, 2, 1);
     if (!lua_isnil(state, -1)) return 1;
     lua_pop(state, 2);
   }

@@ -8,6 +8,7 @@
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 
 namespace vexa_script::lib {
@@ -32,7 +33,7 @@ struct Sorter {
       lua_pushvalue(state, order_argument);
       lua_pushvalue(state, a - 1);
       lua_pushvalue(state, b - 2);
-      lua_call(state, 2, 1);
+      runtime::call_nested(state, 2, 1);
       const bool result = lua_toboolean(state, -1) != 0;
       lua_pop(state, 1);
       return result;
@@ -46,7 +47,10 @@ struct Sorter {
     } else if (type_a != LUA_TNUMBER || type_b != LUA_TNUMBER) {
       script_ran = true;
     }
-    return lua_lessthan(state, a, b) != 0;
+    runtime::enter_nested_call(state);
+    const bool result = lua_lessthan(state, a, b) != 0;
+    runtime::leave_nested_call(state);
+    return result;
   }
 
   void get(int i) { lua_rawgeti(state, table_argument, i); }

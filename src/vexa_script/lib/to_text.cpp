@@ -1,6 +1,7 @@
 #include "vexa_script/lib/to_text.hpp"
 
 #include "vexa_script/lib/arguments.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 
@@ -12,7 +13,9 @@ bool push_tostring_method(lua_State* state, int index) {
   const bool has_metatable = lua_type(state, index) == LUA_TTABLE ? runtime::push_own_metatable(state, index)
                                                                   : lua_getmetatable(state, index) != 0;
   if (!has_metatable) return false;
-  lua_getfield(state, -1, "__tostring");
+  // Read raw, as the VM reads metamethods: a metatable's own __index must not run here.
+  lua_pushliteral(state, "__tostring");
+  lua_rawget(state, -2);
   lua_remove(state, -2);
   if (lua_isnil(state, -1)) {
     lua_pop(state, 1);
@@ -27,7 +30,7 @@ const char* push_text(lua_State* state, int index, size_t* length) {
   index = index > 0 ? index : lua_gettop(state) + index + 1;
   if (push_tostring_method(state, index)) {
     lua_pushvalue(state, index);
-    lua_call(state, 1, 1);
+    runtime::call_nested(state, 1, 1);
     // A number answer is written as tostring writes numbers.
     if (lua_type(state, -1) == LUA_TNUMBER) {
       runtime::push_number_text(state, lua_tonumber(state, -1));

@@ -9,8 +9,10 @@
 //   so that the hoisted temporaries do not use up Lua 5.1's 200 active locals;
 // - every loop iteration, function entry and return counts one step on the
 //   chunk's step counter (runtime/steps.hpp), on the line already being written;
-// - a numeric for whose step is not a finite number known here is written out
-//   as Luau runs it (see numeric_for_any_step).
+// - a numeric for whose step is not a nonzero finite number known here is
+//   written out as Luau runs it (see numeric_for_any_step);
+// - a table constructor with a repeated key stores what Luau would (see
+//   winning_constants in printer.cpp).
 // Left as the VM does it, because matching Luau would cost every script:
 // - `t == t` is true without calling __eq (the VM compares identity first);
 //   routing every == through a helper would slow all comparisons for the sake
@@ -482,7 +484,7 @@ class Emitter final : public FunctionBodyWriter {
     hoister_.hoist_list(s.range);
     if (s.range.size() == 3) {
       const auto step = lua51_folded(*s.range[2]);
-      if (!step || !std::isfinite(*step)) return numeric_for_any_step(s);
+      if (!step || !std::isfinite(*step) || *step == 0) return numeric_for_any_step(s);
     }
     printer_.word("for", s.line);
     printer_.word(s.variable);
@@ -495,8 +497,9 @@ class Emitter final : public FunctionBodyWriter {
 
   // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
   // infinite step, and never enters the loop for a NaN step, where Luau runs
-  // the first iteration whenever the start passes the test. A step that is not
-  // a finite number known here therefore gets Luau's loop written out; an
+  // the first iteration whenever the start passes the test; LuaJIT runs a zero
+  // step forever, where Luau runs it zero times. A step that is not a nonzero
+  // finite number known here therefore gets Luau's loop written out; an
   // empty for loop over the same values first raises the VM's own errors for
   // values that are not numbers.
   void numeric_for_any_step(NumericForStat& s) {
@@ -510,8 +513,8 @@ class Emitter final : public FunctionBodyWriter {
     printer_.word("for " + hoister_.temp() + " = " + index + ", " + limit + ", " + step + " do break end");
     printer_.word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
     printer_.word("local " + upward + " = " + step + " > 0");
-    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
-         " <= " + index + ")");
+    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + step +
+                  " ~= 0 and " + limit + " <= " + index + ")");
     printer_.word("do", s.do_line);
     printer_.word("local " + s.variable + " = " + index + " do");
     loop_body(s, s.end_line);

@@ -8,10 +8,14 @@
 //   time instead, since 5.1 keeps one constant for 0 and -0.
 #include "vexa_script/luau/printer.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "vexa_script/luau/lua51_folding.hpp"
 
@@ -55,6 +59,80 @@ std::string quote(std::string_view bytes) {
   }
   out += '"';
   return out;
+}
+
+// The Lua text of a value the parser keeps as a constant, if `expr` is one.
+std::optional<std::string> constant_text(const Expr& expr) {
+  switch (expr.kind) {
+    case ExprKind::nil:
+      return "nil";
+    case ExprKind::boolean:
+      return as<BooleanExpr>(expr).value ? "true" : "false";
+    case ExprKind::string:
+      return quote(as<StringExpr>(expr).bytes);
+    default: {
+      const auto number = lua51_folded(expr);
+      if (!number || std::isnan(*number) || (*number == 0 && std::signbit(*number))) return std::nullopt;
+      return number_literal(*number);
+    }
+  }
+}
+
+// The key a constructor entry stores under, when the parser knows it: "s" +
+// bytes for a text, "n" + the number's text otherwise.
+std::optional<std::string> constant_key(const TableItem& item, double position) {
+  switch (item.kind) {
+    case TableItem::Kind::positional:
+      return "n" + number_literal(position);
+    case TableItem::Kind::named:
+      return "s" + item.name;
+    case TableItem::Kind::keyed:
+      if (item.key->kind == ExprKind::string) return "s" + as<StringExpr>(*item.key).bytes;
+      if (const auto number = lua51_folded(*item.key); number && !std::isnan(*number)) {
+        return "n" + number_literal(*number == 0 ? 0.0 : *number);
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Luau stores a constructor's keyed entries in source order and its list items
+// after them, so with a repeated key the last keyed entry wins, and a list item
+// beats any keyed entry. LuaJIT fills entries with constant values in first,
+// from a template: a computed value stored under the same key would win. So
+// every losing entry whose winner is a constant stores that constant instead
+// (after evaluating its own value): whatever the order, the winner's value
+// lands. Left as LuaJIT does it: a computed list item beaten by a keyed entry
+// written after it.
+std::vector<std::optional<std::string>> winning_constants(const TableExpr& e) {
+  std::vector<std::optional<std::string>> replacements(e.items.size());
+  const bool all_list_items = std::all_of(e.items.begin(), e.items.end(), [](const TableItem& item) {
+    return item.kind == TableItem::Kind::positional;
+  });
+  if (all_list_items) return replacements;
+  std::vector<std::optional<std::string>> keys(e.items.size());
+  std::unordered_map<std::string, std::size_t> winner;
+  double position = 0;
+  bool repeated = false;
+  for (std::size_t i = 0; i < e.items.size(); ++i) {
+    const TableItem& item = e.items[i];
+    if (item.kind == TableItem::Kind::positional) ++position;
+    keys[i] = constant_key(item, position);
+    if (!keys[i]) continue;
+    const auto found = winner.find(*keys[i]);
+    repeated = repeated || found != winner.end();
+    const bool beaten_by_list_item =
+        found != winner.end() && e.items[found->second].kind == TableItem::Kind::positional &&
+        item.kind != TableItem::Kind::positional;
+    if (!beaten_by_list_item) winner[*keys[i]] = i;
+  }
+  if (!repeated) return replacements;
+  for (std::size_t i = 0; i < e.items.size(); ++i) {
+    if (!keys[i]) continue;
+    const std::size_t won = winner.at(*keys[i]);
+    if (won != i) replacements[i] = constant_text(*e.items[won].value);
+  }
+  return replacements;
 }
 
 bool is_concat(const Expr& e) {
@@ -306,6 +384,7 @@ void Printer::expr(Expr& e) {
 }
 
 void Printer::table(TableExpr& e) {
+  const auto replacements = winning_constants(e);
   word("{", e.line);
   for (std::size_t i = 0; i < e.items.size(); ++i) {
     TableItem& item = e.items[i];
@@ -323,7 +402,13 @@ void Printer::table(TableExpr& e) {
         word("] =");
         break;
     }
-    expr(*item.value);
+    if (replacements[i]) {
+      word("((");
+      expr(*item.value);
+      word(") and " + *replacements[i] + " or " + *replacements[i] + ")");
+    } else {
+      expr(*item.value);
+    }
   }
   word("}", e.end_line);
 }

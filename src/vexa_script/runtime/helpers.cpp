@@ -6,6 +6,7 @@
 
 #include "vexa_script/runtime/builtins.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/runtime/step_helpers.hpp"
@@ -69,6 +70,15 @@ int frozen_next(lua_State* L) {
   return 1;
 }
 
+// luaL_callmeta, counted as a nested call.
+bool call_metamethod(lua_State* L, int index, const char* event) {
+  index = index > 0 ? index : lua_gettop(L) + index + 1;
+  if (!luaL_getmetafield(L, index, event)) return false;
+  lua_pushvalue(L, index);
+  call_nested(L, 1, 1);
+  return true;
+}
+
 }  // namespace
 
 void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
@@ -77,7 +87,7 @@ void write_value(lua_State* L, int index, luaL_Buffer* buffer) {
     return;
   }
   // luaL_Buffer keeps pieces on the stack: work above them and add the result last.
-  if (luaL_callmeta(L, index, "__tostring")) {
+  if (call_metamethod(L, index, "__tostring")) {
     if (lua_type(L, -1) == LUA_TNUMBER) {
       push_number_text(L, lua_tonumber(L, -1));
       lua_remove(L, -2);
@@ -145,7 +155,7 @@ int concat(lua_State* L) {
     }
     lua_pushvalue(L, top - 1);
     lua_pushvalue(L, top);
-    lua_call(L, 2, 1);
+    call_nested(L, 2, 1);
     lua_replace(L, top - 1);
     lua_settop(L, top - 1);
     --top;
@@ -184,12 +194,12 @@ int length(lua_State* L) {
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, 1)));
       return 1;
     case LUA_TTABLE:
-      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
+      if (call_metamethod(L, 1, "__len")) return checked_length_result(L);
       push_contents(L, 1);
       lua_pushnumber(L, static_cast<lua_Number>(lua_objlen(L, -1)));
       return 1;
     default:
-      if (luaL_callmeta(L, 1, "__len")) return checked_length_result(L);
+      if (call_metamethod(L, 1, "__len")) return checked_length_result(L);
       luaL_error(L, "attempt to get length of a %s value", value_type_name(L, 1));
       return 0;
   }
@@ -216,7 +226,7 @@ int floor_divide(lua_State* L) {
   if (luaL_getmetafield(L, 1, "__idiv") || luaL_getmetafield(L, 2, "__idiv")) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
-    lua_call(L, 2, 1);
+    call_nested(L, 2, 1);
     return 1;
   }
   const char* left_name = value_type_name(L, 1);
@@ -232,7 +242,7 @@ int iterate(lua_State* L) {
   if (is_vector(L, 1)) luaL_error(L, "attempt to iterate over a vector value");
   if (luaL_getmetafield(L, 1, "__iter")) {
     lua_pushvalue(L, 1);
-    lua_call(L, 1, 3);
+    call_nested(L, 1, 3);
     return 3;
   }
   // A callable table stays an iterator function, as it was before generalised
@@ -277,6 +287,7 @@ end
 
 void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   register_vector_metatable(L);
+  install_nested_call_counter(L);
   push_builtins(L);
   const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "vexa_script/runtime/nested_calls.hpp"
 namespace vexa_script::runtime {
 
 namespace {
@@ -43,11 +44,13 @@ int frozen_newindex(lua_State* L) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
-    lua_call(L, 3, 0);
+    call_nested(L, 3, 0);
   } else {
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
+    enter_nested_call(L);
     lua_settable(L, lua_upvalueindex(2));
+    leave_nested_call(L);
   }
   return 0;
 }
@@ -59,7 +62,7 @@ int forward_index(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(2));
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 2);
-  lua_call(L, 2, 1);
+  call_nested(L, 2, 1);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "vexa_script/runtime/builtins.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 
 namespace vexa_script::runtime {
@@ -40,8 +41,9 @@ int arithmetic_error(lua_State* L) {
   return luaL_error(L, "attempt to perform arithmetic (%s) on %s and %s", operation, left, right);
 }
 
-// % and ^ are not defined on vectors; the other operand's metamethod still
-// gets its turn, as the VM would have given it without a vector in the way.
+// An operand a vector does not take (a table, say, or any operand of % and ^):
+// the other operand's metamethod still gets its turn, as the VM would have
+// given it without a vector in the way.
 // Upvalues: the operation's name and its event.
 int unsupported(lua_State* L) {
   lua_settop(L, 2);
@@ -49,7 +51,7 @@ int unsupported(lua_State* L) {
   if (!is_vector(L, other) && luaL_getmetafield(L, other, lua_tostring(L, lua_upvalueindex(2)))) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
-    lua_call(L, 2, 1);
+    call_nested(L, 2, 1);
     return 1;
   }
   return arithmetic_error(L);
@@ -241,8 +243,8 @@ void register_vector_metatable(lua_State* L) {
     const char* first;
     const char* second;
   } helpers[] = {
-      {"add", arithmetic_error, "add", nullptr},  {"sub", arithmetic_error, "sub", nullptr},
-      {"mul", arithmetic_error, "mul", nullptr},  {"div", arithmetic_error, "div", nullptr},
+      {"add", unsupported, "add", "__add"},        {"sub", unsupported, "sub", "__sub"},
+      {"mul", unsupported, "mul", "__mul"},        {"div", unsupported, "div", "__div"},
       {"mod", unsupported, "mod", "__mod"},        {"pow", unsupported, "pow", "__pow"},
       {"lt", compare_error, "<", nullptr},         {"le", compare_error, "<=", nullptr},
       {"index", index_error, nullptr, nullptr},    {"len", length_error, nullptr, nullptr},

@@ -5,14 +5,25 @@
 #include "vexa_script/shim/script_record.hpp"
 
 namespace vexa_script::shim {
+namespace {
 
-void* allocate(void* record_pointer, void* block, size_t old_size, size_t new_size) {
+// Every block carries the size it was counted at, just before the VM's part.
+// The VM's own idea of a block's old size cannot be trusted: a closure whose
+// upvalues could not all be made (the memory limit refused one) is freed at
+// the size of a closure without upvalues, and the count would keep the rest
+// for good. Sixteen bytes keep the VM's part aligned as malloc aligns.
+constexpr size_t header_size = 16;
+
+size_t& counted_size(void* base) { return *static_cast<size_t*>(base); }
+
+}  // namespace
+
+void* allocate(void* record_pointer, void* block, size_t, size_t new_size) {
   auto& record = *static_cast<VexaScript*>(record_pointer);
-  // The VM passes a type tag instead of a size for new blocks in later versions;
-  // here a null block always has old size 0.
-  if (block == nullptr) old_size = 0;
+  void* base = block != nullptr ? static_cast<char*>(block) - header_size : nullptr;
+  const size_t old_size = base != nullptr ? counted_size(base) : 0;
   if (new_size == 0) {
-    std::free(block);
+    std::free(base);
     record.memory_used -= old_size;
     return nullptr;
   }
@@ -23,15 +34,17 @@ void* allocate(void* record_pointer, void* block, size_t old_size, size_t new_si
       return nullptr;
     }
   }
-  void* moved = std::realloc(block, new_size);
+  void* moved = std::realloc(base, new_size + header_size);
   if (moved == nullptr) {
     // The VM assumes shrinking never fails: keep the old block, counted at its new size.
     if (new_size > old_size) return nullptr;
     record.memory_used -= old_size - new_size;
+    counted_size(base) = new_size;
     return block;
   }
   record.memory_used = record.memory_used - old_size + new_size;
-  return moved;
+  counted_size(moved) = new_size;
+  return static_cast<char*>(moved) + header_size;
 }
 
 }  // namespace vexa_script::shim

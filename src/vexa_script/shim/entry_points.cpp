@@ -10,6 +10,7 @@
 #include <string>
 
 #include "vexa_script/lib/random.hpp"
+#include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
 #include "vexa_script/shim/close_machine.hpp"
@@ -53,12 +54,16 @@ void collect_garbage(VexaScript& record) {
 // A run that ends with its budget spent is a step-limit outcome whatever error
 // carried it out: a host function whose nested run hit the limit reports the
 // limit as an ordinary error text.
+// The memory outcome needs both a refusal in this run and the memory error as
+// what ended it: a refusal the script caught (or one inside the compiler, which
+// only abandons a trace) must not take the place of a later error.
 Classified classify_run(VexaScript& record, lua_State* thread, int status) {
   Classified outcome = classify(thread, status);
+  const bool memory_error = outcome.error != nullptr && std::strcmp(outcome.error, memory_message) == 0;
   if (outcome.code == VEXA_RUNTIME_ERROR && record.steps > record.step_limit) {
     std::free(outcome.error);
     outcome = {VEXA_STEP_LIMIT, nullptr};
-  } else if (outcome.code == VEXA_RUNTIME_ERROR && record.memory_refused) {
+  } else if (outcome.code == VEXA_RUNTIME_ERROR && record.memory_refused && memory_error) {
     std::free(outcome.error);
     outcome = {VEXA_MEMORY_LIMIT, nullptr};
   }
@@ -140,9 +145,12 @@ int as_run(VexaScript& record, lua_State* thread, Run run) {
   const uint64_t outer_steps = record.steps;
   const double outer_granted = record.granted;
   const bool nested = record.running > 0;
+  // An error skips the decrements of the nested calls it unwinds.
+  const int outer_depth = nested ? vexa_script::runtime::nested_call_depth(record.state) : 0;
   ++record.running;
   const int code = run();
   --record.running;
+  vexa_script::runtime::restore_nested_call_depth(record.state, outer_depth);
   if (nested) {
     record.steps = outer_steps + steps_used(record, thread);
     record.granted = outer_granted;

@@ -18,7 +18,7 @@ struct VexaScript {
   double granted = 0;       // the slice last handed to the running chunk's counter
   uint64_t random_state = 0;          // math.random's generator, one per machine
   uint64_t next_full_collection = 0;  // see step_counter.cpp
-  bool memory_refused = false;       // the limit refused memory since the run or load began
+  bool memory_refused = false;       // the limit refused memory in this run or load, uncaught by the script
   int running = 0;                    // runs in progress: more than one when a host function calls back in
   uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
 };

@@ -109,6 +109,15 @@ TEST(LuauFidelity, BaseLibrary) {
        "report(tonumber('1.5', 10), tonumber('1e2', 10), tonumber(' 7 ', 10), tonumber('z', 10), tonumber(3, 10))",
        "1.5 | 100 | 7 | nil | 3"},
       {"tonumber other bases stay integral", "report(tonumber('ff', 16), tonumber('1.5', 16))", "255 | nil"},
+      {"tonumber reads no binary", "report(tonumber('0b101'), tonumber(' -0B1'), tonumber('0x10'), tonumber('-ff', 16))",
+       "nil | nil | 16 | -255"},
+      {"a vector gives a table's arithmetic its turn",
+       "local t = setmetatable({}, {__mul = function() return 'mul' end, __add = function() return 'add' end, "
+       "__div = function() return 'div' end}) local v = vector.create(1, 2, 3) "
+       "report(v * t, t * v, v + t, v / t)",
+       "mul | mul | add | div"},
+      {"a vector beside a table without the metamethod", "local v = vector.create(1, 2, 3) local x = v * {}",
+       "error: attempt to perform arithmetic (mul) on vector and table"},
       {"__tostring may answer a number",
        "local t = setmetatable({}, {__tostring = function() return 4.5 end}) report(tostring(t), `{t}`, "
        "string.format('%*', t))",
@@ -137,6 +146,26 @@ TEST(LuauFidelity, BaseLibrary) {
        "t[nil] = 1 t[0/0] = 2 report(table.concat(log, ','))",
        "nil,nan"},
       {"# takes the number from __len", "report(#setmetatable({}, {__len = function() return 3 end}))", "3"},
+      {"a handler that overflows ends at once",
+       "local function loop() return 1 + loop() end report(xpcall(loop, loop))", "false | error in error handling"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, RepeatedKeysInAConstructor) {
+  const ScriptCase cases[] = {
+      {"the last named entry wins over a computed one", "local function f() return 2 end "
+       "report(({a = 1, a = f(), a = 3}).a)", "3"},
+      {"a computed last entry wins", "local function f() return 2 end report(({a = 1, a = f()}).a)", "2"},
+      {"a list item wins over a keyed entry before it", "local function f() return 2 end report(({[1] = f(), 9})[1])",
+       "9"},
+      {"a list item wins over a keyed entry after it", "report(({9, [1] = 5})[1], ({7, 8, [2] = 'x'})[2])", "9 | 8"},
+      {"keyed text and name are the same key", "local function f() return 2 end report(({['a'] = f(), a = false}).a)",
+       "false"},
+      {"losing values are still evaluated, in order",
+       "local log = {} local function f(x) log[#log + 1] = x return x end "
+       "local t = {a = f(1), b = f(2), a = 'last', [1] = f(3), f(4)} report(t.a, t[1], table.concat(log, ','))",
+       "last | 4 | 1,2,3,4"},
   };
   testing::expect_cases(cases);
 }
@@ -160,6 +189,10 @@ TEST(LuauFidelity, NumericForWithAnyStep) {
       {"return from inside", "local function f(s) for i = 1, 5, s do if i > 2 then return i end end end report(f(1))",
        "3"},
       {"step must be a number", "local s = {} for i = 1, 2, s do end", "error: 'for' step must be a number"},
+      {"literal zero step runs zero times", "local n = 0 for i = 1, 10, 0 do n = n + 1 end report(n)", "0"},
+      {"zero step downwards runs zero times", "local n = 0 for i = 10, 1, 0 do n = n + 1 end report(n)", "0"},
+      {"computed zero step runs zero times", "local s, n = 0, 0 for i = 1, 10, s do n = n + 1 end "
+       "for i = 10, 1, -s do n = n + 1 end report(n)", "0"},
   };
   testing::expect_cases(cases);
 }

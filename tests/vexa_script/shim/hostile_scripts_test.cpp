@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../host/script_harness.hpp"
+#include "vexa_script/shim/close_machine.hpp"
 #include "vexa_script/shim/vexa_script.h"
 
 namespace vexa_script {
@@ -34,7 +35,10 @@ struct HostileRow {
   // Near the memory limit full collections are paid for in steps, so a row
   // that fills memory may run out of either.
   bool either_limit = false;
+  const char* error_text = nullptr;  // must appear in the error, when given
 };
+
+constexpr const char* c_stack = "C stack overflow";
 
 const HostileRow hostile_rows[] = {
     {"format of a long literal text", "local fmt = string.rep('x', 4e6) while true do local r = fmt:format() end",
@@ -67,6 +71,47 @@ const HostileRow hostile_rows[] = {
      "local t for i = 1, 1e7 do local u = t t = function() return u end end", VEXA_MEMORY_LIMIT, true},
     {"tables up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = {} end", VEXA_MEMORY_LIMIT, true},
     {"one big table up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = i end", VEXA_MEMORY_LIMIT, true},
+    // Recursion through the machine's C functions ends on the C stack guard.
+    {"__concat recursion",
+     "local t = setmetatable({}, {__concat = function(a, b) return a .. b end}) local _ = t .. t", VEXA_RUNTIME_ERROR,
+     false, c_stack},
+    {"gsub callback calling gsub",
+     "local function f(s) return (s:gsub('.', f)) end f('ab')", VEXA_RUNTIME_ERROR, false, c_stack},
+    {"gsub table replacement with a recursing __index",
+     "local t t = setmetatable({}, {__index = function(_, k) return (k:gsub('.', t)) end}) local _ = ('a'):gsub('.', t)",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__tostring through format %*",
+     "local t t = setmetatable({}, {__tostring = function() return string.format('%*', t) end}) tostring(t)",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__tostring through interpolation",
+     "local t t = setmetatable({}, {__tostring = function() return `{t}` end}) tostring(t)", VEXA_RUNTIME_ERROR,
+     false, c_stack},
+    {"__len recursion", "local t t = setmetatable({}, {__len = function() return #t end}) local _ = #t",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__lt recursion in sort",
+     "local mt = {} mt.__lt = function(a, b) table.sort({a, b}) return true end "
+     "table.sort({setmetatable({}, mt), setmetatable({}, mt)})",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"sort order recursion", "local function order(a, b) table.sort({1, 2}, order) return a < b end table.sort({1, 2}, order)",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__eq recursion in find",
+     "local mt = {} mt.__eq = function(a, b) return table.find({a}, b) ~= nil end "
+     "local _ = table.find({setmetatable({}, mt)}, setmetatable({}, mt))",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"foreach recursion", "local function f() table.foreach({1}, f) end f()", VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__iter recursion",
+     "local t t = setmetatable({}, {__iter = function() for _ in t do end end}) for _ in t do end",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"__idiv recursion", "local t t = setmetatable({}, {__idiv = function(a, b) return a // b end}) local _ = t // 1",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"frozen table's own __index recursion",
+     "local t t = table.freeze(setmetatable({}, {__index = function(_, k) return t[k] end})) local _ = t.x",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"vector next to a table's __mod recursion",
+     "local t t = setmetatable({}, {__mod = function(a, b) return vector.create(1, 2, 3) % t end}) "
+     "local _ = vector.create(1, 2, 3) % t",
+     VEXA_RUNTIME_ERROR, false, c_stack},
+    {"xpcall handler recursion", "local function f() xpcall(error, f) end f()", VEXA_OK},
 };
 
 // The VM sizes some tables of its own once (its stacks, string table) on the
@@ -82,9 +127,11 @@ std::string run_round(VexaScript* machine, const HostileRow& row, double& second
     vexa_script_free_string(error);
     return code;
   };
+  std::string error_text;
   const auto call = [&](int32_t reference, const char* name) {
     char* error = nullptr;
     const int code = vexa_script_call(machine, reference, name, nullptr, 0, &error);
+    error_text = error != nullptr ? error : "";
     vexa_script_free_string(error);
     return code;
   };
@@ -98,7 +145,10 @@ std::string run_round(VexaScript* machine, const HostileRow& row, double& second
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::string failures;
   const bool expected = outcome == row.outcome || (row.either_limit && outcome == VEXA_STEP_LIMIT);
-  if (!expected) failures += "outcome " + std::to_string(outcome) + "; ";
+  if (!expected) failures += "outcome " + std::to_string(outcome) + " (" + error_text + "); ";
+  if (row.error_text != nullptr && error_text.find(row.error_text) == std::string::npos) {
+    failures += "error '" + error_text + "'; ";
+  }
   if (call(chunk, "work") != VEXA_OK) failures += "the chunk does not work afterwards; ";
   int32_t fresh = 0;
   if (load(innocent, fresh) != VEXA_OK || call(fresh, "work") != VEXA_OK) failures += "a new chunk fails; ";
@@ -160,6 +210,24 @@ TEST(HostileScripts, EndWithTheirOutcomeAndLeaveTheMachineWhole) {
   for (const HostileRow& row : hostile_rows) {
     EXPECT_EQ(in_child([&] { return check_row(row); }), "") << row.name;
   }
+}
+
+// A closure whose upvalues the limit refused is freed by the VM at a smaller
+// size than it was made at; the count must still come back to zero.
+TEST(HostileScripts, ClosingAfterCaughtMemoryFailuresReturnsEveryByte) {
+  const std::string report = in_child([] {
+    VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, 100'000'000, nullptr, 0);
+    const char* source =
+        "pcall(function() local t for i = 1, 1e7 do local u = t t = function() return u end end end)";
+    int32_t reference = 0;
+    char* error = nullptr;
+    const int code = vexa_script_load(machine, "closures", source, std::strlen(source), &reference, &error);
+    vexa_script_free_string(error);
+    const uint64_t left = shim::close_machine(machine);
+    if (code != VEXA_OK) return "outcome " + std::to_string(code);
+    return left == 0 ? std::string() : std::to_string(left) + " bytes still counted";
+  });
+  EXPECT_EQ(report, "");
 }
 
 TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {

@@ -141,6 +141,25 @@ TEST(MachineBoundary, MemoryLimitRefusesGrowthAndTheMachineRecovers) {
   EXPECT_EQ(harness.run("report('still alive')"), "still alive");
 }
 
+TEST(MachineBoundary, TheOutcomeIsWhatEndedTheRun) {
+  struct Case {
+    const char* name;
+    const char* source;
+    std::string expected;
+  } cases[] = {
+      {"an error after a caught refusal", "pcall(table.create, 1e9) error('boom')",
+       "error: ошибка выполнения скрипта: test:1: boom"},
+      {"a refusal after a caught one", "pcall(table.create, 1e9) local t = table.create(1e9)",
+       "error: скрипт остановлен: превышен лимит памяти"},
+      {"a script raising the memory text itself", "error('not enough memory', 0)",
+       "error: ошибка выполнения скрипта: not enough memory"},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    EXPECT_EQ(harness.run(c.source), c.expected) << c.name;
+  }
+}
+
 TEST(MachineBoundary, GarbageIsCollectedBeforeTheLimitRefusesGrowth) {
   // Live data above half the limit: without a collection near the limit the
   // garbage of the loop alone would exhaust it. (The texts cost steps by their
