@@ -3,7 +3,8 @@
 // cells; in random order and grouped by cell) and 100,000 `around` queries of radius 2, the streaming question the
 // simulation asks every tick. Baselines of the same run: inserting the same
 // objects into an std::unordered_map by id, and 25 finds of chunk keys in an
-// std::unordered_map per query (the cells of a radius-2 square).
+// std::unordered_map per query (the cells of a radius-2 square), both with the
+// landscape's own seeded hash.
 // VEXA_BENCH_SMOKE=1 shrinks both counts a hundredfold.
 
 #include <benchmark/benchmark.h>
@@ -142,10 +143,15 @@ void BM_LandscapeInsertGrouped(benchmark::State& state) {
 }
 BENCHMARK(BM_LandscapeInsertGrouped)->Unit(benchmark::kMillisecond);
 
-std::unordered_map<std::uint32_t, LandscapeObject> build_id_map() {
+// The landscape's hash with a seed of its own: a hash map of outside keys needs one.
+vexa_game::landscape::SeededHash seeded_hash() { return {std::random_device{}()}; }
+
+using IdMap = std::unordered_map<vexa_core::world::NetId, LandscapeObject, vexa_game::landscape::SeededHash>;
+
+IdMap build_id_map() {
   const Scenery& input = scenery();
-  std::unordered_map<std::uint32_t, LandscapeObject> by_id;
-  for (const LandscapeObject& object : input.objects) by_id.insert_or_assign(object.id.value, object);
+  IdMap by_id(0, seeded_hash());
+  for (const LandscapeObject& object : input.objects) by_id.insert_or_assign(object.id, object);
   return by_id;
 }
 
@@ -156,7 +162,7 @@ void BM_UnorderedMapInsertBaseline(benchmark::State& state) {
     auto by_id = build_id_map();
     benchmark::DoNotOptimize(by_id);
     state.PauseTiming();
-    by_id = {};
+    by_id = IdMap(0, seeded_hash());
     state.ResumeTiming();
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * object_count()));
@@ -186,11 +192,11 @@ BENCHMARK(BM_LandscapeAround)->Unit(benchmark::kMillisecond);
 // map of the same chunk keys, with nothing collected.
 void BM_UnorderedMapFind25Baseline(benchmark::State& state) {
   const Landscape landscape = build_landscape();
-  std::unordered_map<std::uint64_t, std::uint32_t> cells;
+  std::unordered_map<ChunkKey, std::uint32_t, vexa_game::landscape::SeededHash> cells(0, seeded_hash());
   const auto pack = [](std::int64_t cx, std::int64_t cz) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32) | static_cast<std::uint32_t>(cz);
+    return ChunkKey{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
   };
-  for (const auto& chunk : landscape.chunks()) cells.emplace(pack(chunk.key.cx, chunk.key.cz), 0);
+  for (const auto& chunk : landscape.chunks()) cells.emplace(chunk.key, 0);
   const std::vector<ChunkKey>& centres = scenery().query_centres;
   std::size_t found = 0;
   for (auto _ : state) {

@@ -82,6 +82,8 @@ void Simulation::make_chunk_bodies(ChunkKey key) {
     if (!should_have_body(object)) continue;
     if (const auto body = physics.add_static_box(box_of(object))) bodies.emplace_back(object.id, *body);
   }
+  // Sorted by NetId, so that a snapshot's hundreds of overrides each find their body quickly.
+  std::ranges::stable_sort(bodies, {}, &std::pair<NetId, vexa_physics::Body>::first);
 }
 
 void Simulation::activate_landscape() {
@@ -124,22 +126,21 @@ void Simulation::activate_landscape() {
 }
 
 void Simulation::refresh_landscape_body(NetId id) {
-  const LandscapeObject* object = landscape->get(id);
-  if (object == nullptr) return;
-  const auto loaded = chunk_bodies.find(cell_of(object->position));
+  const auto located = landscape->locate(id);
+  if (!located) return;
+  const auto loaded = chunk_bodies.find(located->key);
   if (loaded == chunk_bodies.end()) return;
   auto& bodies = loaded->second;
-  const bool wanted = should_have_body(*object);
-  const auto entry = std::find_if(bodies.begin(), bodies.end(), [&](const auto& pair) { return pair.first == id; });
-  if (entry != bodies.end()) {
+  const bool wanted = should_have_body(*located->object);
+  const auto entry = std::ranges::lower_bound(bodies, id, {}, &std::pair<NetId, vexa_physics::Body>::first);
+  if (entry != bodies.end() && entry->first == id) {
     if (wanted) return;
     physics.remove_body(entry->second);
-    *entry = bodies.back();
-    bodies.pop_back();
+    bodies.erase(entry);
     return;
   }
   if (!wanted) return;
-  if (const auto body = physics.add_static_box(box_of(*object))) bodies.emplace_back(id, *body);
+  if (const auto body = physics.add_static_box(box_of(*located->object))) bodies.emplace(entry, id, *body);
 }
 
 void Simulation::unload_chunks(const std::vector<ChunkKey>& keys) {

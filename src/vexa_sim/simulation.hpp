@@ -482,9 +482,7 @@ class Simulation {
   void press_button(std::size_t button, PlayerId player, std::uint64_t now);
   // Scratch of apply_sync, kept so that a steady stream of snapshots allocates nothing.
   struct SyncScratch {
-    std::vector<NetId> hidden;  // each sorted, for lookups
-    std::vector<NetId> shown;
-    std::vector<NetId> passable;
+    std::vector<std::pair<NetId, std::uint8_t>> listed;  // hidden, shown, passable bits per NetId, sorted
     std::vector<NetId> visited;  // landscape NetIds of the visibility pass
     std::vector<std::pair<PlayerId, std::uint8_t>> seated;
   };

@@ -162,6 +162,21 @@ TEST(Matches, SendToLobbyEndsAnEmptiedMatchWithPlayers) {
   EXPECT_EQ(own.send_to_lobby(PlayerId{3}).error(), "такого игрока нет");
 }
 
+TEST(Matches, SendToLobbyInAnOwnWorldRefusesAndChangesNothing) {
+  Simulation own = Simulation::from_world(match_game(idle_launcher()), "поле", 1, true);
+  own.add_player(PlayerId{0}, "игрок");
+  const Scope scope = own.scope_of(PlayerId{0});
+  ASSERT_FALSE(scope.is_lobby());
+  const auto position = own.player_position(PlayerId{0});
+  own.runtime.events.clear();
+
+  EXPECT_EQ(own.send_to_lobby(PlayerId{0}).error(), "такого игрока нет");
+  EXPECT_EQ(own.scope_of(PlayerId{0}), scope);
+  EXPECT_EQ(own.player_position(PlayerId{0}), position);
+  EXPECT_EQ(own.runtime.arenas.at(0).match_id, 1U) << "the world's only match goes on";
+  EXPECT_TRUE(own.runtime.events.empty());
+}
+
 TEST(Matches, OwnWorldLaunchesAreRecordedAndTheirListStaysBounded) {
   MatchWorld world(match_game(idle_launcher()), 2);
   Simulation& sim = world.simulation;

@@ -84,7 +84,13 @@ void Landscape::forget_if_empty(ChunkKey key, const Cell& cell) {
 }
 
 void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
-  cover_range(key, object).for_each_other_cell([&](ChunkKey cell) {
+  const CoverRange range = cover_range(key, object);
+  // Most objects lie well inside their own cell: nothing to list then.
+  if (range.min_cx == range.max_cx && range.min_cz == range.max_cz && range.min_cx == range.home.cx &&
+      range.min_cz == range.home.cz) {
+    return;
+  }
+  range.for_each_other_cell([&](ChunkKey cell) {
     std::vector<ChunkKey>& keys = cells_[cell].covering;
     // The objects of one chunk arrive together, so the key is usually the last.
     if (!keys.empty() && keys.back() == key) return;
@@ -173,11 +179,16 @@ std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
 }
 
 const LandscapeObject* Landscape::get(NetId id) const {
+  const auto found = locate(id);
+  return found ? found->object : nullptr;
+}
+
+std::optional<Landscape::Located> Landscape::locate(NetId id) const {
   const Place* place = places_.find(id);
-  if (place == nullptr) return nullptr;
+  if (place == nullptr) return std::nullopt;
   const Chunk* holder = chunk(place->key);
-  if (holder == nullptr || place->index >= holder->objects.size()) return nullptr;
-  return &holder->objects[place->index];
+  if (holder == nullptr || place->index >= holder->objects.size()) return std::nullopt;
+  return Located{&holder->objects[place->index], place->key};
 }
 
 const Chunk* Landscape::chunk(ChunkKey key) const {
@@ -219,6 +230,9 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   const std::int64_t max_cx = std::int64_t{centre.cx} + radius;
   const std::int64_t min_cz = std::int64_t{centre.cz} - radius;
   const std::int64_t max_cz = std::int64_t{centre.cz} + radius;
+  const auto inside = [&](ChunkKey key) {
+    return key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz;
+  };
   const auto add_cell = [&](ChunkKey key, const Cell& cell) {
     if (cell.chunk != NO_CHUNK) keys.push_back(key);
     keys.insert(keys.end(), cell.covering.begin(), cell.covering.end());
@@ -229,18 +243,34 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   const std::uint64_t known = cells_.size();
   if (side > known || side * side > known) {
     cells_.for_each([&](ChunkKey key, const Cell& cell) {
-      if (key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz) add_cell(key, cell);
+      if (inside(key)) add_cell(key, cell);
     });
-  } else {
-    for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
-         cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL); ++cx) {
-      for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
-           cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
-        const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
-        if (const Cell* cell = cells_.find(key)) add_cell(key, *cell);
+    std::ranges::sort(keys);
+    const auto duplicates = std::ranges::unique(keys);
+    keys.erase(duplicates.begin(), duplicates.end());
+    return;
+  }
+  // Cells are visited in key order, so their own chunks come sorted. A chunk
+  // listed as covering a cell always exists (cover lists are kept with their
+  // chunks), so one inside the square is added by its own cell: only those
+  // outside call for sorting.
+  bool sorted = true;
+  for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL); cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL);
+       ++cx) {
+    for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
+         cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
+      const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
+      const Cell* cell = cells_.find(key);
+      if (cell == nullptr) continue;
+      if (cell->chunk != NO_CHUNK) keys.push_back(key);
+      for (const ChunkKey covering : cell->covering) {
+        if (inside(covering)) continue;
+        keys.push_back(covering);
+        sorted = false;
       }
     }
   }
+  if (sorted) return;
   std::ranges::sort(keys);
   const auto duplicates = std::ranges::unique(keys);
   keys.erase(duplicates.begin(), duplicates.end());

@@ -79,6 +79,13 @@ class Landscape {
   // Read access, valid until the next change of the landscape; null when absent.
   const LandscapeObject* get(vexa_core::world::NetId id) const;
   const Chunk* chunk(ChunkKey key) const;
+  // The object with the key of the chunk that holds it (a streamed chunk may
+  // hold objects outside its own cell); none when absent.
+  struct Located {
+    const LandscapeObject* object = nullptr;
+    ChunkKey key;
+  };
+  std::optional<Located> locate(vexa_core::world::NetId id) const;
 
   // Every chunk, in no particular order (removing a chunk moves the last one
   // into its place). Valid until the next change of the landscape.
@@ -102,10 +109,6 @@ class Landscape {
   // every tick allocates nothing once the buffer has grown.
   void around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKey>& keys) const;
 
-  // Lists `key` for every cell other than the object's own that the object
-  // reaches into (each key at most once per cell).
-  void cover(ChunkKey key, const LandscapeObject& object);
-
   // The keys of the chunks listed as reaching into `cell` from another cell.
   std::span<const ChunkKey> covered(ChunkKey cell) const;
 
@@ -125,6 +128,11 @@ class Landscape {
     std::uint32_t chunk = NO_CHUNK;  // index in chunks_
     std::vector<ChunkKey> covering;
   };
+
+  // Lists `key` for every cell other than the object's own that the object
+  // reaches into (each key at most once per cell). Only for an object of the
+  // chunk at `key`: `around` counts on every listed chunk existing.
+  void cover(ChunkKey key, const LandscapeObject& object);
 
   // Drops a cell that has neither a chunk nor a cover list left, so that a
   // landscape streamed for hours does not keep every cell it ever saw.

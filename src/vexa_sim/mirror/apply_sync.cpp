@@ -21,12 +21,42 @@ float finite_or(float value, float previous) { return std::isfinite(value) ? val
 Vec3 finite_or(Vec3 value, Vec3 previous) { return vec::is_finite(value) ? value : previous; }
 float open_fraction(float value, float previous) { return std::clamp(finite_or(value, previous), 0.0F, 1.0F); }
 
-void sorted_copy(const std::vector<NetId>& from, std::vector<NetId>& to) {
-  to.assign(from.begin(), from.end());
-  std::sort(to.begin(), to.end());
+// Where a NetId is listed in a snapshot's landscape and object lists: one
+// sorted table answers all three with a single search.
+constexpr std::uint8_t listed_hidden = 1;
+constexpr std::uint8_t listed_shown = 2;
+constexpr std::uint8_t listed_passable = 4;
+using Listed = std::vector<std::pair<NetId, std::uint8_t>>;
+
+void fill_listed(const GameSync& sync, Listed& listed) {
+  listed.clear();
+  for (const NetId id : sync.hidden) listed.emplace_back(id, listed_hidden);
+  for (const NetId id : sync.shown) listed.emplace_back(id, listed_shown);
+  for (const NetId id : sync.passable) listed.emplace_back(id, listed_passable);
+  std::ranges::sort(listed);
+  // One entry per NetId, holding every list it appears in.
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < listed.size(); ++at) {
+    if (kept > 0 && listed[kept - 1].first == listed[at].first) {
+      listed[kept - 1].second |= listed[at].second;
+    } else {
+      listed[kept++] = listed[at];
+    }
+  }
+  listed.resize(kept);
 }
 
-bool holds(const std::vector<NetId>& sorted, NetId id) { return std::binary_search(sorted.begin(), sorted.end(), id); }
+std::uint8_t listed_in(const Listed& listed, NetId id) {
+  const auto found = std::ranges::lower_bound(listed, id, {}, &std::pair<NetId, std::uint8_t>::first);
+  return found != listed.end() && found->first == id ? found->second : 0;
+}
+
+// Hidden wins over shown; an id in neither keeps its own visibility.
+std::optional<bool> mirrored_visibility(std::uint8_t lists) {
+  if ((lists & listed_hidden) != 0) return false;
+  if ((lists & listed_shown) != 0) return true;
+  return std::nullopt;
+}
 
 // The area's state equals the record's list entry by entry, in key order.
 bool same_state(const std::map<std::string, Scalar>& state, const std::vector<std::pair<std::string, Scalar>>& list) {
@@ -83,9 +113,7 @@ void Simulation::apply_sync(const GameSync& sync) {
   // 4. Landscape visibility and passability: an override keeps them only
   // while the server keeps listing its NetId.
   SyncScratch& scratch = sync_scratch_;
-  sorted_copy(sync.hidden, scratch.hidden);
-  sorted_copy(sync.shown, scratch.shown);
-  sorted_copy(sync.passable, scratch.passable);
+  fill_listed(sync, scratch.listed);
   scratch.visited.clear();
   for (const auto& entry : landscape_overrides) scratch.visited.push_back(entry.first);
   for (const auto* listed : {&sync.hidden, &sync.shown, &sync.passable}) {
@@ -97,10 +125,9 @@ void Simulation::apply_sync(const GameSync& sync) {
     const auto found = landscape_overrides.find(id);
     const LandscapeOverride old = found == landscape_overrides.end() ? LandscapeOverride{} : found->second;
     LandscapeOverride updated = old;
-    updated.visible = holds(scratch.hidden, id)  ? std::optional(false)
-                      : holds(scratch.shown, id) ? std::optional(true)
-                                                 : std::nullopt;
-    updated.passable = holds(scratch.passable, id);
+    const std::uint8_t lists = listed_in(scratch.listed, id);
+    updated.visible = mirrored_visibility(lists);
+    updated.passable = (lists & listed_passable) != 0;
     if (!(updated == old)) ++landscape_generation;
     if (updated.is_default()) {
       if (found != landscape_overrides.end()) landscape_overrides.erase(found);
@@ -140,10 +167,8 @@ void Simulation::apply_sync(const GameSync& sync) {
   for (std::size_t index = 0; index < runtime.objects.size(); ++index) {
     game::RuntimeObject& object = runtime.objects[index];
     if (!object.from_file) continue;
-    const NetId id = object.net_id;
-    const std::optional<bool> mirrored = holds(scratch.hidden, id)  ? std::optional(false)
-                                         : holds(scratch.shown, id) ? std::optional(true)
-                                                                    : std::nullopt;
+    const std::uint8_t lists = listed_in(scratch.listed, object.net_id);
+    const std::optional<bool> mirrored = mirrored_visibility(lists);
     if (mirrored != object.shown) {
       const std::string name = object.name;  // set_visible may not hold a reference into the list
       (void)set_visible(name, mirrored.value_or(object.visible));
@@ -152,7 +177,7 @@ void Simulation::apply_sync(const GameSync& sync) {
     // Only a static box can be made passable: a server never turns a trigger,
     // a moving platform or a dynamic body into a static box.
     if (runtime.objects[index].body_def == vexa_game::file::BodyDef::static_) {
-      apply_passable(index, holds(scratch.passable, id));
+      apply_passable(index, (lists & listed_passable) != 0);
     }
   }
 

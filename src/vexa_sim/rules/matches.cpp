@@ -105,6 +105,9 @@ Outcome Simulation::end_match(Scope scope, std::string_view reason) {
 }
 
 Outcome Simulation::send_to_lobby(PlayerId player) {
+  // An own world has no lobby to go back to: moving the player there would
+  // strand them in a scope that does not exist and end the world's only match.
+  if (!runtime.lobby) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
   const auto found = runtime.players.find(player);
   if (found != runtime.players.end() && !found->second.scope.is_lobby()) {
     const Scope scope = found->second.scope;
@@ -114,7 +117,6 @@ Outcome Simulation::send_to_lobby(PlayerId player) {
     if (runtime.players_in(scope).empty()) finish_match(scope, texts::reason_players);
     return {};
   }
-  if (!runtime.lobby) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
   return std::unexpected(std::string(texts::already_in_lobby));
 }
 
