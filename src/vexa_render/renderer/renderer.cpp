@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view log_target = "vexa_render::renderer";
 constexpr gpu::Color opaque_black{0.0, 0.0, 0.0, 1.0};
-constexpr std::size_t max_lights = 16;
 
 profile::RenderError open_error(const gpu::OpenError& error) {
   using Kind = profile::RenderError::Kind;
@@ -178,8 +177,8 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   }
 
   // Relative lights in a fixed array: the uniform holds 16 at most anyway.
-  std::array<frame::PointLight, max_lights> lights{};
-  const std::size_t light_count = std::min(list.lights.size(), max_lights);
+  std::array<frame::PointLight, frame::max_lights> lights{};
+  const std::size_t light_count = std::min(list.lights.size(), frame::max_lights);
   for (std::size_t i = 0; i < light_count; ++i) {
     lights[i] = list.lights[i];
     lights[i].position -= origin_;

@@ -9,8 +9,6 @@
 // and with a new time of day; afterwards the render scale follows the
 // measured GPU time (or the frame time without a GPU timer).
 
-#include <SDL2/SDL_video.h>
-
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -35,6 +33,9 @@
 #include "vexa_render/timing/gpu_timer.hpp"
 #include "vexa_render/ui/painter.hpp"
 #include "vexa_render/ui/ui_pass.hpp"
+
+// The window is SDL's; only its handle passes through here.
+struct SDL_Window;
 
 namespace vexa_render::renderer {
 

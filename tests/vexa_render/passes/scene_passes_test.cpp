@@ -71,7 +71,7 @@ TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPas
     for (std::uint32_t x = 0; x < frame_width; x += 3)
       ASSERT_EQ(gpu::float_at(first_ssr, x, y, 3), 0.0F) << x << ", " << y;
   }
-  frame->painter().text({4.0F, 4.0F}, 12.0F, {1, 1, 1, 1}, ui::align_start, true, "Собери кубики");
+  frame->painter().text({4.0F, 4.0F}, 12.0F, {1, 1, 1, 1}, ui::align_start, ui::TextStyle::Shadowed, "Собери кубики");
   frame->render(reference_camera(), scene, 0.0F);  // the second frame has a history: reflections on
 
   const targets::Targets& t = frame->targets();
