@@ -1,8 +1,8 @@
 // The whole renderer on the headless device (Mesa's software rasteriser here)
 // at 640 × 360 with 2,000 instances, render scale pinned to 1:
 // - GPU time of the whole pass chain (the renderer's own frame timer, first
-//   shadow pass to the final pass) against the scene pass alone, timed by its
-//   own timer on the same device in the same run;
+//   shadow pass to the final pass) against the scene pass alone, timed by the
+//   renderer's per-pass timers in a frame of its own in the same run;
 // - the CPU cost of one `render` call: the calling thread's CPU time, so that
 //   the software rasteriser's worker threads and any wait for them are left
 //   out (the GPU is drained outside the timed part), against a memcpy of the
@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "reference_frame.hpp"
 #include "reference_scene.hpp"
 #include "vexa_render/renderer/renderer.hpp"
 
@@ -64,15 +63,6 @@ void BM_RendererFrame(benchmark::State& state) {
   const renderer::DrawList list = crowded_scene(instance_count());
   const frame::Camera camera = test::reference_camera();
 
-  // The scene pass alone, with the fallback preset's settings, on the same device.
-  const profile::Quality& q = r.quality();
-  test::FrameSettings settings{.sun_dir = profile::sun_direction(profile::TimeOfDay::Day),
-                               .exposure = r.exposure(),
-                               .taa = q.taa,
-                               .env_size = q.env_size,
-                               .env_samples = q.env_samples};
-  test::ReferenceFrame scene_only(r.device(), r.queue(), size.x, size.y, settings);
-
   std::vector<renderer::DrawInstance> copy_source;
   for (const auto& lists : {list.main, list.shadow}) {
     for (const auto& kind : lists) copy_source.insert(copy_source.end(), kind.begin(), kind.end());
@@ -101,9 +91,12 @@ void BM_RendererFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(copy_target.data());
     copy_sum += thread_cpu_ms() - copy_start;
 
-    scene_only.render(camera, list, time, true);
+    // The same scene once more with every pass on its own timer, for the scene pass.
+    r.set_pass_timing(true);
+    r.render(camera, list, time);
     r.device().poll(true);
-    scene_sum += scene_only.pass_ms()[5].value_or(0.0F);  // "main"
+    scene_sum += r.pass_ms()[static_cast<std::size_t>(renderer::Pass::Main)].value_or(0.0F);
+    r.set_pass_timing(false);
     ++frames;
   }
   const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));

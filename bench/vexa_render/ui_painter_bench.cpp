@@ -45,11 +45,13 @@ void BM_PaintRussianText(benchmark::State& state) {
   UiPainter painter;
   painter.set_screen(1600, 900);
   const std::string text = russian_text(character_count());
-  painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, 0, false, text);  // warms the glyph cache
+  painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, vexa_render::ui::Align::Start,
+                vexa_render::ui::TextStyle::Plain, text);  // warms the glyph cache
   const std::size_t vertices = painter.vertices().size();
   for (auto _ : state) {
     painter.vertices().clear();
-    painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, 0, false, text);
+    painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, vexa_render::ui::Align::Start,
+                vexa_render::ui::TextStyle::Plain, text);
     benchmark::DoNotOptimize(painter.vertices().data());
     benchmark::ClobberMemory();
   }
@@ -63,7 +65,8 @@ BENCHMARK(BM_PaintRussianText);
 void BM_MemcpyVertexBytes(benchmark::State& state) {
   UiPainter painter;
   painter.set_screen(1600, 900);
-  painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, 0, false, russian_text(character_count()));
+  painter.text({20.0F, 20.0F}, 18.0F, {1.0F, 1.0F, 1.0F, 1.0F}, vexa_render::ui::Align::Start,
+                vexa_render::ui::TextStyle::Plain, russian_text(character_count()));
   const std::vector<UiVertex> source = painter.vertices();
   std::vector<UiVertex> destination(source.size());
   for (auto _ : state) {

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   painter.vertices().clear();
   painter.clear_uploads();
-  painter.text({10.0F, 10.0F}, text_size, {1.0F, 1.0F, 1.0F, 1.0F}, align, true, text);
+  painter.text({10.0F, 10.0F}, text_size, {1.0F, 1.0F, 1.0F, 1.0F}, vexa_render::ui::alignment(align),
+               vexa_render::ui::TextStyle::Shadowed, text);
   const auto& vertices = painter.vertices();
   if (vertices.size() % 6 != 0) std::abort();
   for (const auto& vertex : vertices) {

@@ -154,16 +154,8 @@ TEST_F(GpuLayer, BackFacesAreCulledAndClockwiseFrontFacesAreHonoured) {
             (Rgba8{0, 255, 0, 255}));
 }
 
-// The full-screen triangle of the renderer's passes, writing uv and the fragment position.
+// Writes the full-screen triangle's uv and the fragment position.
 constexpr std::string_view fullscreen_piece = R"(
-#ifdef VEXA_VERTEX
-layout(location = 0) out vec2 v_uv;
-void vs_fullscreen() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(2.0 * p - 1.0, 0.0, 1.0);
-  v_uv = vec2(p.x, 1.0 - p.y);
-}
-#endif
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_value;
@@ -172,7 +164,7 @@ void fs_uv() { out_value = vec4(v_uv, gl_FragCoord.xy); }
 )";
 
 TEST_F(GpuLayer, FullScreenPassPutsUvOriginAndPixelZeroAtTheTopLeft) {
-  const std::array<std::string_view, 1> pieces = {fullscreen_piece};
+  const std::array<std::string_view, 2> pieces = {fullscreen_vertex_piece, fullscreen_piece};
   const ShaderModule module = shaders::module(device(), "fullscreen", pieces);
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba32Float}}};
   const RenderPipeline pipeline = device().create_render_pipeline(
@@ -336,14 +328,6 @@ TEST_F(GpuLayer, InstancedDrawsReadInstanceDataFromTheFirstInstanceOn) {
 
 // Samples a texture through its paired sampler and tints it with a uniform.
 constexpr std::string_view textured_piece = R"(
-#ifdef VEXA_VERTEX
-layout(location = 0) out vec2 v_uv;
-void vs_fullscreen() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(2.0 * p - 1.0, 0.0, 1.0);
-  v_uv = vec2(p.x, 1.0 - p.y);
-}
-#endif
 #ifdef VEXA_FRAGMENT
 layout(std140, binding = VEXA_BINDING(0, 0)) uniform Tint { vec4 tint; } tint_block;
 layout(binding = VEXA_BINDING(1, 1)) uniform sampler2D picture;
@@ -379,7 +363,7 @@ TEST_F(GpuLayer, BindGroupsReachTheirSlotsAndUploadedRowsRunTopToBottom) {
   const std::array<BindGroupLayout, 2> group_layouts = {tint_layout, picture_layout};
   const PipelineLayout layout = device().create_pipeline_layout({"textured", group_layouts});
 
-  const std::array<std::string_view, 1> pieces = {textured_piece};
+  const std::array<std::string_view, 2> pieces = {fullscreen_vertex_piece, textured_piece};
   const ShaderModule module = shaders::module(device(), "textured", pieces);
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8Unorm}}};
   const RenderPipeline pipeline = device().create_render_pipeline(

@@ -32,14 +32,6 @@ void fs_flat() { out_color = flat_data.color; }
 
 // Reads the shadow layer with a comparison and the cube face at mip 1.
 constexpr std::string_view sample_piece = R"(
-#ifdef VEXA_VERTEX
-layout(location = 0) out vec2 v_uv;
-void vs_fullscreen() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(2.0 * p - 1.0, 0.0, 1.0);
-  v_uv = vec2(p.x, 1.0 - p.y);
-}
-#endif
 #ifdef VEXA_FRAGMENT
 layout(binding = VEXA_BINDING(0, 0)) uniform sampler2DArrayShadow shadow_map;
 layout(binding = VEXA_BINDING(0, 2)) uniform samplerCube environment;
@@ -126,7 +118,7 @@ TEST_F(TextureViews, ShadowLayerAndCubeFaceMipRoundTrip) {
   }};
   const BindGroup group = device().create_bind_group({"lighting", layout, group_entries});
   const std::array<BindGroupLayout, 1> groups = {layout};
-  const std::array<std::string_view, 1> pieces = {sample_piece};
+  const std::array<std::string_view, 2> pieces = {fullscreen_vertex_piece, sample_piece};
   const ShaderModule module = shaders::module(device(), "sample", pieces);
   const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba32Float}}};
   const RenderPipeline pipeline = device().create_render_pipeline(

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "gpu_harness.hpp"
 #include "vexa_render/gpu/commands.hpp"
 #include "vexa_render/gpu/surface.hpp"
 #include "vexa_render/shaders/module.hpp"
@@ -24,14 +25,6 @@ using namespace gpu;
 
 // Top half red, bottom half blue, by uv.
 constexpr std::string_view halves_piece = R"(
-#ifdef VEXA_VERTEX
-layout(location = 0) out vec2 v_uv;
-void vs_fullscreen() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(2.0 * p - 1.0, 0.0, 1.0);
-  v_uv = vec2(p.x, 1.0 - p.y);
-}
-#endif
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;
@@ -86,7 +79,7 @@ TEST_F(WindowSurface, PresentShowsTheFrameUprightAndResizesNeedReconfiguring) {
     ASSERT_GT(width, 0);
     gpu.surface.configure({TextureFormat::Rgba8UnormSrgb, std::uint32_t(width), std::uint32_t(height), PresentMode::AutoNoVsync});
 
-    const std::array<std::string_view, 1> pieces = {halves_piece};
+    const std::array<std::string_view, 2> pieces = {fullscreen_vertex_piece, halves_piece};
     const ShaderModule module = shaders::module(gpu.device, "halves", pieces);
     const std::array<ColorTargetState, 1> targets = {{{TextureFormat::Rgba8UnormSrgb}}};
     const RenderPipeline pipeline = gpu.device.create_render_pipeline(

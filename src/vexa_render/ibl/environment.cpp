@@ -34,7 +34,8 @@ Environment Environment::bake(const gpu::Device& device, const gpu::Queue& queue
   const std::array group_layouts = {group_layout};
   const gpu::PipelineLayout pipeline_layout =
       device.create_pipeline_layout({.label = "bake-pipeline-layout", .bind_group_layouts = group_layouts});
-  const std::array pieces = {shaders::source("sky.glsl"), shaders::source("ibl.glsl")};
+  const std::array pieces = {shaders::source("fullscreen.glsl"), shaders::source("sky.glsl"),
+                             shaders::source("ibl.glsl")};
   const gpu::ShaderModule module = shaders::module(device, "ibl", pieces);
   const gpu::RenderPipeline specular_pipeline =
       bake_pipeline(device, "bake-specular", pipeline_layout, module, "fs_specular", hdr_format);

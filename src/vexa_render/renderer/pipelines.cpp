@@ -41,7 +41,7 @@ struct Modules {
 
 gpu::ShaderModule make_module(const gpu::Device& device, std::string_view label,
                               std::initializer_list<std::string_view> files) {
-  std::array<std::string_view, 2> pieces{};
+  std::array<std::string_view, 3> pieces{};
   std::size_t count = 0;
   for (const std::string_view file : files) pieces[count++] = shaders::source(file);
   return shaders::module(device, label, std::span(pieces.data(), count));
@@ -105,11 +105,11 @@ gpu::RenderPipeline fullscreen_pipeline(const gpu::Device& device, std::string_v
 
 Pipelines Pipelines::create(const gpu::Device& device, const targets::Layouts& layouts, PipelineFormats formats) {
   const Modules modules{
-      .scene = make_module(device, "scene", {"sky.glsl", "scene.glsl"}),
+      .scene = make_module(device, "scene", {"fullscreen.glsl", "sky.glsl", "scene.glsl"}),
       .shadow = make_module(device, "shadow", {"shadow.glsl"}),
-      .ssao = make_module(device, "ssao", {"ssao.glsl"}),
-      .post = make_module(device, "post", {"post.glsl"}),
-      .temporal = make_module(device, "temporal", {"temporal.glsl"}),
+      .ssao = make_module(device, "ssao", {"fullscreen.glsl", "ssao.glsl"}),
+      .post = make_module(device, "post", {"fullscreen.glsl", "post.glsl"}),
+      .temporal = make_module(device, "temporal", {"fullscreen.glsl", "temporal.glsl"}),
   };
   const PipelineLayouts pipeline_layouts{
       .shadow = make_layout(device, "shadow", {layouts.shadow_pass}),
@@ -140,7 +140,7 @@ Pipelines Pipelines::create(const gpu::Device& device, const targets::Layouts& l
                                 prepass_formats, depth_state(true, gpu::CompareFunction::Greater)),
       .main = scene_pipeline(device, "main", pipeline_layouts.main, modules.scene, "vs_main", "fs_main", hdr_format,
                              depth_state(false, gpu::CompareFunction::GreaterEqual)),
-      .sky = fullscreen_pipeline(device, "sky", pipeline_layouts.main, modules.scene, "vs_sky", "fs_sky", hdr,
+      .sky = fullscreen_pipeline(device, "sky", pipeline_layouts.main, modules.scene, "vs_fullscreen", "fs_sky", hdr,
                                  depth_state(false, gpu::CompareFunction::GreaterEqual)),
       .ssao = fullscreen_pipeline(device, "ssao", pipeline_layouts.ssao, modules.ssao, "vs_fullscreen", "fs_ssao", r8),
       .ssao_blur =

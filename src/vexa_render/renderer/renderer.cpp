@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::string_view log_target = "vexa_render::renderer";
 constexpr gpu::Color opaque_black{0.0, 0.0, 0.0, 1.0};
-constexpr std::size_t max_lights = 16;
 
 profile::RenderError open_error(const gpu::OpenError& error) {
   using Kind = profile::RenderError::Kind;
@@ -178,8 +177,8 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   }
 
   // Relative lights in a fixed array: the uniform holds 16 at most anyway.
-  std::array<frame::PointLight, max_lights> lights{};
-  const std::size_t light_count = std::min(list.lights.size(), max_lights);
+  std::array<frame::PointLight, frame::max_lights> lights{};
+  const std::size_t light_count = std::min(list.lights.size(), frame::max_lights);
   for (std::size_t i = 0; i < light_count; ++i) {
     lights[i] = list.lights[i];
     lights[i].position -= origin_;
@@ -210,7 +209,11 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   const targets::PostParams fxaa = fxaa_params(size, taa, quality_.fxaa, quality_.sharpen);
   queue_.write_buffer(targets_.fxaa_params, 0, std::as_bytes(std::span(&fxaa, 1)));
 
-  if (timer_) timer_->begin_frame();
+  if (pass_timing_) {
+    pass_timers_->begin_frame();
+  } else if (timer_) {
+    timer_->begin_frame();
+  }
   // The surface texture changes only with a new configuration: its view is kept.
   if (surface_texture_.state() != acquired->texture.state()) {
     surface_texture_ = acquired->texture;
@@ -220,9 +223,17 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   gpu::CommandEncoder encoder = device_.create_command_encoder("frame");
   record_passes(encoder, surface_view, list);
   ui_pass_->draw(device_, queue_, encoder, surface_view, painter_);
-  if (timer_) timer_->resolve(encoder);
+  if (pass_timing_) {
+    pass_timers_->resolve(encoder);
+  } else if (timer_) {
+    timer_->resolve(encoder);
+  }
   queue_.submit(encoder.finish());
-  if (timer_) timer_->after_submit();
+  if (pass_timing_) {
+    pass_timers_->after_submit();
+  } else if (timer_) {
+    timer_->after_submit();
+  }
 
   surface_.present();
   ++frame_index_;
@@ -235,23 +246,35 @@ bool Renderer::render(const frame::Camera& world_camera, const DrawList& list, f
   return true;
 }
 
+// With pass timing each pass has its own timer; otherwise the frame timer
+// brackets the chain from the first shadow pass to the end of fxaa.
+std::optional<gpu::RenderPassTimestampWrites> Renderer::timestamp_writes(Pass pass, bool first, bool last) const {
+  if (pass_timing_) return pass_timers_->writes(pass, first, last);
+  if (!timer_ || !timer_->active()) return std::nullopt;
+  if (pass == Pass::Shadow && first) return timer_->start_writes();
+  if (pass == Pass::Fxaa && last) return timer_->end_writes();
+  return std::nullopt;
+}
+
 void Renderer::record_passes(gpu::CommandEncoder& encoder, const gpu::TextureView& surface_view,
                              const DrawList& list) {
   const std::size_t slot = frame_index_ % 2;
-  const bool measured = timer_ && timer_->active();
-  const auto fullscreen = [&](std::string_view label, const gpu::RenderPipeline& pipeline,
-                              const gpu::TextureView& target, const gpu::BindGroup& group0,
-                              const gpu::BindGroup* group1, gpu::LoadOp load = gpu::LoadOp::Clear,
-                              std::optional<gpu::RenderPassTimestampWrites> writes = std::nullopt) {
+  // One full-screen triangle into `target`; `first` and `last` place this run
+  // among the runs of `pass` in the frame.
+  const auto fullscreen = [&](Pass pass, const gpu::RenderPipeline& pipeline, const gpu::TextureView& target,
+                              const gpu::BindGroup& group0, const gpu::BindGroup* group1, bool first = true,
+                              bool last = true, gpu::LoadOp load = gpu::LoadOp::Clear) {
     const std::array attachments = {
         gpu::RenderPassColorAttachment{.view = target, .load = load, .clear_value = opaque_black}};
-    gpu::RenderPass pass =
-        encoder.begin_render_pass({.label = label, .color_attachments = attachments, .timestamp_writes = writes});
-    pass.set_pipeline(pipeline);
-    pass.set_bind_group(0, group0);
-    if (group1 != nullptr) pass.set_bind_group(1, *group1);
-    pass.draw(3, 1);
-    pass.end();
+    gpu::RenderPass pass_encoder =
+        encoder.begin_render_pass({.label = pass_names[static_cast<std::size_t>(pass)],
+                                   .color_attachments = attachments,
+                                   .timestamp_writes = timestamp_writes(pass, first, last)});
+    pass_encoder.set_pipeline(pipeline);
+    pass_encoder.set_bind_group(0, group0);
+    if (group1 != nullptr) pass_encoder.set_bind_group(1, *group1);
+    pass_encoder.draw(3, 1);
+    pass_encoder.end();
   };
 
   for (std::size_t c = 0; c < cascades_.size(); ++c) {
@@ -259,7 +282,7 @@ void Renderer::record_passes(gpu::CommandEncoder& encoder, const gpu::TextureVie
         {.label = "shadow",
          .depth_stencil_attachment =
              gpu::RenderPassDepthStencilAttachment{.view = cascades_[c].view, .depth_clear_value = 1.0F},
-         .timestamp_writes = c == 0 && measured ? timer_->start_writes() : std::nullopt});
+         .timestamp_writes = timestamp_writes(Pass::Shadow, c == 0, c + 1 == cascades_.size())});
     pass.set_pipeline(pipelines_.shadow);
     pass.set_bind_group(0, cascades_[c].group);
     draw_scene(pass, meshes_, instances_.buffer, list, true);
@@ -271,22 +294,24 @@ void Renderer::record_passes(gpu::CommandEncoder& encoder, const gpu::TextureVie
     gpu::RenderPass pass = encoder.begin_render_pass(
         {.label = "prepass",
          .color_attachments = attachments,
-         .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = targets_.depth}});
+         .depth_stencil_attachment = gpu::RenderPassDepthStencilAttachment{.view = targets_.depth},
+         .timestamp_writes = timestamp_writes(Pass::Prepass, true, true)});
     pass.set_pipeline(pipelines_.prepass);
     pass.set_bind_group(0, frame_group_);
     draw_scene(pass, meshes_, instances_.buffer, list, false);
     pass.end();
   }
-  fullscreen("ssao", pipelines_.ssao, targets_.ao_raw, frame_group_, &targets_.ssao_group);
-  fullscreen("ssao-blur", pipelines_.ssao_blur, targets_.ao, frame_group_, &targets_.ssao_blur_group);
-  fullscreen("ssr", pipelines_.ssr, targets_.ssr, frame_group_, &targets_.ssr_groups[slot]);
+  fullscreen(Pass::Ssao, pipelines_.ssao, targets_.ao_raw, frame_group_, &targets_.ssao_group);
+  fullscreen(Pass::SsaoBlur, pipelines_.ssao_blur, targets_.ao, frame_group_, &targets_.ssao_blur_group);
+  fullscreen(Pass::Ssr, pipelines_.ssr, targets_.ssr, frame_group_, &targets_.ssr_groups[slot]);
   {
     const std::array attachments = {gpu::RenderPassColorAttachment{.view = targets_.hdr, .clear_value = opaque_black}};
     gpu::RenderPass pass = encoder.begin_render_pass(
         {.label = "main",
          .color_attachments = attachments,
          .depth_stencil_attachment =
-             gpu::RenderPassDepthStencilAttachment{.view = targets_.depth, .depth_load = gpu::LoadOp::Load}});
+             gpu::RenderPassDepthStencilAttachment{.view = targets_.depth, .depth_load = gpu::LoadOp::Load},
+         .timestamp_writes = timestamp_writes(Pass::Main, true, true)});
     pass.set_pipeline(pipelines_.main);
     pass.set_bind_group(0, frame_group_);
     pass.set_bind_group(1, targets_.lighting_group);
@@ -295,17 +320,18 @@ void Renderer::record_passes(gpu::CommandEncoder& encoder, const gpu::TextureVie
     pass.draw(3, 1);
     pass.end();
   }
-  fullscreen("taa", pipelines_.taa, targets_.history[1 - slot], frame_group_, &targets_.taa_groups[slot]);
+  fullscreen(Pass::Taa, pipelines_.taa, targets_.history[1 - slot], frame_group_, &targets_.taa_groups[slot]);
   for (std::size_t k = 0; k < targets_.down.size(); ++k) {
     const gpu::BindGroup& group = k == 0 ? targets_.bloom_first_groups[slot] : targets_.down[k].bind_group;
-    fullscreen("bloom-down", pipelines_.bloom_down, targets_.down[k].view, group, nullptr);
+    fullscreen(Pass::BloomDown, pipelines_.bloom_down, targets_.down[k].view, group, nullptr, k == 0,
+               k + 1 == targets_.down.size());
   }
-  for (const targets::PostStep& step : targets_.up) {
-    fullscreen("bloom-up", pipelines_.bloom_up, step.view, step.bind_group, nullptr, gpu::LoadOp::Load);
+  for (std::size_t k = 0; k < targets_.up.size(); ++k) {
+    fullscreen(Pass::BloomUp, pipelines_.bloom_up, targets_.up[k].view, targets_.up[k].bind_group, nullptr, k == 0,
+               k + 1 == targets_.up.size(), gpu::LoadOp::Load);
   }
-  fullscreen("tonemap", pipelines_.tonemap, targets_.ldr, targets_.tonemap_groups[slot], nullptr);
-  fullscreen("fxaa", pipelines_.fxaa, surface_view, targets_.fxaa_group, nullptr, gpu::LoadOp::Clear,
-             measured ? timer_->end_writes() : std::nullopt);
+  fullscreen(Pass::Tonemap, pipelines_.tonemap, targets_.ldr, targets_.tonemap_groups[slot], nullptr);
+  fullscreen(Pass::Fxaa, pipelines_.fxaa, surface_view, targets_.fxaa_group, nullptr);
 }
 
 Culling Renderer::culling(const frame::Camera& camera) const {
@@ -356,6 +382,14 @@ void Renderer::set_time_of_day(profile::TimeOfDay time) {
 }
 
 std::optional<float> Renderer::gpu_frame_ms() const { return timer_ ? timer_->last_ms() : std::nullopt; }
+
+bool Renderer::set_pass_timing(bool enabled) {
+  if (enabled && !pass_timers_) pass_timers_ = PassTimers::create(device_, queue_);
+  pass_timing_ = enabled && pass_timers_.has_value();
+  return pass_timing_ == enabled;
+}
+
+PassTimes Renderer::pass_ms() const { return pass_timers_ ? pass_timers_->last_ms() : PassTimes{}; }
 
 RenderStats Renderer::stats() const {
   return {.gpu_ms = gpu_frame_ms(),

@@ -9,8 +9,6 @@
 // and with a new time of day; afterwards the render scale follows the
 // measured GPU time (or the frame time without a GPU timer).
 
-#include <SDL2/SDL_video.h>
-
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -27,6 +25,7 @@
 #include "vexa_render/renderer/frame_setup.hpp"
 #include "vexa_render/renderer/gpu_mesh.hpp"
 #include "vexa_render/renderer/instances.hpp"
+#include "vexa_render/renderer/pass_timers.hpp"
 #include "vexa_render/renderer/pipelines.hpp"
 #include "vexa_render/renderer/scale_controller.hpp"
 #include "vexa_render/targets/layouts.hpp"
@@ -34,6 +33,9 @@
 #include "vexa_render/timing/gpu_timer.hpp"
 #include "vexa_render/ui/painter.hpp"
 #include "vexa_render/ui/ui_pass.hpp"
+
+// The window is SDL's; only its handle passes through here.
+struct SDL_Window;
 
 namespace vexa_render::renderer {
 
@@ -83,6 +85,11 @@ class Renderer {
   void set_time_of_day(profile::TimeOfDay time);
   RenderStats stats() const;
   std::optional<float> gpu_frame_ms() const;
+  // Times every pass on its own timer from the next frame on (tests and
+  // benchmarks); the frame timer rests meanwhile, as the passes' timestamp
+  // slots are taken. False when the device has no timestamp queries.
+  bool set_pass_timing(bool enabled);
+  PassTimes pass_ms() const;
 
   // Settings the shell changes directly.
   profile::Quality& quality() { return quality_; }
@@ -100,6 +107,7 @@ class Renderer {
   std::uint32_t frame_index() const { return frame_index_; }
   const gpu::SurfaceConfiguration& surface_configuration() const { return surface_.configuration(); }
   const targets::Targets& targets() const { return targets_; }
+  const gpu::Texture& shadow_map() const { return shadow_map_; }
   const frame::FrameUniform& uniform() const { return uniform_; }
   const gpu::Device& device() const { return device_; }
   const gpu::Queue& queue() const { return queue_; }
@@ -113,6 +121,7 @@ class Renderer {
   Renderer() = default;
   void configure_surface();
   void record_passes(gpu::CommandEncoder& encoder, const gpu::TextureView& surface_view, const DrawList& list);
+  std::optional<gpu::RenderPassTimestampWrites> timestamp_writes(Pass pass, bool first, bool last) const;
   void apply_scale(float scale);
 
   // Device.
@@ -147,6 +156,8 @@ class Renderer {
   gpu::BindGroup frame_group_;
   SceneMeshes meshes_;
   std::optional<timing::GpuTimer> timer_;
+  std::optional<PassTimers> pass_timers_;
+  bool pass_timing_ = false;
   std::optional<ui::UiPass> ui_pass_;
   ui::UiPainter painter_;
   // Size-dependent.

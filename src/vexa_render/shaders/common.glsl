@@ -1,5 +1,5 @@
 // Common shader library, put in front of every module: the per-frame uniform's
-// layout, the full-screen triangle, view rays, liquid waves, luminance and the
+// layout, the full-screen triangle, view positions and rays, liquid waves, luminance and the
 // screen-space noise that rotates and jitters sample patterns.
 //
 // Conventions: uv runs from (0, 0) at the top-left to (1, 1) at the
@@ -56,13 +56,17 @@ int to_i32(float x) { return int(clamp(x, -2147483648.0, 2147483520.0)); }
 // The pixel index of a coordinate in pixels, clamped into an image of `size`.
 ivec2 clamped_pixel(vec2 coordinate, ivec2 size) { return ivec2(clamp(coordinate, vec2(0.0), vec2(size - 1))); }
 
+// The camera-space point (-z forward) seen at uv with a depth-buffer value.
+vec3 view_position(vec2 uv, float depth, mat4 inv_proj) {
+  vec4 ndc = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, depth, 1.0);
+  vec4 p = inv_proj * ndc;
+  return p.xyz / p.w;
+}
+
 // The world-space direction of the view ray through uv. Rotation only: the
 // camera translation stays out, so directions are exact far from the origin.
 vec3 view_direction(vec2 uv, mat4 inv_proj, mat4 inv_view) {
-  vec4 ndc = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, 1.0, 1.0);
-  vec4 v = inv_proj * ndc;
-  vec3 p = v.xyz / v.w;
-  vec4 w = inv_view * vec4(p, 0.0);
+  vec4 w = inv_view * vec4(view_position(uv, 1.0, inv_proj), 0.0);
   return normalize(w.xyz);
 }
 

@@ -11,16 +11,6 @@ struct BakeParams {
 };
 layout(std140, binding = VEXA_BINDING(0, 0)) uniform BakeBlock { BakeParams bake; };
 
-#ifdef VEXA_ENTRY_vs_fullscreen
-layout(location = 0) out vec2 v_uv;
-
-void vs_fullscreen() {
-  FullscreenOut corner = fullscreen_triangle(uint(gl_VertexID), 0.0);
-  gl_Position = corner.clip;
-  v_uv = corner.uv;
-}
-#endif
-
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;

@@ -13,16 +13,6 @@ layout(binding = VEXA_BINDING(0, 1)) uniform sampler2D source;
 layout(binding = VEXA_BINDING(0, 3)) uniform sampler2D bloom;  // bloom level 0
 #endif
 
-#ifdef VEXA_ENTRY_vs_fullscreen
-layout(location = 0) out vec2 v_uv;
-
-void vs_fullscreen() {
-  FullscreenOut corner = fullscreen_triangle(uint(gl_VertexID), 0.0);
-  gl_Position = corner.clip;
-  v_uv = corner.uv;
-}
-#endif
-
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;

@@ -290,18 +290,6 @@ void fs_main() {
 }
 #endif
 
-#ifdef VEXA_ENTRY_vs_sky
-layout(location = 0) out vec2 v_uv;
-
-// At depth 0, the far plane of the reversed depth: the sky pipeline's test
-// passes only where no geometry was drawn.
-void vs_sky() {
-  FullscreenOut corner = fullscreen_triangle(uint(gl_VertexID), 0.0);
-  gl_Position = corner.clip;
-  v_uv = corner.uv;
-}
-#endif
-
 #ifdef VEXA_ENTRY_fs_sky
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;

@@ -8,16 +8,6 @@ layout(binding = VEXA_BINDING(1, 0)) uniform sampler2D depth_map;
 layout(binding = VEXA_BINDING(1, 1)) uniform sampler2D normal_map;  // fs_ssao
 layout(binding = VEXA_BINDING(1, 2)) uniform sampler2D ao_raw;      // fs_blur
 
-#ifdef VEXA_ENTRY_vs_fullscreen
-layout(location = 0) out vec2 v_uv;
-
-void vs_fullscreen() {
-  FullscreenOut corner = fullscreen_triangle(uint(gl_VertexID), 0.0);
-  gl_Position = corner.clip;
-  v_uv = corner.uv;
-}
-#endif
-
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_occlusion;
@@ -25,11 +15,8 @@ layout(location = 0) out vec4 out_occlusion;
 float depth_at(ivec2 pixel) { return textureLod(depth_map, (vec2(pixel) + 0.5) * frame.viewport.zw, 0.0).r; }
 
 // The camera-space point (-z forward) of a pixel at a depth.
-vec3 view_position(ivec2 pixel, float depth) {
-  vec2 uv = (vec2(pixel) + 0.5) * frame.viewport.zw;
-  vec4 ndc = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, depth, 1.0);
-  vec4 p = frame.inv_proj * ndc;
-  return p.xyz / p.w;
+vec3 pixel_view_position(ivec2 pixel, float depth) {
+  return view_position((vec2(pixel) + 0.5) * frame.viewport.zw, depth, frame.inv_proj);
 }
 
 // A golden-angle spiral over the hemisphere; low indices lie near the axis.
@@ -49,7 +36,7 @@ void fs_ssao() {
     out_occlusion = vec4(1.0);
     return;
   }
-  vec3 origin = view_position(pixel, depth);
+  vec3 origin = pixel_view_position(pixel, depth);
   vec3 world_normal = texelFetch(normal_map, pixel, 0).rgb * 2.0 - 1.0;
   vec3 normal = normalize((frame.view * vec4(world_normal, 0.0)).xyz);
 
@@ -74,7 +61,7 @@ void fs_ssao() {
     vec4 c = frame.proj * vec4(sample_point, 1.0);
     vec2 uv = vec2(c.x / c.w * 0.5 + 0.5, 0.5 - c.y / c.w * 0.5);
     ivec2 sample_pixel = clamped_pixel(uv * frame.viewport.xy, size);
-    float scene_z = view_position(sample_pixel, depth_at(sample_pixel)).z;
+    float scene_z = pixel_view_position(sample_pixel, depth_at(sample_pixel)).z;
     // A surface much farther in depth than the radius barely counts.
     float range = smoothstep(0.0, 1.0, radius / max(abs(origin.z - scene_z), 1e-4));
     if (scene_z >= sample_point.z + 0.03) occlusion += range;
@@ -88,14 +75,14 @@ void fs_ssao() {
 void fs_blur() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   ivec2 size = ivec2(frame.viewport.xy);
-  float centre = view_position(pixel, depth_at(pixel)).z;
+  float centre = pixel_view_position(pixel, depth_at(pixel)).z;
   float sum = 0.0;
   float weight = 0.0;
   // An even 4 x 4 window, matching the 4-pixel period of the rotation.
   for (int y = -2; y <= 1; ++y) {
     for (int x = -2; x <= 1; ++x) {
       ivec2 p = clamp(pixel + ivec2(x, y), ivec2(0), size - 1);
-      float z = view_position(p, depth_at(p)).z;
+      float z = pixel_view_position(p, depth_at(p)).z;
       // Weights fall with the depth difference: no smearing across object edges.
       float w = 1.0 / (1.0 + abs(centre - z) * 8.0);
       sum += texelFetch(ao_raw, p, 0).r * w;

@@ -12,27 +12,11 @@ layout(binding = VEXA_BINDING(1, 4)) uniform sampler2D current_color;  // this f
 layout(binding = VEXA_BINDING(1, 5)) uniform sampler2D velocity_map;   // texture-coordinate motion
 #endif
 
-#ifdef VEXA_ENTRY_vs_fullscreen
-layout(location = 0) out vec2 v_uv;
-
-void vs_fullscreen() {
-  FullscreenOut corner = fullscreen_triangle(uint(gl_VertexID), 0.0);
-  gl_Position = corner.clip;
-  v_uv = corner.uv;
-}
-#endif
-
 #ifdef VEXA_FRAGMENT
 layout(location = 0) in vec2 v_uv;
 layout(location = 0) out vec4 out_color;
 
 float depth_at(ivec2 pixel) { return textureLod(depth_map, (vec2(pixel) + 0.5) * frame.viewport.zw, 0.0).r; }
-
-vec3 view_position_at(vec2 uv, float depth) {
-  vec4 ndc = vec4(2.0 * uv.x - 1.0, 1.0 - 2.0 * uv.y, depth, 1.0);
-  vec4 p = frame.inv_proj * ndc;
-  return p.xyz / p.w;
-}
 
 float load_depth(vec2 uv) { return depth_at(clamped_pixel(uv * frame.viewport.xy, ivec2(frame.viewport.xy))); }
 
@@ -58,7 +42,7 @@ vec4 reflection() {
   if (depth <= 0.0 || roughness >= max_roughness || frame.temporal.w < 0.5) return vec4(0.0);
 
   vec2 uv = (vec2(pixel) + 0.5) * frame.viewport.zw;
-  vec3 origin = view_position_at(uv, depth);
+  vec3 origin = view_position(uv, depth, frame.inv_proj);
   vec3 normal = normalize((frame.view * vec4(surface.rgb * 2.0 - 1.0, 0.0)).xyz);
   vec3 view_dir = normalize(origin);
 
@@ -99,7 +83,7 @@ vec4 reflection() {
     vec3 q = project(p);
     if (outside_screen(q.xy)) break;
     float scene_depth = load_depth(q.xy);
-    float scene_z = view_position_at(q.xy, scene_depth).z;
+    float scene_z = view_position(q.xy, scene_depth, frame.inv_proj).z;
     float behind = scene_z - p.z;  // positive when the ray is behind the stored surface
     float thickness = frame.ssr.z + (t - previous_t);
     // Only a crossing from in front to behind counts: a ray already running
@@ -119,7 +103,7 @@ vec4 reflection() {
     float mid = (low + high) / 2.0;
     vec3 p = start + dir * mid;
     vec3 q = project(p);
-    if (view_position_at(q.xy, load_depth(q.xy)).z - p.z > 0.0) {
+    if (view_position(q.xy, load_depth(q.xy), frame.inv_proj).z - p.z > 0.0) {
       high = mid;
     } else {
       low = mid;

@@ -9,6 +9,7 @@
 #include "vexa_core/log.hpp"
 #include "vexa_core/math/saturate.hpp"
 #include "vexa_core/text/utf8_decode.hpp"
+#include "vexa_core/text/white_space.hpp"
 #include "vexa_render/ui/builtin_font.hpp"
 #include "vexa_render/ui/colour.hpp"
 #include "vexa_render/ui/freetype_rasteriser.hpp"
@@ -72,11 +73,6 @@ std::uint32_t text_pixel_size(float size) {
   return std::clamp(vexa_core::saturating_cast<std::uint32_t>(std::round(size)), smallest_text_px, largest_text_px);
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 UiPainter::UiPainter() : UiPainter(builtin_rasteriser()) {}
 
 UiPainter::UiPainter(std::unique_ptr<GlyphRasteriser> rasteriser)
@@ -99,18 +95,18 @@ void UiPainter::rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4
             half, clamped_radius);
 }
 
-void UiPainter::text(glm::vec2 position, float size, glm::vec4 colour, std::uint8_t align, bool shadow,
+void UiPainter::text(glm::vec2 position, float size, glm::vec4 colour, Align align, TextStyle style,
                      std::string_view text) {
   if (colour.a <= 0.0F) return;
   const std::uint32_t pixel_size = text_pixel_size(size);
-  if (shadow) {
+  if (style == TextStyle::Shadowed) {
     const float offset = std::round(std::max(static_cast<float>(pixel_size) / 14.0F, 1.0F));
     text_pass(position + offset, pixel_size, {0.0F, 0.0F, 0.0F, 0.75F * colour.a}, align, text);
   }
   text_pass(position, pixel_size, colour, align, text);
 }
 
-void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, std::uint8_t align,
+void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, Align align,
                           std::string_view text) {
   if (op_log_on_) {
     const glm::vec2 extent = measure(text, static_cast<float>(pixel_size));
@@ -122,9 +118,9 @@ void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec
   constexpr float atlas_scale = 1.0F / static_cast<float>(atlas_size);
   for_each_line(text, [&](std::string_view line, std::size_t index) {
     float start = position.x;
-    if (align == align_centre) {
+    if (align == Align::Centre) {
       start -= line_width(line, pixel_size) / 2.0F;
-    } else if (align != align_start) {
+    } else if (align == Align::End) {
       start -= line_width(line, pixel_size);
     }
     const float baseline = std::round(static_cast<float>(index) * step + first_baseline);
@@ -172,7 +168,7 @@ Glyph UiPainter::glyph(char32_t character, std::uint32_t pixel_size) {
   if (const auto mapped = rasteriser_->glyph_index(character)) {
     index = *mapped;
   } else {
-    index = rasteriser_->glyph_index(is_white_space(character) ? U' ' : U'?').value_or(0);
+    index = rasteriser_->glyph_index(vexa_core::text::is_white_space(character) ? U' ' : U'?').value_or(0);
   }
   GlyphBitmap bitmap = rasteriser_->rasterise(index, pixel_size);
 

@@ -24,10 +24,17 @@ inline constexpr std::uint32_t atlas_size = 1024;
 inline constexpr std::uint32_t smallest_text_px = 6;
 inline constexpr std::uint32_t largest_text_px = 160;
 
-// Text alignment: where x lies on each line. Any value above 2 acts as 2.
-inline constexpr std::uint8_t align_start = 0;
-inline constexpr std::uint8_t align_centre = 1;
-inline constexpr std::uint8_t align_end = 2;
+// Text alignment: where x lies on each line.
+enum class Align : std::uint8_t { Start = 0, Centre = 1, End = 2 };
+inline constexpr Align align_start = Align::Start;
+inline constexpr Align align_centre = Align::Centre;
+inline constexpr Align align_end = Align::End;
+
+// The alignment of an 8-bit code from a script or a file: any value above 2 acts as 2.
+constexpr Align alignment(std::uint8_t code) { return code >= 2 ? Align::End : static_cast<Align>(code); }
+
+// Whether a text is drawn with a drop shadow under it.
+enum class TextStyle : std::uint8_t { Plain, Shadowed };
 
 // One cached glyph.
 struct Glyph {
@@ -67,9 +74,6 @@ struct PaintOp {
 // The text size in whole pixels: rounded, halves away from zero, then 6..160.
 std::uint32_t text_pixel_size(float size);
 
-// Whether a character is in the Unicode White_Space set.
-bool is_white_space(char32_t character);
-
 class UiPainter {
  public:
   // The painter on the built-in font. The font is fixed and tested, so a
@@ -86,12 +90,11 @@ class UiPainter {
   void rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4 colour);
 
   // A text at (x, top), size in pixels (rounded and clamped), with a drop
-  // shadow when asked.
-  void text(glm::vec2 position, float size, glm::vec4 colour, std::uint8_t align, bool shadow, std::string_view text);
+  // shadow when the style asks for it.
+  void text(glm::vec2 position, float size, glm::vec4 colour, Align align, TextStyle style, std::string_view text);
 
   // The text once in one colour at a pixel size the caller has clamped.
-  void text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, std::uint8_t align,
-                 std::string_view text);
+  void text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, Align align, std::string_view text);
 
   // Width of the widest line and height of all lines, in pixels.
   glm::vec2 measure(std::string_view text, float size);

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../gpu_harness.hpp"
-#include "../reference_frame.hpp"
 #include "../reference_scene.hpp"
+#include "vexa_render/renderer/renderer.hpp"
 
 namespace vexa_render::test {
 namespace {
@@ -18,11 +19,29 @@ namespace {
 constexpr std::uint32_t frame_width = 160;
 constexpr std::uint32_t frame_height = 120;
 
-class ScenePasses : public HeadlessGpu {
+class ScenePasses : public ::testing::Test {
  protected:
+  // The renderer headless under the reference scene's day sun, temporal
+  // anti-aliasing off and a small environment bake (`env_samples` per texel).
+  static std::unique_ptr<renderer::Renderer> day_renderer(std::uint32_t env_samples) {
+    auto created = renderer::Renderer::create(nullptr, frame_width, frame_height, {.debug = true});
+    EXPECT_TRUE(created.has_value()) << profile::error_text(created.error());
+    if (!created) return nullptr;
+    std::unique_ptr<renderer::Renderer> r = std::move(*created);
+    r->device().set_error_hook([](std::string_view message) { ADD_FAILURE() << "GPU error: " << message; });
+    r->set_render_scale(1.0F);
+    r->quality().taa = false;
+    r->quality().env_size = 32;
+    r->quality().env_samples = env_samples;
+    r->set_time_of_day(profile::TimeOfDay::Day);
+    EXPECT_EQ(profile::sun_direction(profile::TimeOfDay::Day), day_sun);
+    return r;
+  }
+
   // The pixel a world point lands on.
-  static glm::uvec2 pixel_of(const ReferenceFrame& frame, glm::vec3 world) {
-    const glm::vec4 clip = frame.view_proj() * glm::vec4(world - frame.origin(), 1.0F);
+  static glm::uvec2 pixel_of(const renderer::Renderer& r, glm::vec3 world) {
+    const glm::vec4 clip =
+        r.uniform().unjittered_view_proj * glm::vec4(world - glm::vec3(r.uniform().origin), 1.0F);
     const glm::vec2 ndc = glm::vec2(clip) / clip.w;
     return {static_cast<std::uint32_t>((ndc.x * 0.5F + 0.5F) * frame_width),
             static_cast<std::uint32_t>((0.5F - ndc.y * 0.5F) * frame_height)};
@@ -41,41 +60,43 @@ class ScenePasses : public HeadlessGpu {
 };
 
 TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPassLeavesAPicture) {
-  ReferenceFrame frame(device(), queue(), frame_width, frame_height, {.sun_dir = day_sun});
+  const std::unique_ptr<renderer::Renderer> frame = day_renderer(16);
+  ASSERT_NE(frame, nullptr);
+  const gpu::Device& device = frame->device();
   const renderer::DrawList scene = reference_scene();
-  frame.render(reference_camera(), scene, 0.0F);
+  frame->render(reference_camera(), scene, 0.0F);
   // Without a history the reflections are off: no pixel reflects anything.
-  const gpu::TextureImage first_ssr = gpu::read_texture(device(), frame.targets().ssr.texture());
+  const gpu::TextureImage first_ssr = gpu::read_texture(device, frame->targets().ssr.texture());
   for (std::uint32_t y = 0; y < frame_height; y += 3) {
     for (std::uint32_t x = 0; x < frame_width; x += 3)
       ASSERT_EQ(gpu::float_at(first_ssr, x, y, 3), 0.0F) << x << ", " << y;
   }
-  frame.painter().text({4.0F, 4.0F}, 12.0F, {1, 1, 1, 1}, ui::align_start, true, "Собери кубики");
-  frame.render(reference_camera(), scene, 0.0F);  // the second frame has a history: reflections on
+  frame->painter().text({4.0F, 4.0F}, 12.0F, {1, 1, 1, 1}, ui::align_start, ui::TextStyle::Shadowed, "Собери кубики");
+  frame->render(reference_camera(), scene, 0.0F);  // the second frame has a history: reflections on
 
-  const targets::Targets& t = frame.targets();
-  read_and_save(frame.shadow_map(), "pass-shadow-cascade0", 0);
-  read_and_save(t.normal.texture(), "pass-prepass-normal");
-  read_and_save(t.depth.texture(), "pass-prepass-depth");
-  const gpu::TextureImage ao_raw = read_and_save(t.ao_raw.texture(), "pass-ssao");
-  const gpu::TextureImage ao = read_and_save(t.ao.texture(), "pass-ssao-blur");
-  const gpu::TextureImage ssr = read_and_save(t.ssr.texture(), "pass-ssr");
-  const gpu::TextureImage hdr = read_and_save(t.hdr.texture(), "pass-main");
-  read_and_save(t.history[0].texture(), "pass-taa");
-  read_and_save(t.down.front().view.texture(), "pass-bloom");
-  read_and_save(t.ldr.texture(), "pass-tonemap");
-  const gpu::TextureImage final_image = read_and_save(frame.output(), "pass-fxaa-ui");
+  const targets::Targets& t = frame->targets();
+  read_and_save_picture(device, frame->shadow_map(), "pass-shadow-cascade0", 0);
+  read_and_save_picture(device, t.normal.texture(), "pass-prepass-normal");
+  read_and_save_picture(device, t.depth.texture(), "pass-prepass-depth");
+  const gpu::TextureImage ao_raw = read_and_save_picture(device, t.ao_raw.texture(), "pass-ssao");
+  const gpu::TextureImage ao = read_and_save_picture(device, t.ao.texture(), "pass-ssao-blur");
+  const gpu::TextureImage ssr = read_and_save_picture(device, t.ssr.texture(), "pass-ssr");
+  const gpu::TextureImage hdr = read_and_save_picture(device, t.hdr.texture(), "pass-main");
+  read_and_save_picture(device, t.history[0].texture(), "pass-taa");
+  read_and_save_picture(device, t.down.front().view.texture(), "pass-bloom");
+  read_and_save_picture(device, t.ldr.texture(), "pass-tonemap");
+  const gpu::TextureImage final_image = read_and_save_picture(device, frame->surface().presented(), "pass-fxaa-ui");
 
   // The box's bottom, 2 m up, casts its shadow along the sun onto the floor.
   const glm::vec3 shadowed = box_centre - day_sun * (box_centre.y / day_sun.y);
   const glm::vec3 lit = shadowed + glm::vec3(0.0F, 0.0F, 3.5F);
-  const float shadowed_light = luminance_at(hdr, pixel_of(frame, shadowed));
-  const float lit_light = luminance_at(hdr, pixel_of(frame, lit));
+  const float shadowed_light = luminance_at(hdr, pixel_of(*frame, shadowed));
+  const float lit_light = luminance_at(hdr, pixel_of(*frame, lit));
   EXPECT_LT(shadowed_light, 0.5F * lit_light) << shadowed_light << " in shadow, " << lit_light << " in the sun";
 
   // Occlusion: just inside the corner against a stretch of open floor.
-  const glm::uvec2 corner = pixel_of(frame, wall_corner + glm::vec3(-0.15F, 0.0F, 0.15F));
-  const glm::uvec2 open = pixel_of(frame, {1.5F, 0.0F, -1.0F});
+  const glm::uvec2 corner = pixel_of(*frame, wall_corner + glm::vec3(-0.15F, 0.0F, 0.15F));
+  const glm::uvec2 open = pixel_of(*frame, {1.5F, 0.0F, -1.0F});
   const float corner_ao = unorm_at(ao, corner);
   const float open_ao = unorm_at(ao, open);
   EXPECT_GT(open_ao, 0.85F) << "a flat floor is nearly open";
@@ -99,14 +120,14 @@ TEST_F(ScenePasses, ShadowAndAmbientOcclusionFallWhereTheGeometrySaysAndEveryPas
 TEST_F(ScenePasses, VelocityViewShowsMotionWithAntiAliasingOff) {
   for (const int debug_view : {0, 5}) {
     SCOPED_TRACE(debug_view);
-    ReferenceFrame frame(
-        device(), queue(), frame_width, frame_height,
-        {.sun_dir = day_sun, .debug_view = debug_view, .taa = false, .env_size = 32, .env_samples = 4});
-    frame.render(reference_camera(), reference_scene(), 0.0F);
-    const gpu::TextureImage hdr = gpu::read_texture(device(), frame.targets().hdr.texture());
-    const gpu::TextureImage taa =
-        read_and_save(frame.targets().history[1].texture(), "pass-taa-debug-view-" + std::to_string(debug_view));
-    const glm::uvec2 floor = pixel_of(frame, {1.5F, 0.0F, -1.0F});
+    const std::unique_ptr<renderer::Renderer> frame = day_renderer(4);
+    ASSERT_NE(frame, nullptr);
+    frame->set_debug_view(static_cast<profile::DebugView>(debug_view));
+    frame->render(reference_camera(), reference_scene(), 0.0F);
+    const gpu::TextureImage hdr = gpu::read_texture(frame->device(), frame->targets().hdr.texture());
+    const gpu::TextureImage taa = read_and_save_picture(frame->device(), frame->targets().history[1].texture(),
+                                                        "pass-taa-debug-view-" + std::to_string(debug_view));
+    const glm::uvec2 floor = pixel_of(*frame, {1.5F, 0.0F, -1.0F});
     const glm::vec3 lit(gpu::float_at(hdr, floor.x, floor.y, 0), gpu::float_at(hdr, floor.x, floor.y, 1),
                         gpu::float_at(hdr, floor.x, floor.y, 2));
     const glm::vec3 out(gpu::float_at(taa, floor.x, floor.y, 0), gpu::float_at(taa, floor.x, floor.y, 1),

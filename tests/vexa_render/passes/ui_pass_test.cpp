@@ -56,7 +56,7 @@ TEST_F(UiPassGpu, RectanglesAndTextLandWhereTheLayoutPutsThem) {
   painter.rect({60.0F, 10.0F}, {30.0F, 30.0F}, 15.0F, {0.0F, 0.0F, 1.0F, 0.5F});  // a disc, half transparent
   const glm::vec2 text_at{100.0F, 40.0F};
   const glm::vec2 text_size = painter.measure("Жук", 24.0F);
-  painter.text(text_at, 24.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, false, "Жук");
+  painter.text(text_at, 24.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, ui::TextStyle::Plain, "Жук");
   const gpu::Texture target = screen();
   draw(pass, painter, target);
   EXPECT_TRUE(painter.vertices().empty()) << "the pass empties the list";

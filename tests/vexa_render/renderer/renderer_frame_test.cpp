@@ -43,7 +43,7 @@ class RendererFrames : public ::testing::Test {
   gpu::TextureImage draw(const std::string& name, int frames = 2) {
     const DrawList list = scene();
     for (int i = 0; i < frames; ++i) {
-      renderer_->painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, false, "Привет");
+      renderer_->painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, ui::TextStyle::Plain, "Привет");
       EXPECT_TRUE(renderer_->render(scene_camera(), list, 0.1F * static_cast<float>(i + 1)));
     }
     gpu::TextureImage image = gpu::read_texture(renderer_->device(), renderer_->surface().presented(), 0, 0);
@@ -196,7 +196,7 @@ TEST_F(RendererFrames, ResizeAndScaleRebuildTargetsAndDropHistory) {
 TEST_F(RendererFrames, WarmFramesAllocateNothing) {
   const DrawList list = scene();
   const auto frame = [&](float time) {
-    renderer_->painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, false, "Привет");
+    renderer_->painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, ui::TextStyle::Plain, "Привет");
     return renderer_->render(scene_camera(), list, time);
   };
   for (int i = 0; i < 3; ++i) frame(2.0F + 0.1F * static_cast<float>(i));

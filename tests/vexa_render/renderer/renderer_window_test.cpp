@@ -38,7 +38,7 @@ void draw_scene_frames(Renderer& renderer) {
   renderer.set_time_of_day(profile::TimeOfDay::Day);
   const DrawList list = scene();
   for (int i = 0; i < 2; ++i) {
-    renderer.painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, false, "Привет");
+    renderer.painter().text(text_at, 20.0F, {1.0F, 1.0F, 1.0F, 1.0F}, ui::align_start, ui::TextStyle::Plain, "Привет");
     EXPECT_TRUE(renderer.render(scene_camera(), list, 0.1F * static_cast<float>(i + 1)));
   }
 }

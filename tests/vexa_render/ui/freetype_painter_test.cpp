@@ -47,7 +47,7 @@ TEST(BuiltinFont, PaintsRussianTextAndBlankWhiteSpace) {
   const glm::vec2 size = painter.measure("Игры Pelora\nСобери кубики", 20.0F);
   EXPECT_GT(size.x, 100.0F);
   EXPECT_EQ(size.y, 50.0F);
-  painter.text({0, 0}, 20.0F, {1, 1, 1, 1}, align_start, true, "Привет");
+  painter.text({0, 0}, 20.0F, {1, 1, 1, 1}, align_start, TextStyle::Shadowed, "Привет");
   EXPECT_EQ(painter.vertices().size(), 2U * 6U * 6U);
 }
 

@@ -11,6 +11,7 @@
 
 #include "fake_rasteriser.hpp"
 #include "vexa_core/text/utf8_decode.hpp"
+#include "vexa_core/text/white_space.hpp"
 
 namespace vexa_render::ui {
 namespace {
@@ -69,7 +70,7 @@ TEST(UiPainter, EmptyOrInvisibleRectanglesRecordNothing) {
   f.painter.rect({0, 0}, {0, 10}, 0, {1, 1, 1, 1});
   f.painter.rect({0, 0}, {10, -1}, 0, {1, 1, 1, 1});
   f.painter.rect({0, 0}, {10, 10}, 0, {1, 1, 1, 0});
-  f.painter.text({0, 0}, 20, {1, 1, 1, 0}, align_start, true, "abc");
+  f.painter.text({0, 0}, 20, {1, 1, 1, 0}, align_start, TextStyle::Shadowed, "abc");
   EXPECT_TRUE(f.painter.vertices().empty());
 }
 
@@ -137,19 +138,19 @@ TEST(UiPainter, AscentFallsBackWithoutLineMetrics) {
 TEST(UiPainter, AlignmentPlacesEachLineAgainstX) {
   const float a20 = FakeRasteriser::glyph_advance(20);
   const struct {
-    std::uint8_t align;
+    std::uint8_t align_code;
     float first_line_pen;
     float second_line_pen;
   } cases[] = {
-      {align_start, 200.0F, 200.0F},
-      {align_centre, std::round(200.0F - 3 * a20 / 2), std::round(200.0F - a20 / 2)},
-      {align_end, std::round(200.0F - 3 * a20), std::round(200.0F - a20)},
+      {0, 200.0F, 200.0F},
+      {1, std::round(200.0F - 3 * a20 / 2), std::round(200.0F - a20 / 2)},
+      {2, std::round(200.0F - 3 * a20), std::round(200.0F - a20)},
       {7, std::round(200.0F - 3 * a20), std::round(200.0F - a20)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(int{c.align});
+    SCOPED_TRACE(int{c.align_code});
     Fixture f;
-    f.painter.text_pass({200.0F, 0.0F}, 20, {1, 1, 1, 1}, c.align, "abc\nd");
+    f.painter.text_pass({200.0F, 0.0F}, 20, {1, 1, 1, 1}, alignment(c.align_code), "abc\nd");
     const auto corners = quad_corners(f.painter.vertices());
     ASSERT_EQ(corners.size(), 4U);
     EXPECT_EQ(corners[0].position.x, c.first_line_pen + 1.0F);
@@ -165,7 +166,7 @@ TEST(UiPainter, ShadowPassComesFirstOffsetAndDarkened) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     Fixture f;
-    f.painter.text({50.0F, 50.0F}, c.size, {1, 1, 1, 0.8F}, align_start, true, "a");
+    f.painter.text({50.0F, 50.0F}, c.size, {1, 1, 1, 0.8F}, align_start, TextStyle::Shadowed, "a");
     const auto& v = f.painter.vertices();
     ASSERT_EQ(v.size(), 12U);
     EXPECT_EQ(v[0].position - v[6].position, glm::vec2(c.offset));
@@ -211,7 +212,7 @@ TEST(UiPainter, WhiteSpaceTheFontLacksAdvancesLikeASpace) {
   for (const char32_t c : lacking) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c));
     Fixture f;
-    EXPECT_TRUE(is_white_space(c));
+    EXPECT_TRUE(vexa_core::text::is_white_space(c));
     const Glyph g = f.painter.glyph(c, 20);
     EXPECT_EQ(g.width, 0U);
     EXPECT_EQ(g.height, 0U);
@@ -226,8 +227,8 @@ TEST(UiPainter, WhiteSpaceTheFontLacksAdvancesLikeASpace) {
   EXPECT_FLOAT_EQ(corners[1].position.x - corners[0].position.x, step);
   EXPECT_FLOAT_EQ(corners[2].position.x - corners[1].position.x, step);
   for (const Upload& upload : f.painter.uploads()) EXPECT_NE(upload.bitmap.front(), testing::missing_glyph_mark);
-  EXPECT_FALSE(is_white_space(U'\u200B')) << "zero width space is no White_Space";
-  EXPECT_FALSE(is_white_space(U'a'));
+  EXPECT_FALSE(vexa_core::text::is_white_space(U'\u200B')) << "zero width space is no White_Space";
+  EXPECT_FALSE(vexa_core::text::is_white_space(U'a'));
 }
 
 TEST(UiPainter, AtlasRowWrapCountsTheOnePixelGap) {
