@@ -197,6 +197,7 @@ void BM_HandleSnapshot(benchmark::State& state) {
   }
   if (game.pending_inputs.size() != pending || !game.own.ready || game.snapshots.empty()) {
     state.SkipWithError("the snapshot was not reconciled");
+    return;
   }
   state.counters["objects"] = static_cast<double>(game.snapshots.back().objects.size());
 }

@@ -1,14 +1,15 @@
 #include "vexa_client/options.hpp"
 
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <span>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
 
 #include "vexa_client/environment.hpp"
 #include "vexa_client/private_file.hpp"
@@ -142,9 +143,7 @@ net::ConnectOptions connect_options() {
   return options;
 }
 
-std::string hub_base() {
-  return environment::non_blank_value("VEXA_HUB").value_or(std::string(builtin_hub_origin));
-}
+std::string hub_base() { return environment::non_blank_value("VEXA_HUB").value_or(std::string(builtin_hub_origin)); }
 
 bool force_gl() { return environment::text_value("VEXA_BACKEND") == "gl"; }
 

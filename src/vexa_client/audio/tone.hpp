@@ -20,10 +20,13 @@ inline constexpr Tone click_tones[] = {{1200, 0.04F, 0.25F, true}};
 inline constexpr Tone tick_tones[] = {{880, 0.05F, 0.3F, true}};
 inline constexpr Tone pickup_tones[] = {{660, 0.07F, 0.35F, false}, {990, 0.1F, 0.35F, false}};
 inline constexpr Tone hit_tones[] = {{220, 0.06F, 0.5F, true}, {140, 0.12F, 0.4F, true}};
-inline constexpr Tone success_tones[] = {{523, 0.1F, 0.35F, false}, {659, 0.1F, 0.35F, false}, {784, 0.22F, 0.4F, false}};
+inline constexpr Tone success_tones[] = {
+    {523, 0.1F, 0.35F, false}, {659, 0.1F, 0.35F, false}, {784, 0.22F, 0.4F, false}};
 inline constexpr Tone fail_tones[] = {{392, 0.14F, 0.35F, false}, {311, 0.26F, 0.35F, false}};
-inline constexpr Tone splash_tones[] = {{180, 0.05F, 0.4F, false}, {90, 0.12F, 0.35F, false}, {260, 0.08F, 0.2F, false}};
-inline constexpr Tone bubbles_tones[] = {{520, 0.05F, 0.12F, false}, {700, 0.06F, 0.1F, false}, {880, 0.07F, 0.08F, false}};
+inline constexpr Tone splash_tones[] = {
+    {180, 0.05F, 0.4F, false}, {90, 0.12F, 0.35F, false}, {260, 0.08F, 0.2F, false}};
+inline constexpr Tone bubbles_tones[] = {
+    {520, 0.05F, 0.12F, false}, {700, 0.06F, 0.1F, false}, {880, 0.07F, 0.08F, false}};
 
 struct Recipe {
   std::string_view name;

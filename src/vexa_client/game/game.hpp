@@ -22,7 +22,10 @@
 #include <vector>
 
 #include "vexa_client/game/prediction.hpp"
+#include "vexa_client/game/hud.hpp"
+#include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
+#include "vexa_client/game/visuals.hpp"
 #include "vexa_client/net/connect_options.hpp"
 #include "vexa_client/net/connection.hpp"
 #include "vexa_core/body/body_params.hpp"
@@ -128,8 +131,7 @@ class Game {
   std::vector<double> action_times;  // per game action, clock of the last accepted send
   double last_use = never;
   std::map<PlayerId, vexa_core::character::CharacterLook> looks;  // from the server
-  // The world visuals add their animation memory here (character and rig
-  // motions, the clock of their previous call).
+  WorldVisuals world_visuals;  // animation memory of drawn characters and rigs
 
   InputAngles input_angles;
   vexa_game::file::InputDef input_settings;
@@ -187,6 +189,18 @@ class Game {
                                                                 const std::optional<Interpolation>& interpolation) const;
   std::optional<Vec3> seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const;
 
+  // --- world visuals and HUD ---
+  // The frame's drawable pieces of the world (cleared first).
+  void visuals(std::vector<Visual>& out);
+  // Every landscape object to be drawn, as a ready renderer instance.
+  void landscape_visuals(LandscapeSink sink) const;
+  Hud hud();
+  // hud() with the client scripts' screen texts and labels.
+  Hud hud_with_scripts();
+  std::optional<vexa_core::character::CharacterLook> rig_look(std::string_view name) const;
+  std::optional<vexa_core::character::JointPose> resolve_pose(
+      std::optional<std::pair<std::string_view, std::uint64_t>> pose) const;
+
   // --- client-script bridge ---
   void load_client_scripts(const vexa_game::validate::Game& game);
   void show(std::string_view anchor, std::string text, Vec3 colour);
@@ -219,6 +233,7 @@ class Game {
   vexa_sim::offline::ScriptOutputs script_outputs_;      // reused after every offline tick
   std::vector<PlayerInput> replay_;                       // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
+  std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
 };
 
 // Whether a pause of `pause_ticks` since `last` is over at `clock`.

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "vexa_client/character/pose.hpp"
 #include "vexa_client/game/game.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 
@@ -24,13 +25,6 @@ float box_distance(Vec3 point, Vec3 centre, Vec3 size) {
   const Vec3 outside{std::max(std::abs(d.x) - size.x / 2.0F, 0.0F), std::max(std::abs(d.y) - size.y / 2.0F, 0.0F),
                      std::max(std::abs(d.z) - size.z / 2.0F, 0.0F)};
   return length(outside);
-}
-
-// How far a seated character is raised: its legs fold onto the seat.
-float seat_lift(const vexa_core::character::CharacterLook& look) {
-  const auto* leg = look.rig.by_role(vexa_core::character::Role::LegR);
-  const float leg_length = leg != nullptr ? leg->size.y : 0.7F;
-  return (0.9F - leg_length + 0.55F) * look.scale;
 }
 
 }  // namespace
@@ -194,7 +188,7 @@ std::optional<Vec3> Game::seat_world(PlayerId player, const std::optional<Interp
     look = own_look;
   }
   const glm::vec3 turned = vexa_core::to_glm(pose->rotation) * vexa_core::to_glm(offset->first);
-  return Vec3{pose->translation.x + turned.x, pose->translation.y + turned.y + seat_lift(*look),
+  return Vec3{pose->translation.x + turned.x, pose->translation.y + turned.y + character::seat_lift(*look),
               pose->translation.z + turned.z};
 }
 

@@ -127,34 +127,35 @@ void Input::touch(const TouchEvent& event) {
   switch (event.phase) {
     case TouchPhase::Started: {
       touch_seen = true;
-      TouchRole role;
+      TouchRole touch_role;
+      auto& role = touch_role.role;
       if (const auto* hit = button_at(buttons, at.x, at.y)) {
         const bool is_apply = hit->id.kind == ButtonId::Kind::Apply;
         if (is_apply)
           start_charge();
         else
           pressed_buttons.push_back(hit->id);
-        role = TouchOnButton{is_apply};
+        role = TouchRole::Button{is_apply};
       } else {
         const bool stick_taken = std::ranges::any_of(
-            touches, [](const auto& entry) { return std::holds_alternative<TouchStick>(entry.second); });
+            touches, [](const auto& entry) { return std::holds_alternative<TouchRole::Stick>(entry.second.role); });
         if (!stick_taken && at.x < screen_width * 0.5F)
-          role = TouchStick{at};
+          role = TouchRole::Stick{at};
         else
-          role = TouchLook{0, at};
+          role = TouchRole::Look{0, at};
       }
-      touches.insert_or_assign(event.id, role);
+      touches.insert_or_assign(event.id, touch_role);
       return;
     }
     case TouchPhase::Moved: {
       const auto found = touches.find(event.id);
       if (found == touches.end()) return;
-      if (auto* look = std::get_if<TouchLook>(&found->second)) {
+      if (auto* look = std::get_if<TouchRole::Look>(&found->second.role)) {
         const Point moved = difference(at, look->last);
         look->travel += length_of(moved) / scale;
         look->last = at;
         turn_by(moved.x / scale, moved.y / scale);
-      } else if (const auto* steer = std::get_if<TouchStick>(&found->second)) {
+      } else if (const auto* steer = std::get_if<TouchRole::Stick>(&found->second.role)) {
         const Point offset = difference(at, steer->origin);
         const float reach = stick_reach * scale;
         stick = limited_to_unit({offset.x / reach, offset.y / reach});
@@ -165,13 +166,13 @@ void Input::touch(const TouchEvent& event) {
     case TouchPhase::Cancelled: {
       const auto found = touches.find(event.id);
       if (found == touches.end()) return;
-      const TouchRole role = found->second;
+      const auto role = found->second.role;
       touches.erase(found);
-      if (const auto* on_button = std::get_if<TouchOnButton>(&role)) {
+      if (const auto* on_button = std::get_if<TouchRole::Button>(&role)) {
         if (on_button->charge) finish_charge();
-      } else if (std::holds_alternative<TouchStick>(role)) {
+      } else if (std::holds_alternative<TouchRole::Stick>(role)) {
         stick = {};
-      } else if (const auto* look = std::get_if<TouchLook>(&role)) {
+      } else if (const auto* look = std::get_if<TouchRole::Look>(&role)) {
         if (event.phase == TouchPhase::Ended && look->travel < click_travel_limit) taps.push_back(look->last);
       }
       return;

@@ -36,18 +36,21 @@ struct TouchEvent {
   double y = 0;
 };
 
-// What an active touch does, decided when it begins.
-struct TouchOnButton {
-  bool charge = false;  // the button was the hold-and-release one
+// What an active touch does, decided when it begins. (The alternatives carry
+// no member initialisers: the variant value-initialises them.)
+struct TouchRole {
+  struct Button {
+    bool charge;  // the button was the hold-and-release one
+  };
+  struct Stick {
+    Point origin;
+  };
+  struct Look {
+    float travel;  // logical pixels moved so far; a short touch is a tap
+    Point last;
+  };
+  std::variant<Button, Stick, Look> role;
 };
-struct TouchStick {
-  Point origin;
-};
-struct TouchLook {
-  float travel = 0;  // logical pixels moved so far; a short touch is a tap
-  Point last;
-};
-using TouchRole = std::variant<TouchOnButton, TouchStick, TouchLook>;
 
 // A left press in progress in the cursor scheme.
 struct Drag {

@@ -6,6 +6,7 @@ namespace vexa_client::input {
 namespace {
 
 // Indexed by KeyCode; the order must follow the enumeration (checked below).
+// clang-format off
 constexpr std::array<std::string_view, key_code_count> names = {
     "KeyA", "KeyB", "KeyC", "KeyD", "KeyE", "KeyF", "KeyG", "KeyH", "KeyI", "KeyJ", "KeyK", "KeyL", "KeyM",
     "KeyN", "KeyO", "KeyP", "KeyQ", "KeyR", "KeyS", "KeyT", "KeyU", "KeyV", "KeyW", "KeyX", "KeyY", "KeyZ",
@@ -20,6 +21,7 @@ constexpr std::array<std::string_view, key_code_count> names = {
     "Numpad0", "Numpad1", "Numpad2", "Numpad3", "Numpad4", "Numpad5", "Numpad6", "Numpad7", "Numpad8", "Numpad9",
     "NumpadAdd", "NumpadSubtract", "NumpadMultiply", "NumpadDivide", "NumpadDecimal", "NumpadEnter",
 };
+// clang-format on
 
 static_assert(names[index_of(KeyCode::Digit0)] == "Digit0");
 static_assert(names[index_of(KeyCode::F1)] == "F1");

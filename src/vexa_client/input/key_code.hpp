@@ -10,6 +10,7 @@
 
 namespace vexa_client::input {
 
+// clang-format off
 enum class KeyCode : std::uint8_t {
   KeyA, KeyB, KeyC, KeyD, KeyE, KeyF, KeyG, KeyH, KeyI, KeyJ, KeyK, KeyL, KeyM,
   KeyN, KeyO, KeyP, KeyQ, KeyR, KeyS, KeyT, KeyU, KeyV, KeyW, KeyX, KeyY, KeyZ,
@@ -23,6 +24,7 @@ enum class KeyCode : std::uint8_t {
   Numpad0, Numpad1, Numpad2, Numpad3, Numpad4, Numpad5, Numpad6, Numpad7, Numpad8, Numpad9,
   NumpadAdd, NumpadSubtract, NumpadMultiply, NumpadDivide, NumpadDecimal, NumpadEnter,
 };
+// clang-format on
 
 inline constexpr std::size_t key_code_count = static_cast<std::size_t>(KeyCode::NumpadEnter) + 1;
 

@@ -15,6 +15,7 @@ struct ScancodeKey {
 };
 
 // SDL's scancodes are USB HID usages, named by position on a US layout like our codes.
+// clang-format off
 constexpr ScancodeKey scancode_keys[] = {
     {SDL_SCANCODE_A, KeyCode::KeyA}, {SDL_SCANCODE_B, KeyCode::KeyB}, {SDL_SCANCODE_C, KeyCode::KeyC},
     {SDL_SCANCODE_D, KeyCode::KeyD}, {SDL_SCANCODE_E, KeyCode::KeyE}, {SDL_SCANCODE_F, KeyCode::KeyF},
@@ -60,14 +61,19 @@ constexpr ScancodeKey scancode_keys[] = {
     {SDL_SCANCODE_KP_MULTIPLY, KeyCode::NumpadMultiply}, {SDL_SCANCODE_KP_DIVIDE, KeyCode::NumpadDivide},
     {SDL_SCANCODE_KP_PERIOD, KeyCode::NumpadDecimal}, {SDL_SCANCODE_KP_ENTER, KeyCode::NumpadEnter},
 };
+// clang-format on
 static_assert(std::size(scancode_keys) == input::key_code_count, "every key code has its scancode");
 
 input::MouseButton mouse_button_of(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return input::MouseButton::Left;
-    case SDL_BUTTON_RIGHT: return input::MouseButton::Right;
-    case SDL_BUTTON_MIDDLE: return input::MouseButton::Middle;
-    default: return input::MouseButton::Other;
+    case SDL_BUTTON_LEFT:
+      return input::MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return input::MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return input::MouseButton::Middle;
+    default:
+      return input::MouseButton::Other;
   }
 }
 
@@ -85,12 +91,21 @@ void translate_window_event(const SDL_WindowEvent& event, const WindowMetrics& m
       return;
     }
 #if SDL_VERSION_ATLEAST(2, 0, 18)
-    case SDL_WINDOWEVENT_DISPLAY_CHANGED: out.add(ScaleFactorChanged{metrics.scale_factor()}); return;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      out.add(ScaleFactorChanged{metrics.scale_factor()});
+      return;
 #endif
-    case SDL_WINDOWEVENT_CLOSE: out.add(CloseRequested{}); return;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: out.add(Focused{true}); return;
-    case SDL_WINDOWEVENT_FOCUS_LOST: out.add(Focused{false}); return;
-    default: return;
+    case SDL_WINDOWEVENT_CLOSE:
+      out.add(CloseRequested{});
+      return;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      out.add(Focused{true});
+      return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      out.add(Focused{false});
+      return;
+    default:
+      return;
   }
 }
 
@@ -124,8 +139,12 @@ TranslatedEvents translate(const SDL_Event& event, const WindowMetrics& metrics)
   TranslatedEvents out;
   const double scale = metrics.scale_factor();
   switch (event.type) {
-    case SDL_QUIT: out.add(CloseRequested{}); break;
-    case SDL_WINDOWEVENT: translate_window_event(event.window, metrics, out); break;
+    case SDL_QUIT:
+      out.add(CloseRequested{});
+      break;
+    case SDL_WINDOWEVENT:
+      translate_window_event(event.window, metrics, out);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (const auto code = key_from_scancode(event.key.keysym.scancode))
@@ -135,20 +154,29 @@ TranslatedEvents translate(const SDL_Event& event, const WindowMetrics& metrics)
       // Pointer events SDL made up from touches: the fingers arrive on their own.
       if (event.motion.which == SDL_TOUCH_MOUSEID) break;
       out.add(CursorMoved{event.motion.x * scale, event.motion.y * scale});
-      if (event.motion.xrel != 0 || event.motion.yrel != 0) out.add(MouseMotion{double(event.motion.xrel), double(event.motion.yrel)});
+      // Relative movement as the device reported it; the input divides by the scale itself.
+      if (event.motion.xrel != 0 || event.motion.yrel != 0)
+        out.add(MouseMotion{static_cast<double>(event.motion.xrel), static_cast<double>(event.motion.yrel)});
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID) break;
       out.add(MouseInput{mouse_button_of(event.button.button), event.type == SDL_MOUSEBUTTONDOWN});
       break;
-    case SDL_FINGERDOWN: translate_finger(event.tfinger, input::TouchPhase::Started, metrics, out); break;
-    case SDL_FINGERMOTION: translate_finger(event.tfinger, input::TouchPhase::Moved, metrics, out); break;
-    case SDL_FINGERUP: translate_finger(event.tfinger, input::TouchPhase::Ended, metrics, out); break;
+    case SDL_FINGERDOWN:
+      translate_finger(event.tfinger, input::TouchPhase::Started, metrics, out);
+      break;
+    case SDL_FINGERMOTION:
+      translate_finger(event.tfinger, input::TouchPhase::Moved, metrics, out);
+      break;
+    case SDL_FINGERUP:
+      translate_finger(event.tfinger, input::TouchPhase::Ended, metrics, out);
+      break;
     case SDL_AUDIODEVICEREMOVED:
       if (event.adevice.iscapture == 0) out.add(AudioDeviceRemoved{event.adevice.which});
       break;
-    default: break;
+    default:
+      break;
   }
   return out;
 }

@@ -89,6 +89,7 @@ glm::vec2 UiPainter::set_screen(std::uint32_t width, std::uint32_t height) {
 
 void UiPainter::rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4 colour) {
   if (size.x <= 0.0F || size.y <= 0.0F || colour.a <= 0.0F) return;
+  if (op_log_on_) ops_.push_back(PaintOp{PaintOp::Kind::Rect, position, size, radius, 0, colour, align_start, {}});
   const glm::vec2 half = size * 0.5F;
   const float clamped_radius = std::clamp(radius, 0.0F, std::min(half.x, half.y));
   const glm::vec2 centre = position + half;
@@ -111,6 +112,10 @@ void UiPainter::text(glm::vec2 position, float size, glm::vec4 colour, std::uint
 
 void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, std::uint8_t align,
                           std::string_view text) {
+  if (op_log_on_) {
+    const glm::vec2 extent = measure(text, static_cast<float>(pixel_size));
+    ops_.push_back(PaintOp{PaintOp::Kind::Text, position, extent, 0.0F, pixel_size, colour, align, std::string(text)});
+  }
   const glm::vec4 linear = premultiplied_linear(colour);
   const float step = line_height(pixel_size);
   const float first_baseline = position.y + static_cast<float>(pixel_size) * ascender_per_em_;

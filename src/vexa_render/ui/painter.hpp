@@ -10,6 +10,7 @@
 #include <glm/vec4.hpp>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,20 @@ struct Upload {
   std::uint32_t height = 0;
 };
 
+// One recorded painting operation, kept only while the painter's operation
+// log is on, so that a layout can be checked without reading pixels.
+struct PaintOp {
+  enum class Kind : std::uint8_t { Rect, Text };
+  Kind kind = Kind::Rect;
+  glm::vec2 position{0.0F};  // rectangle corner, or the text's x and top
+  glm::vec2 size{0.0F};      // rectangle size; for a text its measured width and height
+  float radius = 0.0F;       // rectangles only
+  std::uint32_t pixel_size = 0;  // texts only
+  glm::vec4 colour{0.0F};    // sRGB RGBA as given
+  std::uint8_t align = align_start;
+  std::string text;
+};
+
 // The text size in whole pixels: rounded, halves away from zero, then 6..160.
 std::uint32_t text_pixel_size(float size);
 
@@ -84,6 +99,11 @@ class UiPainter {
   // The glyph of a character, rasterised and packed on first use.
   Glyph glyph(char32_t character, std::uint32_t pixel_size);
 
+  // The operation log: off by default, and then free but for one test per call.
+  void set_op_log(bool on) { op_log_on_ = on; }
+  std::span<const PaintOp> ops() const { return ops_; }
+  void clear_ops() { ops_.clear(); }
+
   // What the UI pass consumes each frame.
   std::vector<UiVertex>& vertices() { return vertices_; }
   std::span<const Upload> uploads() const { return uploads_; }
@@ -104,6 +124,8 @@ class UiPainter {
   glm::vec2 screen_{1.0F, 1.0F};
   std::uint32_t row_height_ = 0;
   bool atlas_cleared_ = false;
+  bool op_log_on_ = false;
+  std::vector<PaintOp> ops_;
 };
 
 }  // namespace vexa_render::ui

@@ -20,8 +20,14 @@ TEST(FrameClock, OutliersPassThroughUnrecorded) {
   EXPECT_FLOAT_EQ(clock.smooth(0.2F), 0.2F) << "over 0.1 s passes even on the first call";
   EXPECT_EQ(clock.count, 0u);
   for (int frame = 0; frame < 5; ++frame) clock.smooth(0.016F);
-  EXPECT_FLOAT_EQ(clock.smooth(0.05F), clock.mean()) << "before six frames only the absolute limit counts";
+  const float out = clock.smooth(0.05F);
+  EXPECT_FLOAT_EQ(out, clock.mean()) << "before six frames only the absolute limit counts";
   EXPECT_EQ(clock.count, 6u);
+
+  FrameClock six;
+  for (int frame = 0; frame < 6; ++frame) six.smooth(0.016F);
+  EXPECT_EQ(six.smooth(0.05F), 0.05F) << "from six recorded frames on the relative limit counts";
+  EXPECT_EQ(six.count, 6u);
 
   FrameClock settled;
   for (int frame = 0; frame < 8; ++frame) settled.smooth(0.016F);
@@ -33,10 +39,10 @@ TEST(FrameClock, OutliersPassThroughUnrecorded) {
   EXPECT_EQ(settled.smooth(0.5F), 0.5F);
 
   // 0.03 is under 2.5 times the mean: recorded and averaged in.
-  const float out = settled.smooth(0.03F);
+  const float averaged = settled.smooth(0.03F);
   EXPECT_EQ(settled.count, 9u);
-  EXPECT_GT(out, 0.016F);
-  EXPECT_LT(out, 0.03F);
+  EXPECT_GT(averaged, 0.016F);
+  EXPECT_LT(averaged, 0.03F);
 }
 
 TEST(FrameClock, JitterConvergesAndTheTotalIsKept) {

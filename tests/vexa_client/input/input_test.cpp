@@ -34,8 +34,8 @@ TEST(InputSample, MovementAndAimFromTheCamera) {
     float pitch;
     std::vector<KeyCode> keys;
     Point stick;
-    Point local;   // expected second axes
-    Point move;    // expected world (x, z)
+    Point local;  // expected second axes
+    Point move;   // expected world (x, z)
     float aim_yaw;
     float aim_pitch;
   };
@@ -127,7 +127,7 @@ TEST(InputCursorScheme, ClickTravelLimitInLogicalPixels) {
     input.hover = true;  // over an object: a press is a click, not a charge
     input.cursor_moved(100, 100);
     EXPECT_EQ(input.mouse_button(MouseButton::Left, true), MouseReaction::Nothing);
-    input.cursor_moved(100 + c.moved * 0.6, 100 + c.moved * 0.8);
+    input.cursor_moved(100 + c.moved, 100);
     input.mouse_button(MouseButton::Left, false);
     EXPECT_EQ(input.clicks.size(), c.click ? 1u : 0u);
     if (c.click) {
@@ -171,9 +171,9 @@ TEST(InputCursorScheme, ButtonsAndRightDrag) {
   EXPECT_TRUE(input.right_drag);
   EXPECT_FALSE(input.aiming()) << "holding the right button is no aiming in the cursor scheme";
   input.idle = 5;
-  input.cursor_moved(150, 250);  // 50 and 100 logical pixels
+  input.cursor_moved(150, 450);  // 50 and 200 logical pixels
   EXPECT_FLOAT_EQ(input.yaw, input::default_yaw + 50 * 0.006F);
-  EXPECT_FLOAT_EQ(input.pitch, 1.4F) << "0.45 + 0.6 is held at the upper limit";
+  EXPECT_FLOAT_EQ(input.pitch, 1.4F) << "0.45 + 1.2 is held at the upper limit";
   EXPECT_EQ(input.idle, 0);
   input.mouse_button(MouseButton::Right, false);
   input.cursor_moved(300, 300);
@@ -283,7 +283,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
   input.set_screen_width(1000);
   input.touch({1, TouchPhase::Started, 100, 500});
   EXPECT_TRUE(input.touch_seen);
-  ASSERT_TRUE(std::holds_alternative<TouchStick>(input.touches.at(1)));
+  ASSERT_TRUE(std::holds_alternative<TouchRole::Stick>(input.touches.at(1).role));
   input.touch({1, TouchPhase::Moved, 130, 500});
   EXPECT_NEAR(input.stick.x, 0.5F, 1e-6);
   input.touch({1, TouchPhase::Moved, 100, 380});
@@ -293,7 +293,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
 
   // A second touch in the left half while the stick is taken looks instead.
   input.touch({2, TouchPhase::Started, 50, 50});
-  EXPECT_TRUE(std::holds_alternative<TouchLook>(input.touches.at(2)));
+  EXPECT_TRUE(std::holds_alternative<TouchRole::Look>(input.touches.at(2).role));
   input.touch({2, TouchPhase::Moved, 55, 50});
   EXPECT_FLOAT_EQ(input.yaw, input::default_yaw + 5 * 0.006F);
   input.touch({2, TouchPhase::Ended, 55, 50});
@@ -303,7 +303,7 @@ TEST(InputTouch, SticksLooksAndTaps) {
   EXPECT_EQ(input.stick, (Point{}));
 
   input.touch({3, TouchPhase::Started, 900, 100});
-  EXPECT_TRUE(std::holds_alternative<TouchLook>(input.touches.at(3))) << "right half";
+  EXPECT_TRUE(std::holds_alternative<TouchRole::Look>(input.touches.at(3).role)) << "right half";
   input.touch({3, TouchPhase::Cancelled, 900, 100});
   input.touch({4, TouchPhase::Started, 900, 100});
   input.touch({4, TouchPhase::Moved, 912, 100});

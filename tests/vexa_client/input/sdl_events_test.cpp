@@ -10,7 +10,7 @@ namespace {
 constexpr WindowMetrics double_density{800, 450, 1600, 900};
 
 template <class Event>
-const Event& only(const TranslatedEvents& translated) {
+Event only(const TranslatedEvents& translated) {
   EXPECT_EQ(translated.count, 1u);
   EXPECT_TRUE(std::holds_alternative<Event>(translated.events[0]));
   return std::get<Event>(translated.events[0]);
@@ -26,15 +26,25 @@ SDL_Event key_event(Uint32 type, SDL_Scancode scancode, Uint8 repeat) {
 
 TEST(SdlEvents, KeysByPositionWithW3cNames) {
   const std::pair<SDL_Scancode, const char*> cases[] = {
-      {SDL_SCANCODE_A, "KeyA"},         {SDL_SCANCODE_Z, "KeyZ"},          {SDL_SCANCODE_1, "Digit1"},
-      {SDL_SCANCODE_0, "Digit0"},       {SDL_SCANCODE_9, "Digit9"},        {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
-      {SDL_SCANCODE_RSHIFT, "ShiftRight"}, {SDL_SCANCODE_LEFT, "ArrowLeft"}, {SDL_SCANCODE_SPACE, "Space"},
-      {SDL_SCANCODE_TAB, "Tab"},        {SDL_SCANCODE_ESCAPE, "Escape"},   {SDL_SCANCODE_F1, "F1"},
-      {SDL_SCANCODE_F3, "F3"},          {SDL_SCANCODE_T, "KeyT"},          {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+      {SDL_SCANCODE_A, "KeyA"},
+      {SDL_SCANCODE_Z, "KeyZ"},
+      {SDL_SCANCODE_1, "Digit1"},
+      {SDL_SCANCODE_0, "Digit0"},
+      {SDL_SCANCODE_9, "Digit9"},
+      {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+      {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+      {SDL_SCANCODE_LEFT, "ArrowLeft"},
+      {SDL_SCANCODE_SPACE, "Space"},
+      {SDL_SCANCODE_TAB, "Tab"},
+      {SDL_SCANCODE_ESCAPE, "Escape"},
+      {SDL_SCANCODE_F1, "F1"},
+      {SDL_SCANCODE_F3, "F3"},
+      {SDL_SCANCODE_T, "KeyT"},
+      {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
   };
   for (const auto& [scancode, name] : cases) {
     SCOPED_TRACE(name);
-    const auto& key = only<KeyboardInput>(translate(key_event(SDL_KEYDOWN, scancode, 0), double_density));
+    const auto key = only<KeyboardInput>(translate(key_event(SDL_KEYDOWN, scancode, 0), double_density));
     EXPECT_EQ(input::key_name(key.code), name);
     EXPECT_EQ(input::key_from_name(name), key.code);
     EXPECT_TRUE(key.pressed);
@@ -50,10 +60,10 @@ TEST(SdlEvents, KeysByPositionWithW3cNames) {
 }
 
 TEST(SdlEvents, RepeatsReleasesAndUnnamedKeys) {
-  const auto& repeated = only<KeyboardInput>(translate(key_event(SDL_KEYDOWN, SDL_SCANCODE_W, 1), double_density));
+  const auto repeated = only<KeyboardInput>(translate(key_event(SDL_KEYDOWN, SDL_SCANCODE_W, 1), double_density));
   EXPECT_TRUE(repeated.pressed);
   EXPECT_TRUE(repeated.repeat);
-  const auto& released = only<KeyboardInput>(translate(key_event(SDL_KEYUP, SDL_SCANCODE_W, 0), double_density));
+  const auto released = only<KeyboardInput>(translate(key_event(SDL_KEYUP, SDL_SCANCODE_W, 0), double_density));
   EXPECT_FALSE(released.pressed);
   EXPECT_EQ(translate(key_event(SDL_KEYDOWN, SDL_SCANCODE_F20, 0), double_density).count, 0u);
   EXPECT_EQ(input::key_from_name("keya"), std::nullopt);
@@ -92,7 +102,7 @@ TEST(SdlEvents, MouseButtons) {
     SDL_Event event{};
     event.type = SDL_MOUSEBUTTONDOWN;
     event.button.button = button;
-    const auto& down = only<MouseInput>(translate(event, double_density));
+    const auto down = only<MouseInput>(translate(event, double_density));
     EXPECT_EQ(down.button, expected);
     EXPECT_TRUE(down.pressed);
     event.type = SDL_MOUSEBUTTONUP;
@@ -115,7 +125,7 @@ TEST(SdlEvents, FingersScaledToThePixelsOfTheWindow) {
     event.tfinger.fingerId = 42;
     event.tfinger.x = 0.25F;
     event.tfinger.y = 0.5F;
-    const auto& touch = only<Touch>(translate(event, double_density)).touch;
+    const auto touch = only<Touch>(translate(event, double_density)).touch;
     EXPECT_EQ(touch.id, 42u);
     EXPECT_EQ(touch.phase, phase);
     EXPECT_EQ(touch.x, 400);

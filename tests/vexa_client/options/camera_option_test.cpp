@@ -11,12 +11,12 @@ constexpr float degree = 0.017453292F;
 
 TEST(CameraOption, NumberForms) {
   const std::pair<const char*, std::optional<float>> cases[] = {
-      {"30", 30.0F},     {"-80", -80.0F},    {"+1", 1.0F},        {" 12.5\t", 12.5F},
-      {"1e3", 1000.0F},  {"2.5E-1", 0.25F},  {".5", 0.5F},        {"5.", 5.0F},
+      {"30", 30.0F},         {"-80", -80.0F},        {"+1", 1.0F},           {" 12.5\t", 12.5F},
+      {"1e3", 1000.0F},      {"2.5E-1", 0.25F},      {".5", 0.5F},           {"5.", 5.0F},
       {"\u00A07", 7.0F},  // Unicode white space is trimmed too
-      {"", std::nullopt}, {"x", std::nullopt}, {"inf", std::nullopt}, {"-infinity", std::nullopt},
+      {"", std::nullopt},    {"x", std::nullopt},    {"inf", std::nullopt},  {"-infinity", std::nullopt},
       {"nan", std::nullopt}, {"1e39", std::nullopt}, {"0x10", std::nullopt}, {"3 0", std::nullopt},
-      {"1e", std::nullopt}, {"+", std::nullopt}, {"+-1", std::nullopt}, {"--1", std::nullopt},
+      {"1e", std::nullopt},  {"+", std::nullopt},    {"+-1", std::nullopt},  {"--1", std::nullopt},
       {"10°", std::nullopt},
   };
   for (const auto& [text, expected] : cases) {
@@ -60,8 +60,8 @@ TEST(CameraOption, AppliedToTheInputWithoutClamping) {
   EXPECT_FLOAT_EQ(input.pitch, -80.0F * degree);
   EXPECT_LT(input.pitch, input::pitch_lower_limit);
 
-  for (const auto& value : {std::optional<std::string>{}, std::optional<std::string>{"45"},
-                                                 std::optional<std::string>{"\xFF,10,20"}}) {
+  for (const auto& value :
+       {std::optional<std::string>{}, std::optional<std::string>{"45"}, std::optional<std::string>{"\xFF,10,20"}}) {
     env.set("VEXA_CAMERA", value);
     input::Input defaults;
     apply_camera_option(defaults);

@@ -68,12 +68,9 @@ TEST(Environment, ForceGlOnlyForExactlyGl) {
 
 TEST(Environment, HubBaseIsANonBlankValueUnchangedElseTheBuiltInOrigin) {
   const std::pair<std::optional<std::string>, std::string> cases[] = {
-      {std::nullopt, std::string(builtin_hub_origin)},
-      {"", std::string(builtin_hub_origin)},
-      {"   ", std::string(builtin_hub_origin)},
-      {"\xFFhttps://hub.test", std::string(builtin_hub_origin)},
-      {"https://hub.test/", "https://hub.test/"},
-      {" http://127.0.0.1:9000 ", " http://127.0.0.1:9000 "},
+      {std::nullopt, std::string(builtin_hub_origin)}, {"", std::string(builtin_hub_origin)},
+      {"   ", std::string(builtin_hub_origin)},        {"\xFFhttps://hub.test", std::string(builtin_hub_origin)},
+      {"https://hub.test/", "https://hub.test/"},      {" http://127.0.0.1:9000 ", " http://127.0.0.1:9000 "},
   };
   for (const auto& [value, expected] : cases) {
     SCOPED_TRACE(value.value_or("<absent>"));

@@ -83,6 +83,10 @@ TEST(Mixer, TwentyFiveVoicesDropTheNextSound) {
   for (int n = 0; n < 1920; ++n) mixer.sample(rate);
   EXPECT_EQ(mixer.voices.size(), 3u) << "the clicks ended";
   EXPECT_TRUE(mixer.add_sound(click_tones, rate));
+
+  Mixer exactly;
+  for (int voice = 0; voice < 25; ++voice) ASSERT_TRUE(exactly.add_sound(click_tones, rate));
+  EXPECT_FALSE(exactly.add_sound(click_tones, rate)) << "25 voices already drop a sound";
 }
 
 TEST(Mixer, OverlappingSoundsAreClippedNotScaled) {
@@ -115,7 +119,9 @@ TEST(Mixer, EveryChannelOfAFrameGetsTheSameSample) {
   for (std::size_t frame = 0; frame < 302; ++frame) {
     const float expected = reference.sample(rate);
     ASSERT_EQ(buffer[2 * frame], expected) << frame;
-    if (2 * frame + 1 < buffer.size()) ASSERT_EQ(buffer[2 * frame + 1], expected) << frame;
+    if (2 * frame + 1 < buffer.size()) {
+      ASSERT_EQ(buffer[2 * frame + 1], expected) << frame;
+    }
   }
 }
 

@@ -3,46 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 #include <boost/json.hpp>
-#include <condition_variable>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 
+#include "vexa_client/support/test_server_state.hpp"
 #include "vexa_game/builtin/bundled_game.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
-#include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::testing {
-namespace {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
-using boost::system::error_code;
-using tcp = asio::ip::tcp;
-using vexa_core::world::NetId;
-using vexa_core::world::PlayerId;
-using vexa_net::ClientMsg;
-using vexa_net::ServerMsg;
-
-auto with(error_code& error) { return asio::redirect_error(asio::use_awaitable, error); }
+namespace test_server_detail {
 
 std::string kind_of(const ServerMsg& message) {
   static constexpr const char* names[] = {"Welcome", "Refused",      "Snapshot",   "Notice",           "Announce",
@@ -62,299 +33,42 @@ std::vector<std::uint8_t> encoded(const ServerMsg& message) {
   return bytes ? std::move(*bytes) : std::vector<std::uint8_t>{};
 }
 
-// One thing for a connection's writer to do, in order.
-struct Outgoing {
-  enum class Kind { Binary, Text, Raw, Close, Reset };
-  Kind kind = Kind::Binary;
-  std::vector<std::uint8_t> bytes;
-  std::string label;  // the frame record's kind
-};
+}  // namespace test_server_detail
 
-}  // namespace
+void TestGameServer::State::accept_next() {
+  acceptor.async_accept([this](error_code error, tcp::socket socket) {
+    if (error) return;
+    on_accepted(std::move(socket));
+    accept_next();
+  });
+}
 
-class ServerPeer {
- public:
-  virtual ~ServerPeer() = default;
-  virtual void queue(Outgoing item) = 0;
-  virtual void end() = 0;
-  std::size_t index = 0;
-  std::optional<PlayerId> player;  // simulating mode, once welcomed
-  bool open = false;
-  bool ended = false;
-};
-
-// The authoritative world of simulating mode; guarded by State::world_mutex.
-struct ServerWorld {
-  SimulationOptions options;
-  std::string game_text;
-  std::optional<vexa_game::validate::Game> game;
-  std::optional<vexa_sim::Simulation> simulation;
-  std::map<std::string, PlayerId> players_by_token;
-  std::uint32_t next_player = 1;
-  struct Inputs {
-    std::deque<ClientMsg::Input> waiting;
-    std::uint32_t acked = 0;
-  };
-  std::map<PlayerId, Inputs> inputs;
-  std::map<NetId, vexa_core::world::Transform> last_placement;
-};
-
-struct TestGameServer::State {
-  asio::io_context io{1};  // first member: destroyed last
-  std::optional<asio::ssl::context> tls;
-  tcp::acceptor acceptor{io};
-  std::uint16_t port = 0;
-  std::thread thread;
-  std::vector<Conversation> conversations;
-
-  mutable std::mutex world_mutex;
-  std::optional<ServerWorld> world;
-  std::optional<asio::steady_timer> ticker;
-
-  mutable std::mutex mutex;
-  mutable std::condition_variable changed;
-  std::vector<Frame> frames;
-  std::vector<std::pair<std::size_t, ClientMsg>> received;
-  std::size_t accepted = 0;
-  bool finished = false;  // the thread's io_context has run out
-
-  // Network thread only.
-  std::vector<std::shared_ptr<ServerPeer>> peers;
-  std::vector<tcp::socket> stalled;
-
-  void record(std::size_t connection, bool from_client, std::string kind, std::size_t size) {
-    {
-      std::lock_guard lock(mutex);
-      frames.push_back(Frame{connection, from_client, std::move(kind), size});
-    }
-    changed.notify_all();
-  }
-
-  std::shared_ptr<ServerPeer> newest_open() const {
-    for (auto peer = peers.rbegin(); peer != peers.rend(); ++peer) {
-      if ((*peer)->open && !(*peer)->ended) return *peer;
-    }
-    return nullptr;
-  }
-
-  void on_client_message(ServerPeer& peer, const ClientMsg& message);
-  asio::awaitable<void> accept_loop();
-  asio::awaitable<void> tick_loop();
-  std::vector<std::uint8_t> step_world();
-  void close_all();
-};
-
-namespace {
-
-template <class Stream>
-class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Stream>> {
- public:
-  static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
-
-  template <class... Arguments>
-  PeerOn(TestGameServer::State& state, tcp::socket socket, Arguments&... arguments)
-      : state_(state), wake_(state.io), waiting_(state.io), ws_(std::move(socket), arguments...) {}
-
-  asio::awaitable<void> serve(std::vector<Step> steps) {
-    auto self = this->shared_from_this();
-    error_code error;
-    if constexpr (secure) co_await ws_.next_layer().async_handshake(asio::ssl::stream_base::server, with(error));
-    if (!error) co_await ws_.async_accept(with(error));
-    if (error) {
-      end();
-      co_return;
-    }
-    ws_.read_message_max(256 * 1024 * 1024);
-    open = true;
-    state_.record(index, false, "opened", 0);
-    asio::co_spawn(state_.io, read_loop(), asio::detached);
-    asio::co_spawn(state_.io, write_loop(), asio::detached);
-    for (auto& action : steps) {
-      if (ended) break;
-      co_await std::visit([this](auto& item) { return run(item); }, action);
-    }
-  }
-
-  void queue(Outgoing item) override {
-    if (ended) return;
-    outbox_.push_back(std::move(item));
-    wake_.cancel();
-  }
-
-  void end() override {
-    if (ended) return;
-    ended = true;
-    state_.record(index, false, "ended", 0);
-    wake_.cancel();
-    waiting_.cancel();
-    error_code ignored;
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-  }
-
- private:
-  TestGameServer::State& state_;
-  asio::steady_timer wake_;     // the writer sleeps on it
-  asio::steady_timer waiting_;  // a step sleeps on it
-  websocket::stream<Stream> ws_;
-  std::deque<Outgoing> outbox_;
-  bool echo_ = false;
-  std::size_t messages_ = 0;  // binary messages the client sent
-  std::size_t taken_ = 0;     // of those, awaited by Receive steps
-
-  asio::awaitable<void> sleep(asio::steady_timer& timer, asio::steady_timer::duration duration) {
-    timer.expires_after(duration);
-    error_code ignored;
-    co_await timer.async_wait(with(ignored));
-  }
-
-  asio::awaitable<void> run(step::Receive&) {
-    while (messages_ <= taken_ && !ended) co_await sleep(waiting_, std::chrono::hours(1));
-    ++taken_;
-  }
-  asio::awaitable<void> run(step::Welcome& item) {
-    queue({Outgoing::Kind::Binary, encoded(welcome(item.player, item.world, item.game)), "Welcome"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Send& item) {
-    queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message)});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendText& item) {
-    queue({Outgoing::Kind::Text, std::vector<std::uint8_t>(item.text.begin(), item.text.end()), "text"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendBytes& item) {
-    queue({Outgoing::Kind::Binary, item.bytes, "bytes"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::SendRaw& item) {
-    queue({Outgoing::Kind::Raw, item.bytes, "raw"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Close&) {
-    queue({Outgoing::Kind::Close, {}, "close"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Reset&) {
-    queue({Outgoing::Kind::Reset, {}, "reset"});
-    co_return;
-  }
-  asio::awaitable<void> run(step::Pause& item) { co_await sleep(waiting_, item.duration); }
-  asio::awaitable<void> run(step::Echo&) {
-    echo_ = true;
-    co_return;
-  }
-
-  asio::awaitable<void> read_loop() {
-    auto self = this->shared_from_this();
-    beast::flat_buffer buffer;
-    for (;;) {
-      error_code error;
-      const std::size_t size = co_await ws_.async_read(buffer, with(error));
-      if (error) {
-        if (!ended) state_.record(index, true, error == websocket::error::closed ? "close" : "ended", 0);
-        end();
-        co_return;
-      }
-      if (ws_.got_text()) {
-        state_.record(index, true, "text", size);
-      } else {
-        const auto data = buffer.cdata();
-        const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
-        auto message = vexa_net::decode_client_msg(bytes);
-        state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
-        if (message) {
-          std::lock_guard lock(state_.mutex);
-          state_.received.emplace_back(index, *message);
-        }
-        ++messages_;
-        waiting_.cancel();
-        if (echo_) queue({Outgoing::Kind::Binary, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "echo"});
-        if (message && state_.world) state_.on_client_message(*this, *message);
-      }
-      buffer.consume(size);
-    }
-  }
-
-  asio::awaitable<void> write_loop() {
-    auto self = this->shared_from_this();
-    for (;;) {
-      while (outbox_.empty() && !ended) co_await sleep(wake_, std::chrono::hours(1));
-      if (ended) co_return;
-      Outgoing item = std::move(outbox_.front());
-      outbox_.pop_front();
-      error_code error;
-      switch (item.kind) {
-        case Outgoing::Kind::Binary:
-          ws_.binary(true);
-          co_await ws_.async_write(asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Text:
-          ws_.text(true);
-          co_await ws_.async_write(asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Raw:
-          co_await asio::async_write(ws_.next_layer(), asio::buffer(item.bytes), with(error));
-          break;
-        case Outgoing::Kind::Close:
-          co_await ws_.async_close(websocket::close_code::normal, with(error));
-          break;
-        case Outgoing::Kind::Reset: {
-          auto& socket = beast::get_lowest_layer(ws_).socket();
-          socket.set_option(asio::socket_base::linger(true, 0), error);
-          state_.record(index, false, "reset", 0);
-          end();
-          co_return;
-        }
-      }
-      if (error) {
-        end();
-        co_return;
-      }
-      state_.record(index, false, item.label, item.bytes.size());
-    }
-  }
-};
-
-}  // namespace
-
-asio::awaitable<void> TestGameServer::State::accept_loop() {
+void TestGameServer::State::on_accepted(tcp::socket socket) {
   static const Conversation plain;  // simulating mode: upgrade, then the world answers
-  for (;;) {
-    error_code error;
-    tcp::socket socket = co_await acceptor.async_accept(with(error));
-    if (error) co_return;
-    std::size_t index = 0;
-    {
-      std::lock_guard lock(mutex);
-      index = accepted++;
-    }
-    changed.notify_all();
-    const Conversation& conversation =
-        conversations.empty() ? plain : conversations[std::min(index, conversations.size() - 1)];
-    if (conversation.opening == Opening::Refuse) {
-      record(index, false, "refused", 0);
-      socket.close(error);
-      continue;
-    }
-    if (conversation.opening == Opening::Stall) {
-      record(index, false, "stalled", 0);
-      stalled.push_back(std::move(socket));
-      continue;
-    }
-    socket.set_option(tcp::no_delay(true), error);
-    if (tls) {
-      auto peer = std::make_shared<PeerOn<beast::ssl_stream<beast::tcp_stream>>>(*this, std::move(socket), *tls);
-      peer->index = index;
-      peers.push_back(peer);
-      asio::co_spawn(io, peer->serve(conversation.steps), asio::detached);
-    } else {
-      auto peer = std::make_shared<PeerOn<beast::tcp_stream>>(*this, std::move(socket));
-      peer->index = index;
-      peers.push_back(peer);
-      asio::co_spawn(io, peer->serve(conversation.steps), asio::detached);
-    }
+  std::size_t index = 0;
+  {
+    std::lock_guard lock(mutex);
+    index = accepted++;
   }
+  changed.notify_all();
+  const Conversation& conversation =
+      conversations.empty() ? plain : conversations[std::min(index, conversations.size() - 1)];
+  error_code error;
+  if (conversation.opening == Opening::Refuse) {
+    record(index, false, "refused", 0);
+    socket.close(error);
+    return;
+  }
+  if (conversation.opening == Opening::Stall) {
+    record(index, false, "stalled", 0);
+    stalled.push_back(std::move(socket));
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), error);
+  auto peer = tls ? start_tls_peer(*this, std::move(socket), conversation.steps)
+                  : start_plain_peer(*this, std::move(socket), conversation.steps);
+  peer->index = index;
+  peers.push_back(std::move(peer));
 }
 
 void TestGameServer::State::on_client_message(ServerPeer& peer, const ClientMsg& message) {
@@ -445,23 +159,21 @@ std::vector<std::uint8_t> TestGameServer::State::step_world() {
   return encoded(ServerMsg{std::move(snapshot)});
 }
 
-asio::awaitable<void> TestGameServer::State::tick_loop() {
+void TestGameServer::State::tick_next(asio::steady_timer::time_point at) {
   const auto period = std::chrono::duration_cast<asio::steady_timer::duration>(world->options.tick_period);
-  auto next = asio::steady_timer::clock_type::now();
-  for (;;) {
-    next += period;
-    const auto now = asio::steady_timer::clock_type::now();
-    if (now - next > 5 * period) next = now;  // a stalled machine does not make the server race
-    ticker->expires_at(next);
-    error_code error;
-    co_await ticker->async_wait(with(error));
-    if (error) co_return;
+  const auto now = asio::steady_timer::clock_type::now();
+  if (now - at > 5 * period) at = now;  // a stalled machine does not make the server race
+  ticker->expires_at(at);
+  ticker->async_wait([this, at, period](error_code error) {
+    if (error) return;
     std::vector<std::uint8_t> snapshot = step_world();
-    if (snapshot.empty()) continue;
-    for (const auto& peer : peers) {
-      if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
+    if (!snapshot.empty()) {
+      for (const auto& peer : peers) {
+        if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
+      }
     }
-  }
+    tick_next(at + period);
+  });
 }
 
 void TestGameServer::State::close_all() {
@@ -504,8 +216,11 @@ std::unique_ptr<TestGameServer::State> make_state(const ServerOptions& options) 
 }
 
 void start_thread(TestGameServer::State& state) {
-  asio::co_spawn(state.io, state.accept_loop(), asio::detached);
-  if (state.world) asio::co_spawn(state.io, state.tick_loop(), asio::detached);
+  state.accept_next();
+  if (state.world) {
+    state.tick_next(asio::steady_timer::clock_type::now() +
+                    std::chrono::duration_cast<asio::steady_timer::duration>(state.world->options.tick_period));
+  }
   state.thread = std::thread([&state] {
     state.io.run();
     {

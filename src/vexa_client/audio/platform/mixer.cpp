@@ -40,8 +40,8 @@ float Mixer::sample(float rate) {
     const std::uint32_t n = voice.played;
     const float t = static_cast<float>(n) / rate;
     const std::uint32_t total = sample_count(voice.duration, rate);
-    const float wave = voice.square ? (voice.phase < 0.5F ? 1.0F : -1.0F)
-                                    : std::sin(2.0F * std::numbers::pi_v<float> * voice.phase);
+    const float wave =
+        voice.square ? (voice.phase < 0.5F ? 1.0F : -1.0F) : std::sin(2.0F * std::numbers::pi_v<float> * voice.phase);
     const float stepped = voice.phase + voice.frequency / rate;
     voice.phase = stepped - std::floor(stepped);
     const float duration = voice.duration;

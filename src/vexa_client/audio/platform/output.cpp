@@ -80,8 +80,7 @@ std::expected<Output, std::string> Output::open() {
 Output::Output(std::uint32_t device, std::unique_ptr<SharedMixer> shared)
     : device_(device), shared_(std::move(shared)) {}
 
-Output::Output(Output&& other) noexcept
-    : device_(std::exchange(other.device_, 0)), shared_(std::move(other.shared_)) {}
+Output::Output(Output&& other) noexcept : device_(std::exchange(other.device_, 0)), shared_(std::move(other.shared_)) {}
 
 Output& Output::operator=(Output&& other) noexcept {
   if (this != &other) {
@@ -107,9 +106,7 @@ void Output::play(std::span<const Tone> tones) {
   shared_->mixer.add_sound(tones, shared_->rate);
 }
 
-void Output::report_error(std::string_view error) const {
-  vexa_core::log::logger(log_target)->warn("звук: {}", error);
-}
+void Output::report_error(std::string_view error) const { vexa_core::log::logger(log_target)->warn("звук: {}", error); }
 
 std::size_t Output::voice_count() const {
   std::lock_guard lock(shared_->mutex);

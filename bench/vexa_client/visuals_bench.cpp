@@ -1,0 +1,134 @@
+// A busy frame of the game view: the world visuals (64 players, 2,000
+// objects), the landscape instances (20,000 objects) and the HUD model,
+// against copying the same number of instance bytes. A warm frame's heap
+// allocations are counted through the global operator new.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "../support/bench_smoke.hpp"
+#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/game/landscape_visuals.hpp"
+#include "vexa_client/game/visuals.hpp"
+#include "vexa_game/bundled.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+using vexa_client::game::LandscapeItem;
+using vexa_client::game::Visual;
+using vexa_core::world::PlayerId;
+
+struct Sizes {
+  std::uint32_t players;
+  std::uint32_t objects;
+  std::uint32_t landscape;
+};
+
+Sizes sizes() { return vexa_bench::smoke_run() ? Sizes{8, 100, 500} : Sizes{64, 2000, 20000}; }
+
+struct BusyWorld {
+  vexa_game::validate::Game game = vexa_game::bundled();
+  vexa_sim::Simulation simulation = vexa_sim::Simulation::from_world(game, std::nullopt, 1, true);
+  vexa_client::game::WorldVisuals visuals;
+  std::vector<Visual> list;
+  std::vector<LandscapeItem> landscape;
+  vexa_client::game::Hud hud;
+  std::deque<std::pair<double, std::string>> announcements{{0.0, "Раунд 1"}, {30.0, "Игрок в игре"}};
+  double clock = 0.0;
+
+  BusyWorld() {
+    const Sizes n = sizes();
+    for (std::uint32_t p = 0; p < n.players; ++p) {
+      simulation.add_player(PlayerId{p}, "Игрок " + std::to_string(p));
+    }
+    for (std::uint32_t k = 0; k < n.objects; ++k) {
+      const vexa_core::Vec3 at{80.0F + static_cast<float>(k % 40) * 0.5F - 10.0F, 3.0F, static_cast<float>(k / 40) * 0.4F - 10.0F};
+      (void)simulation.spawn_from_template("корона", at, "груз " + std::to_string(k), vexa_core::world::Scope::lobby());
+    }
+    auto scenery = std::make_shared<vexa_game::landscape::Landscape>();
+    for (std::uint32_t k = 0; k < n.landscape; ++k) {
+      vexa_game::landscape::LandscapeObject object;
+      object.id = vexa_core::world::NetId{0x800000 + k};
+      object.position = {static_cast<float>(k % 200) * 3.0F - 300.0F, 0.5F, static_cast<float>(k / 200) * 3.0F - 300.0F};
+      object.size = {1.0F, 1.0F, 1.0F};
+      scenery->insert(std::nullopt, object);
+    }
+    simulation.landscape = scenery;
+    simulation.step();
+  }
+
+  void frame() {
+    clock += 1.0;
+    visuals.build(vexa_client::game::VisualsInput{.simulation = simulation, .clock = clock, .own_id = PlayerId{0}}, list);
+    landscape.clear();
+    auto keep = [&](const LandscapeItem& item) { landscape.push_back(item); };
+    vexa_client::game::landscape_visuals(simulation, keep);
+    vexa_client::game::build_hud(vexa_client::game::HudSource{.simulation = simulation,
+                                                              .own_id = PlayerId{0},
+                                                              .clock = clock,
+                                                              .announcements = &announcements},
+                                 hud);
+  }
+};
+
+void BusyFrame(benchmark::State& state) {
+  BusyWorld world;
+  world.frame();
+  world.frame();  // warm: every list and motion exists
+  allocations = 0;
+  counting = true;
+  world.frame();
+  counting = false;
+  const std::size_t warm_allocations = allocations.load();
+  for (auto _ : state) {
+    world.frame();
+    benchmark::DoNotOptimize(world.list.data());
+    benchmark::DoNotOptimize(world.landscape.data());
+  }
+  state.counters["visuals"] = static_cast<double>(world.list.size());
+  state.counters["landscape"] = static_cast<double>(world.landscape.size());
+  state.counters["warm_allocations"] = static_cast<double>(warm_allocations);
+}
+BENCHMARK(BusyFrame)->Unit(benchmark::kMillisecond);
+
+// The baseline: the bytes of as many renderer instances as the frame makes, copied.
+void CopyInstanceBytes(benchmark::State& state) {
+  BusyWorld world;
+  world.frame();
+  const std::size_t count = world.list.size() + world.landscape.size();
+  std::vector<vexa_render::renderer::DrawInstance> from(count);
+  std::vector<vexa_render::renderer::DrawInstance> to(count);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), count * sizeof(vexa_render::renderer::DrawInstance));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["instances"] = static_cast<double>(count);
+}
+BENCHMARK(CopyInstanceBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+

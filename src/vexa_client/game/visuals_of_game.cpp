@@ -1,0 +1,79 @@
+// The game view's world visuals and HUD: thin members over the free functions
+// of visuals.hpp, landscape_visuals.hpp and hud_model.hpp, fed from the game
+// view's state.
+
+#include <algorithm>
+
+#include "vexa_client/game/game.hpp"
+#include "vexa_client/game/hud_model.hpp"
+
+namespace vexa_client::game {
+
+void Game::visuals(std::vector<Visual>& out) {
+  const bool online = status.is<Status::Online>();
+  const std::optional<Interpolation> between = online ? interpolation() : std::nullopt;
+  const std::optional<float> charge =
+      charge_state.charging ? std::optional(std::min(charge_state.charge, 1.0F)) : std::nullopt;
+  world_visuals.build(VisualsInput{.simulation = sim,
+                                   .clock = clock,
+                                   .own_id = own_id,
+                                   .own_net_id = own_net_id,
+                                   .own_position = my_position(),
+                                   .look_yaw = input_angles.yaw,
+                                   .look_pitch = input_angles.pitch,
+                                   .charge = charge,
+                                   .looks = &looks,
+                                   .online = online,
+                                   .interpolation = between ? &*between : nullptr,
+                                   .players = players,
+                                   .own_primitive = own_primitive},
+                      out);
+}
+
+void Game::landscape_visuals(LandscapeSink sink) const { game::landscape_visuals(sim, sink); }
+
+Hud Game::hud() {
+  const bool online = status.is<Status::Online>();
+  if (online) visuals(label_visuals_);  // the same clock: animates by nothing
+  const Inventory inventory = my_inventory();
+  const auto prompt = nearest_prompt();
+  return build_hud(HudSource{.simulation = sim,
+                             .offline = status.is<Status::Offline>(),
+                             .online = online,
+                             .own_id = own_id,
+                             .players = players,
+                             .clock = clock,
+                             .announcements = &announcements,
+                             .screen_texts = &screen_texts,
+                             .prompt = prompt ? std::optional<std::string_view>(prompt->second) : std::nullopt,
+                             .inventory = inventory.items,
+                             .selected = inventory.selected,
+                             .buttons = script_buttons,
+                             .visuals = online ? std::span<const Visual>(label_visuals_) : std::span<const Visual>()});
+}
+
+Hud Game::hud_with_scripts() {
+  Hud made = hud();
+  if (!client_scripts) return made;
+  vexa_core::world::Scope own_scope = vexa_core::world::Scope::lobby();
+  if (own_state) {
+    own_scope = own_state->scope;
+  } else if (own_id) {
+    own_scope = sim.scope_of(*own_id);
+  }
+  const auto texts = client_scripts->texts();
+  const auto labels = client_scripts->labels();
+  add_script_outputs(made, sim, own_scope, texts, labels);
+  return made;
+}
+
+std::optional<vexa_core::character::CharacterLook> Game::rig_look(std::string_view name) const {
+  return game::rig_look(sim, name);
+}
+
+std::optional<vexa_core::character::JointPose> Game::resolve_pose(
+    std::optional<std::pair<std::string_view, std::uint64_t>> pose) const {
+  return game::resolve_pose(sim, clock, pose);
+}
+
+}  // namespace vexa_client::game

@@ -1,0 +1,283 @@
+#pragma once
+// The session of one connection over a WebSocket stream: opening under one
+// time limit, a read loop turning messages into events, and a write pump
+// sending what the game view queued. Included only by plain_session.cpp and
+// tls_session.cpp (the networking library stays out of shared headers).
+//
+// Nothing here logs: records made on this thread could outlive the program's
+// loggers, and the bytes carried are secrets (tokens) or game state.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <spdlog/fmt/fmt.h>
+#include <string>
+#include <utility>
+
+#include "vexa_client/net/session_start.hpp"
+#include "vexa_client/net/tls_config.hpp"
+
+namespace vexa_client::net::native::session_detail {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using boost::system::error_code;
+using tcp = asio::ip::tcp;
+
+// A buffer handed back for reuse is dropped above this capacity, so that one
+// big welcome does not stay allocated for the connection's life.
+inline constexpr std::size_t max_kept_buffer = 1 << 20;
+// Written buffers waiting for the game view to take them again.
+inline constexpr std::size_t max_returned_buffers = 8;
+
+template <class Stream>
+class Session : public std::enable_shared_from_this<Session<Stream>> {
+ public:
+  static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
+
+  // `keep` is what the stream's arguments need alive (the TLS context).
+  template <class... StreamArguments>
+  Session(NetworkThreadStart& start, Wake& wake, Target target, asio::io_context& io, std::shared_ptr<void> keep,
+          StreamArguments&... arguments)
+      : start_(start), wake_(wake), target_(std::move(target)), resolver_(io), deadline_(io), keep_(std::move(keep)),
+        ws_(io, arguments...) {}
+
+  ~Session() { wake_.on_wake = nullptr; }
+
+  // Opening: resolve, connect, TLS handshake, upgrade, all under one limit.
+  void start() {
+    wake_.on_wake = [this] { woken(); };
+    deadline_.expires_after(start_.limits.opening);
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (error || !self->opening_) return;
+      self->timed_out_ = true;
+      self->abort_opening();
+    });
+    resolver_.async_resolve(target_.host, target_.port,
+                            [self = this->shared_from_this()](error_code error, tcp::resolver::results_type found) {
+                              self->connect(error, found);
+                            });
+  }
+
+ private:
+  NetworkThreadStart& start_;
+  Wake& wake_;
+  Target target_;
+  tcp::resolver resolver_;
+  asio::steady_timer deadline_;  // the opening's limit, then the close's
+  std::shared_ptr<void> keep_;    // outlives the stream
+  websocket::stream<Stream> ws_;
+  beast::flat_buffer incoming_;
+  bool opening_ = true;
+  bool timed_out_ = false;
+  bool abandoned_ = false;  // the handle went away while opening
+  bool over_ = false;       // the last event is sent (or none is due)
+  // The write pump: the message being written, one taken ahead to learn
+  // whether a burst is under way, and whether the socket holds it back.
+  Bytes writing_bytes_;
+  std::optional<Bytes> ahead_;
+  bool writing_ = false;
+  bool corked_ = false;
+
+  auto& socket_layer() { return beast::get_lowest_layer(ws_); }
+  bool stopped() const { return timed_out_ || abandoned_; }
+
+  void abort_opening() {
+    resolver_.cancel();
+    socket_layer().close();
+  }
+
+  void connect(error_code error, const tcp::resolver::results_type& found) {
+    if (error || stopped()) return opened(error);
+    socket_layer().async_connect(found, [self = this->shared_from_this()](error_code failed, const tcp::endpoint&) {
+      self->secure_channel(failed);
+    });
+  }
+
+  void secure_channel(error_code error) {
+    if (!error && !stopped()) socket_layer().socket().set_option(tcp::no_delay(true), error);
+    if (error || stopped()) return opened(error);
+    if constexpr (secure) {
+      if (!bind_tls_to_host(ws_.next_layer().native_handle(), target_.host)) {
+        return opened(asio::error::invalid_argument);
+      }
+      ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
+                                       [self = this->shared_from_this()](error_code failed) { self->upgrade(failed); });
+    } else {
+      upgrade(error);
+    }
+  }
+
+  void upgrade(error_code error) {
+    if (error || stopped()) return opened(error);
+    ws_.read_message_max(start_.limits.max_message);
+    ws_.auto_fragment(false);
+    ws_.binary(true);
+    ws_.async_handshake(target_.host_header, target_.path,
+                        [self = this->shared_from_this()](error_code failed) { self->opened(failed); });
+  }
+
+  void opened(error_code error) {
+    opening_ = false;
+    deadline_.cancel();
+    if (abandoned_) return shut();
+    if (timed_out_) {
+      report(fmt::format("сервер {} не ответил вовремя", start_.address));
+      return shut();
+    }
+    if (error) {
+      report(fmt::format("не удалось подключиться к {}: {}", start_.address, describe(error)));
+      return shut();
+    }
+    if (!start_.events.push(Connected{})) return shut();
+    read_next();
+    pump();
+  }
+
+  // The outgoing queue changed: a message to write, or the handle is gone.
+  void woken() {
+    if (!opening_) return pump();
+    if (!start_.outgoing.sender_alive()) {
+      abandoned_ = true;
+      abort_opening();
+    }
+  }
+
+  void read_next() {
+    ws_.async_read(incoming_, [self = this->shared_from_this()](error_code error, std::size_t size) {
+      self->on_read(error, size);
+    });
+  }
+
+  void on_read(error_code error, std::size_t size) {
+    if (over_) return;
+    if (error == websocket::error::closed || error == asio::error::eof) return finish("сервер закрыл соединение");
+    if (error) return finish(fmt::format("ошибка соединения: {}", describe(error)));
+    if (ws_.got_binary()) {  // text messages are ignored
+      Bytes bytes = reusable_buffer();
+      const auto data = incoming_.cdata();
+      const auto* first = static_cast<const std::uint8_t*>(data.data());
+      bytes.assign(first, first + data.size());
+      if (!start_.events.push(Data{std::move(bytes)})) return shut();
+    }
+    incoming_.consume(size);
+    if (incoming_.capacity() > max_kept_buffer) incoming_.shrink_to_fit();
+    read_next();
+  }
+
+  Bytes reusable_buffer() {
+    while (auto spare = start_.spare.try_pop()) {
+      if (spare->capacity() <= max_kept_buffer) return std::move(*spare);
+    }
+    return {};
+  }
+
+  // Writes the next queued message. A burst (a second message already
+  // waiting) is held back by the socket until the queue is empty, then leaves
+  // in one flush. With the queue empty and the handle gone, closes.
+  void pump() {
+    if (over_ || writing_) return;
+    std::optional<Bytes> message = ahead_ ? std::exchange(ahead_, std::nullopt) : start_.outgoing.try_pop();
+    error_code error;
+    if (!message) {
+      if (corked_) {
+        corked_ = false;
+        hold_back(false, error);
+        if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
+      }
+      if (!start_.outgoing.sender_alive()) close_quietly();
+      return;
+    }
+    if (!corked_) {
+      ahead_ = start_.outgoing.try_pop();
+      if (ahead_) {
+        corked_ = true;
+        hold_back(true, error);
+        if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
+      }
+    }
+    writing_bytes_ = std::move(*message);
+    writing_ = true;
+    ws_.async_write(asio::buffer(writing_bytes_), [self = this->shared_from_this()](error_code failed, std::size_t) {
+      self->on_written(failed);
+    });
+  }
+
+  void on_written(error_code error) {
+    writing_ = false;
+    if (over_) return;
+    if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
+    if (writing_bytes_.capacity() <= max_kept_buffer && start_.written.size() < max_returned_buffers) {
+      writing_bytes_.clear();
+      start_.written.push(std::move(writing_bytes_));
+    }
+    writing_bytes_ = Bytes{};
+    pump();
+  }
+
+  // Corks the socket for a burst; uncorking sends what it holds (the flush).
+  void hold_back(bool hold, error_code& error) {
+#ifdef TCP_CORK
+    const int value = hold ? 1 : 0;
+    if (::setsockopt(socket_layer().socket().native_handle(), IPPROTO_TCP, TCP_CORK, &value, sizeof value) != 0) {
+      error = error_code(errno, boost::system::system_category());
+    }
+#else
+    (void)hold;
+    (void)error;
+#endif
+  }
+
+  // The handle was dropped: a close frame within the close limit, whatever
+  // comes of it, and no event. The limit cuts the socket, which ends the close
+  // handshake and the pending read alike.
+  void close_quietly() {
+    over_ = true;
+    deadline_.expires_after(start_.limits.close);
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (!error) self->socket_layer().close();
+    });
+    ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) {
+      self->deadline_.cancel();
+      self->shut();
+    });
+  }
+
+  void report(std::string reason) { start_.events.push(Closed{std::move(reason)}); }
+
+  void finish(std::string reason) {
+    over_ = true;
+    report(std::move(reason));
+    shut();
+  }
+
+  void shut() {
+    over_ = true;
+    socket_layer().close();
+  }
+
+  // The error's text; a refused certificate also says why it was refused.
+  std::string describe(const error_code& error) {
+    std::string text = error.message();
+    if constexpr (secure) {
+      if (error.category() == asio::error::get_ssl_category()) {
+        const long verdict = SSL_get_verify_result(ws_.next_layer().native_handle());
+        if (verdict != X509_V_OK) text += fmt::format(" ({})", X509_verify_cert_error_string(verdict));
+      }
+    }
+    return text;
+  }
+};
+
+}  // namespace vexa_client::net::native::session_detail

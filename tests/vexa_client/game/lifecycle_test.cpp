@@ -1,0 +1,320 @@
+// Creating a game view, the first messages with its server, the fall-back to
+// the built-in game and the reconnection schedule.
+
+#include <gtest/gtest.h>
+
+#include "game_fixture.hpp"
+#include "vexa_client/support/log_capture.hpp"
+#include "vexa_game/bundled.hpp"
+#include "vexa_sim/offline/offline_loop.hpp"
+
+namespace vexa_client::game::testing {
+namespace {
+
+using vexa_game::validate::WorldKind;
+
+TEST(GameStart, HelloCarriesTheProtocolAndTheFourTextsOnceConnected) {
+  MemoryGame view;
+  view.frames();
+  EXPECT_TRUE(view.sent().empty());  // nothing before the connection says it is open
+
+  view.events.push(net::Connected{});
+  view.frames();
+  auto bytes = view.outgoing.try_pop();
+  ASSERT_TRUE(bytes.has_value());
+  ASSERT_GE(bytes->size(), 2U);
+  EXPECT_EQ((*bytes)[0], 0);   // the first message variant
+  EXPECT_EQ((*bytes)[1], 24);  // protocol 24
+  const auto hello = vexa_net::decode_client_msg(*bytes);
+  ASSERT_TRUE(hello.has_value());
+  EXPECT_EQ(*hello, (ClientMsg{ClientMsg::Hello{24, "Аня", "проба", "токен-секрет", "билет-секрет"}}));
+  EXPECT_TRUE(view.sent().empty());
+}
+
+TEST(GameStart, WelcomeLoadsTheGameAndNamesTheWorld) {
+  EXPECT_EQ(world_text(WorldKind::lobby()), "лобби");
+  EXPECT_EQ(world_text(WorldKind::arena("поле")), "арена «поле»");
+
+  struct Case {
+    const char* name;
+    WorldKind world;
+    const char* record;
+  };
+  const Case cases[] = {
+      {"lobby", WorldKind::lobby(), "в игре «проба», лобби, как PlayerId(7)"},
+      {"arena", WorldKind::arena("поле"), "в игре «проба», арена «поле», как PlayerId(7)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vexa_client::testing::LogCapture log;
+    MemoryGame view;
+    view.push(welcome_msg(PlayerId{7}, c.world, small_game_json(false)));
+    view.frames();
+    EXPECT_TRUE(view.game.status.is<Status::Online>());
+    EXPECT_EQ(view.game.world, c.world);
+    EXPECT_EQ(view.game.own_id, PlayerId{7});
+    ASSERT_TRUE(view.game.sim.game.has_value());
+    EXPECT_EQ(view.game.sim.game->name, "проба");
+    EXPECT_FALSE(view.game.sim.authoritative);
+    EXPECT_TRUE(log.contains(c.record));
+  }
+}
+
+TEST(GameStart, AWelcomeGameThatNamesAScriptFileGoesOffline) {
+  MemoryGame view;
+  view.push(welcome_msg(PlayerId{7}, WorldKind::lobby(),
+                        R"({"format": 1, "name": "x", "scripts": {"s": {"side": "server", "file": "a.luau"}}})"));
+  view.frames();
+  const auto* offline = std::get_if<Status::Offline>(&view.game.status.value);
+  ASSERT_NE(offline, nullptr);
+  EXPECT_TRUE(offline->reason.starts_with("сервер прислал игру, которую не удалось загрузить: "));
+  EXPECT_NE(offline->reason.find("клиенту не положено читать файл a.luau"), std::string::npos);
+  EXPECT_FALSE(view.game.connection.has_value());
+}
+
+TEST(GameStart, RefusalWhileConnectingFallsBackAtOnce) {
+  MemoryGame view;
+  view.push(ServerMsg{ServerMsg::Refused{"мест нет"}});
+  view.frames();
+  EXPECT_EQ(view.game.status, (Status{Status::Offline{"сервер отказал: мест нет"}}));
+  EXPECT_FALSE(view.game.connection.has_value());
+  EXPECT_TRUE(view.game.runner.has_value());  // the built-in game runs
+}
+
+TEST(GameStart, OfflineByChoicePlaysTheBuiltInGameAsTheLocalPlayer) {
+  Game game = Game::offline();
+  EXPECT_EQ(game.status, (Status{Status::Offline{"игра без сервера"}}));
+  EXPECT_EQ(game.own_id, PlayerId{0});
+  EXPECT_TRUE(game.own.ready);
+  ASSERT_NE(game.sim.player_info(PlayerId{0}), nullptr);
+  EXPECT_EQ(game.sim.player_info(PlayerId{0})->name, "Игрок");
+  EXPECT_TRUE(game.sim.authoritative);
+  EXPECT_TRUE(game.runner.has_value());
+  EXPECT_TRUE(game.client_scripts.has_value());
+  EXPECT_FALSE(game.connection.has_value());
+
+  // Going offline again changes nothing.
+  game.update(frame_seconds, {});
+  const std::uint64_t tick = game.sim.tick;
+  game.go_offline("другая причина");
+  EXPECT_EQ(game.status, (Status{Status::Offline{"игра без сервера"}}));
+  EXPECT_EQ(game.sim.tick, tick);
+
+  // No input is ever queued offline.
+  for (int i = 0; i < 30; ++i) game.update(frame_seconds, {});
+  EXPECT_TRUE(game.pending_inputs.empty());
+  EXPECT_EQ(game.input_seq, 0U);
+}
+
+// The view plays the built-in game exactly as the headless offline loop
+// does: same ticks, same scripts, so the same world after the same input.
+TEST(GameStart, OfflinePlayMatchesTheHeadlessLoop) {
+  Game game = Game::offline();
+  vexa_sim::offline::OfflineLoop loop(vexa_game::bundled());
+  vexa_core::world::PlayerInput input;
+  input.move = {0.6F, 0.8F};
+  for (int i = 0; i < 240; ++i) {
+    game.update(frame_seconds, input);
+    loop.simulation.set_input(vexa_sim::offline::local_player, input);
+    while (loop.simulation.tick < game.sim.tick) loop.tick();
+  }
+  EXPECT_EQ(game.sim.tick, loop.simulation.tick);
+  EXPECT_GT(game.sim.tick, 230U);
+  const auto viewed = game.sim.player_position(PlayerId{0});
+  const auto headless = loop.simulation.player_position(PlayerId{0});
+  ASSERT_TRUE(viewed && headless);
+  EXPECT_EQ(*viewed, *headless);
+  EXPECT_NE(*viewed, vexa_core::Vec3{});
+}
+
+TEST(GameStart, StandbyNeverConnects) {
+  Game game = Game::standby();
+  for (int i = 0; i < 200; ++i) game.update(frame_seconds, {});
+  EXPECT_TRUE(game.status.is<Status::Connecting>());
+  EXPECT_FALSE(game.connection.has_value());
+  EXPECT_FALSE(game.own.ready);
+  EXPECT_EQ(game.sim.tick, 0U);
+}
+
+TEST(GameStart, UndecodableMessagesAreSkippedAndTheConnectionKept) {
+  MemoryGame view;
+  view.events.push(net::Data{{0xFF, 0xFF, 0xFF}});
+  view.events.push(net::Data{{}});
+  view.push(ServerMsg{ServerMsg::Notice{"после мусора"}});
+  view.frames();
+  EXPECT_TRUE(view.game.connection.has_value());
+  EXPECT_TRUE(view.game.status.is<Status::Connecting>());
+  ASSERT_EQ(view.game.announcements.size(), 1U);
+  EXPECT_EQ(view.game.announcements.front().second, "после мусора");
+}
+
+// Whatever step of the conversation the server drops at, the client ends in
+// a sound status and keeps running.
+TEST(GameStart, AServerDroppingAtEveryStepNeverBreaksTheView) {
+  std::vector<net::NetEvent> conversation;
+  conversation.push_back(net::Connected{});
+  auto data = [](const ServerMsg& message) { return net::NetEvent{net::Data{*vexa_net::encode_server_msg(message)}}; };
+  conversation.push_back(data(welcome_msg(PlayerId{3})));
+  conversation.push_back(data(snapshot_msg(10, {player_state(PlayerId{3}, NetId{30}, {0, 1, 0})})));
+  conversation.push_back(data(ServerMsg{ServerMsg::Notice{"привет"}}));
+  conversation.push_back(net::NetEvent{net::Data{{1, 2, 3}}});
+  conversation.push_back(data(snapshot_msg(12, {player_state(PlayerId{3}, NetId{30}, {0, 1, 1}, 1)})));
+
+  for (std::size_t cut = 0; cut <= conversation.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    MemoryGame view;
+    for (std::size_t i = 0; i < cut; ++i) {
+      view.events.push(conversation[i]);
+      view.frames();
+    }
+    view.events.push(net::Closed{"соединение сброшено"});
+    view.frames(3);
+    const bool was_online = cut >= 2;
+    if (was_online) {
+      EXPECT_TRUE(view.game.status.is<Status::Reconnecting>());
+    } else {
+      EXPECT_EQ(view.game.status, (Status{Status::Offline{"соединение сброшено"}}));
+    }
+    view.frames(300);  // reconnection attempts to a port nobody listens on
+  }
+}
+
+TEST(Reconnection, AnOnlineGameTriesAgainAtOnceThenAfterEachOf20Waits) {
+  MemoryGame view;
+  ScriptedTickets source;
+  source.shared->game = &view.game;
+  auto shared = source.shared;
+  view.game.tickets = std::make_unique<ScriptedTickets>(std::move(source));
+  view.go_online();
+
+  view.events.push(net::Closed{"сервер ушёл"});
+  view.frames();
+  // The first attempt starts in the update that saw the loss.
+  EXPECT_EQ(view.game.status, (Status{Status::Reconnecting{0}}));
+  EXPECT_FALSE(view.game.connection.has_value());
+  EXPECT_TRUE(view.game.pending_inputs.empty());
+  ASSERT_EQ(shared->requests, 1);
+  EXPECT_TRUE(view.game.awaiting_ticket);
+
+  for (int attempt = 1; attempt <= 21; ++attempt) {
+    shared->answers.push_back(std::unexpected(std::string("нет связи")));
+    // Wait until the next request (or the fall-back after the last).
+    for (int frame = 0; frame < 200 && shared->requests == attempt && !view.game.status.is<Status::Offline>();
+         ++frame) {
+      view.frames();
+    }
+  }
+  EXPECT_EQ(shared->requests, 21);
+  EXPECT_EQ(view.game.status, (Status{Status::Offline{"хаб: нет связи"}}));
+  ASSERT_EQ(shared->requested_at.size(), 21U);
+  for (std::size_t i = 1; i < shared->requested_at.size(); ++i) {
+    const double gap = shared->requested_at[i] - shared->requested_at[i - 1];
+    EXPECT_GE(gap, 120.0) << i;
+    EXPECT_LE(gap, 122.5) << i;
+  }
+}
+
+TEST(Reconnection, HubTicketsAreRequestedOnceAtCreationAndTheTicketOpensTheConnection) {
+  ScriptedTickets source;
+  auto shared = source.shared;
+  Game game = Game::via_hub(std::make_unique<ScriptedTickets>(std::move(source)), {});
+  EXPECT_EQ(shared->requests, 1);
+  EXPECT_TRUE(game.awaiting_ticket);
+  game.update(frame_seconds, {});
+  EXPECT_TRUE(game.status.is<Status::Connecting>());
+  EXPECT_EQ(shared->requests, 1);
+
+  shared->answers.push_back(std::unexpected(std::string("билетов нет")));
+  game.update(frame_seconds, {});
+  EXPECT_EQ(game.status, (Status{Status::Offline{"хаб: билетов нет"}}));
+  EXPECT_FALSE(game.awaiting_ticket);
+}
+
+TEST(Reconnection, ARefusalCountsAsAFailedAttemptOnlyForHubGames) {
+  {
+    SCOPED_TRACE("direct game");
+    MemoryGame view;
+    view.go_online();
+    view.events.push(net::Closed{"сервер ушёл"});
+    view.game.connection_limits.opening = std::chrono::milliseconds(200);
+    view.frames();
+    ASSERT_TRUE(view.game.status.is<Status::Reconnecting>());
+    view.attach();
+    view.push(ServerMsg{ServerMsg::Refused{"занято"}});
+    view.frames();
+    EXPECT_EQ(view.game.status, (Status{Status::Offline{"сервер отказал: занято"}}));
+  }
+  {
+    SCOPED_TRACE("hub game");
+    MemoryGame view;
+    ScriptedTickets source;
+    auto shared = source.shared;
+    view.game.tickets = std::make_unique<ScriptedTickets>(std::move(source));
+    view.go_online();
+    view.events.push(net::Closed{"сервер ушёл"});
+    view.frames();
+    ASSERT_TRUE(view.game.awaiting_ticket);
+    view.game.awaiting_ticket = false;  // as if the ticket arrived and a connection opened
+    view.attach();
+    view.push(ServerMsg{ServerMsg::Refused{"билет устарел"}});
+    view.frames();
+    EXPECT_EQ(view.game.status, (Status{Status::Reconnecting{1}}));
+    EXPECT_FALSE(view.game.connection.has_value());
+  }
+}
+
+TEST(Reconnection, TheSamePlayerKeepsItsViewAnotherStartsAfresh) {
+  struct Case {
+    const char* name;
+    PlayerId returning;
+    bool kept;
+  };
+  for (const Case c : {Case{"same player", PlayerId{7}, true}, Case{"another player", PlayerId{8}, false}}) {
+    SCOPED_TRACE(c.name);
+    MemoryGame view;
+    view.go_online(PlayerId{7}, NetId{70});
+    view.push(snapshot_msg(101, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}), player_state(PlayerId{9}, NetId{90}, {3, 1, 0})}));
+    view.frames();
+    view.events.push(net::Closed{"сервер ушёл"});
+    view.game.connection_limits.opening = std::chrono::milliseconds(200);
+    view.frames();
+    ASSERT_TRUE(view.game.status.is<Status::Reconnecting>());
+    view.attach();
+    view.push(welcome_msg(c.returning));
+    view.frames();
+    EXPECT_TRUE(view.game.status.is<Status::Online>());
+    EXPECT_EQ(view.game.own_id, c.returning);
+    EXPECT_EQ(view.game.own.ready, c.kept);
+    EXPECT_EQ(view.game.own_net_id.has_value(), c.kept);
+    EXPECT_EQ(view.game.players.size(), c.kept ? 2U : 0U);
+    EXPECT_EQ(view.game.own_state.has_value(), c.kept);
+    EXPECT_TRUE(view.game.snapshots.empty());
+    EXPECT_FALSE(view.game.clock_offset.has_value());
+  }
+}
+
+// Tokens, tickets and message bytes never reach a log record, at any level,
+// from the first message to the close.
+TEST(GameLog, NoSecretAndNoMessageBytesAreLogged) {
+  vexa_client::testing::LogCapture log;
+  MemoryGame view;
+  view.events.push(net::Connected{});
+  view.push(welcome_msg(PlayerId{7}, WorldKind::lobby(), small_game_json()));
+  view.events.push(net::Data{{0xEE, 'Z', 'Q', 'X', '-', 'b', 'y', 't', 'e', 's'}});
+  view.push(snapshot_msg(100, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0})}));
+  view.push(ServerMsg{ServerMsg::ServerEffect{"вспышка-ZQX", std::nullopt}});
+  view.frames(20);
+  view.events.push(net::Closed{"сервер ушёл"});
+  view.frames(3);
+  view.game.go_offline("надоело");
+
+  ASSERT_FALSE(log.records().empty());  // the capture works: the welcome and the loss are logged
+  EXPECT_TRUE(log.contains("Пробую вернуться в мир Lobby"));
+  EXPECT_FALSE(log.contains("токен-секрет"));
+  EXPECT_FALSE(log.contains("билет-секрет"));
+  EXPECT_FALSE(log.contains("ZQX"));
+  EXPECT_FALSE(log.contains("on_button"));  // the welcome's game text
+}
+
+}  // namespace
+}  // namespace vexa_client::game::testing

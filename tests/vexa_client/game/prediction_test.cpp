@@ -1,0 +1,228 @@
+// Snapshots, the server clock and time scale, interpolation, reconciliation
+// and the smoothed own view.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game_fixture.hpp"
+
+namespace vexa_client::game::testing {
+namespace {
+
+using vexa_core::Vec3;
+using vexa_core::world::Transform;
+
+TEST(Snapshots, NothingMovesBeforeTheOwnPlayerIsKnownThenInputsStartAtOne) {
+  MemoryGame view;
+  view.events.push(net::Connected{});
+  view.push(welcome_msg(PlayerId{7}));
+  view.push(snapshot_msg(50, {player_state(PlayerId{9}, NetId{90}, {3, 1, 0})}));
+  view.frames(10);
+  EXPECT_TRUE(view.sent_of<ClientMsg::Input>().empty());
+  EXPECT_FALSE(view.game.own.ready);
+  EXPECT_EQ(view.game.sim.tick, 0U);
+  EXPECT_GE(view.game.clock, 9.0);  // the clock runs all the same
+  ASSERT_EQ(view.game.snapshots.size(), 1U);
+  // The other player is an object of the snapshot; no own player, so all are others.
+  ASSERT_EQ(view.game.snapshots.back().objects.size(), 1U);
+  EXPECT_EQ(view.game.snapshots.back().objects[0].id, NetId{90});
+
+  view.push(snapshot_msg(51, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}), player_state(PlayerId{9}, NetId{90}, {3, 1, 0})}));
+  view.frames(3);
+  EXPECT_TRUE(view.game.own.ready);
+  EXPECT_EQ(view.game.own_net_id, NetId{70});
+  const auto inputs = view.sent_of<ClientMsg::Input>();
+  ASSERT_EQ(inputs.size(), 3U);
+  EXPECT_EQ(inputs[0].seq, 1U);
+  EXPECT_EQ(inputs[2].seq, 3U);
+  EXPECT_EQ(view.game.pending_inputs.size(), 3U);
+  // Only other players become snapshot objects.
+  ASSERT_EQ(view.game.snapshots.back().objects.size(), 1U);
+  EXPECT_EQ(view.game.snapshots.back().objects[0].id, NetId{90});
+}
+
+TEST(Snapshots, PendingInputsAreAcknowledgedAndNeverMoreThan120) {
+  MemoryGame view;
+  view.go_online();
+  view.frames(130);
+  EXPECT_EQ(view.game.pending_inputs.size(), 120U);
+  EXPECT_EQ(view.game.pending_inputs.front().first, view.game.input_seq - 119);
+
+  const std::uint32_t acked = view.game.input_seq - 5;
+  view.push(snapshot_msg(300, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, acked)}));
+  view.game.update(0.0F, view.input);
+  EXPECT_EQ(view.game.pending_inputs.size(), 5U);
+  EXPECT_EQ(view.game.pending_inputs.front().first, acked + 1);
+  // The mirror stands at the snapshot's tick plus the inputs it replayed.
+  EXPECT_EQ(view.game.sim.tick, 305U);
+}
+
+TEST(Snapshots, StaleSnapshotsAreIgnoredAndFortyAreKept) {
+  MemoryGame view;
+  view.go_online();
+  view.push(snapshot_msg(100, {player_state(PlayerId{7}, NetId{70}, {5, 1, 5})}));  // same tick as the first
+  view.game.update(0.0F, view.input);
+  EXPECT_EQ(view.game.snapshots.size(), 1U);
+  EXPECT_NE(view.game.own_state->state.position, (Vec3{5, 1, 5}));
+
+  for (std::uint64_t tick = 101; tick <= 141; ++tick) view.push(snapshot_msg(tick));
+  view.game.update(0.0F, view.input);
+  ASSERT_EQ(view.game.snapshots.size(), 40U);
+  EXPECT_EQ(view.game.snapshots.front().tick, 102U);
+  EXPECT_EQ(view.game.snapshots.back().tick, 141U);
+}
+
+TEST(ServerClock, OffsetSmoothsUnlessFarOffAndTheBacklogSetsTheTimeScale) {
+  EXPECT_DOUBLE_EQ(smoothed_clock_offset(std::nullopt, 500, 100.0), 400.0);
+  EXPECT_DOUBLE_EQ(smoothed_clock_offset(400.0, 510, 100.0), 401.0);  // 10 % of 10
+  EXPECT_DOUBLE_EQ(smoothed_clock_offset(400.0, 559, 100.0), 405.9);
+  EXPECT_DOUBLE_EQ(smoothed_clock_offset(400.0, 560, 100.0), 460.0);  // 60 off: replaced
+  EXPECT_DOUBLE_EQ(smoothed_clock_offset(400.0, 440, 100.0), 340.0);
+
+  EXPECT_FLOAT_EQ(smoothed_backlog(std::nullopt, 5), 5.0F);
+  EXPECT_FLOAT_EQ(smoothed_backlog(5.0F, -5), 4.0F);
+
+  struct Case {
+    float backlog;
+    float scale;
+  };
+  for (const Case c : {Case{0, 1.06F}, Case{2, 1.0F}, Case{10, 0.97F}, Case{-10, 1.12F}, Case{3, 0.985F},
+                       Case{1, 1.03F}}) {
+    EXPECT_FLOAT_EQ(time_scale_for(c.backlog), c.scale) << c.backlog;
+  }
+}
+
+TEST(ServerClock, AGameWithoutBacklogRunsFaster) {
+  MemoryGame view;
+  view.go_online();
+  view.push(snapshot_msg(101, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, 0, 0)}));
+  view.frames();
+  ASSERT_TRUE(view.game.backlog.has_value());
+  EXPECT_FLOAT_EQ(*view.game.backlog, 1.8F);  // 2 then 10 % towards 0
+  EXPECT_FLOAT_EQ(view.game.time_scale, time_scale_for(1.8F));
+  EXPECT_GT(view.game.time_scale, 1.0F);
+}
+
+Snapshot at(std::uint64_t tick, std::vector<std::pair<NetId, Transform>> transforms = {}) {
+  Snapshot snapshot;
+  snapshot.tick = tick;
+  snapshot.transforms = std::move(transforms);
+  return snapshot;
+}
+
+Transform placed(Vec3 position) {
+  Transform transform;
+  transform.translation = position;
+  return transform;
+}
+
+TEST(Interpolation, TheRenderTickIsSevenBehindTheServerAndClamped) {
+  std::deque<Snapshot> snapshots{at(100), at(104), at(110)};
+  EXPECT_FALSE(interpolate(snapshots, std::nullopt, 0.0).has_value());
+  EXPECT_FALSE(interpolate(std::deque<Snapshot>{}, 0.0, 0.0).has_value());
+
+  struct Case {
+    const char* name;
+    double offset;
+    double clock;
+    std::uint64_t from;
+    std::uint64_t to;
+    double tick;
+    float alpha;
+  };
+  const Case cases[] = {
+      {"before the oldest", 50.0, 10.0, 100, 100, 100.0, 1.0F},
+      {"between two", 100.0, 9.0, 100, 104, 102.0, 0.5F},
+      {"on a snapshot", 100.0, 11.0, 100, 104, 104.0, 1.0F},
+      {"fraction of a tick", 100.0, 14.5, 104, 110, 107.5, 0.5833333F},
+      {"after the newest", 300.0, 0.0, 104, 110, 110.0, 1.0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = interpolate(snapshots, c.offset, c.clock);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->from->tick, c.from);
+    EXPECT_EQ(result->to->tick, c.to);
+    EXPECT_DOUBLE_EQ(result->tick, c.tick);
+    EXPECT_FLOAT_EQ(result->alpha, c.alpha);
+  }
+}
+
+TEST(Interpolation, ObjectsBlendBetweenTheTwoSnapshots) {
+  Transform turned = placed({10, 0, 0});
+  turned.rotation = {0, std::sin(0.5F), 0, std::cos(0.5F)};  // 1 rad about +Y
+  turned.scale = {2, 2, 2};
+  const Snapshot from = at(100, {{NetId{1}, placed({0, 0, 0})}, {NetId{3}, placed({5, 5, 5})}});
+  const Snapshot to = at(104, {{NetId{1}, turned}, {NetId{2}, placed({7, 0, 0})}});
+  const Interpolation between{&from, &to, 101.0, 0.25F};
+
+  const auto first = between.moved(NetId{1});
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FLOAT_EQ(first->translation.x, 2.5F);
+  EXPECT_NEAR(first->rotation.y, std::sin(0.125F), 1e-5);  // a quarter of the turn
+  EXPECT_EQ(first->scale, (Vec3{2, 2, 2}));
+
+  const auto only_in_to = between.moved(NetId{2});
+  ASSERT_TRUE(only_in_to.has_value());
+  EXPECT_EQ(only_in_to->translation, (Vec3{7, 0, 0}));
+  EXPECT_FALSE(between.moved(NetId{3}).has_value());  // gone from `to`: not moved
+}
+
+TEST(OwnView, StairsRiseSmoothlyAndLongJumpsSnap) {
+  OwnView view{{0, 0, 0}, {0, 0, 0}, {}, 0, 0, true, true};
+  advance_own_view(view, {0, 0.3F, 0.1F}, true, false);  // a stair step up
+  EXPECT_FLOAT_EQ(view.step_offset, -0.3F);
+  // The drawn height starts where it was and rises as the offset decays.
+  view.prev_step_offset = view.step_offset;
+  view.prev_position = view.position;
+  advance_own_view(view, {0, 0.3F, 0.2F}, true, false);
+  const float decay = std::max(15.0F * 0.3F, 2.0F) / 60.0F;
+  EXPECT_FLOAT_EQ(view.step_offset, -0.3F + decay);
+
+  OwnView steep{{0, 0, 0}, {0, 0, 0}, {}, 0, 0, true, true};
+  advance_own_view(steep, {0, 0.5F, 0}, true, false);
+  EXPECT_FLOAT_EQ(steep.step_offset, -0.35F);  // clamped
+
+  OwnView airborne{{0, 0, 0}, {0, 0, 0}, {}, 0, 0, false, true};
+  advance_own_view(airborne, {0, 0.3F, 0}, true, false);
+  EXPECT_FLOAT_EQ(airborne.step_offset, 0.0F);  // landing is not a stair
+
+  OwnView riding{{0, 0, 0}, {0, 0, 0}, {}, 0, 0, true, true};
+  advance_own_view(riding, {0, 0.3F, 0}, true, true);
+  EXPECT_FLOAT_EQ(riding.step_offset, 0.0F);  // a lift carries, it is no stair
+
+  OwnView teleported{{0, 0, 0}, {0, 0, 0}, {}, 0, -0.2F, true, true};
+  advance_own_view(teleported, {3.1F, 0, 0}, true, false);
+  EXPECT_EQ(teleported.prev_position, (Vec3{3.1F, 0, 0}));
+  EXPECT_FLOAT_EQ(teleported.step_offset, 0.0F);
+  EXPECT_EQ(smoothed_position(teleported, 0.0F), (Vec3{3.1F, 0, 0}));
+}
+
+TEST(OwnView, ReconciliationHidesSmallCorrectionsAndShowsLargeOnes) {
+  OwnView view;
+  reconcile_own_view(view, {1, 2, 3});
+  EXPECT_TRUE(view.ready);
+  EXPECT_EQ(view.position, (Vec3{1, 2, 3}));
+  EXPECT_EQ(view.correction, (Vec3{}));
+
+  reconcile_own_view(view, {1.5F, 2, 3});
+  EXPECT_EQ(view.position, (Vec3{1.5F, 2, 3}));
+  EXPECT_EQ(view.correction, (Vec3{-0.5F, 0, 0}));
+  EXPECT_EQ(smoothed_position(view, 0.5F), (Vec3{1, 2, 3}));  // drawn where it was
+
+  reconcile_own_view(view, {4.5F, 2, 3});  // 3.5 m of correction in all: not hidden
+  EXPECT_EQ(view.correction, (Vec3{}));
+  EXPECT_EQ(smoothed_position(view, 0.5F), (Vec3{4.5F, 2, 3}));
+}
+
+TEST(OwnView, TheCorrectionDecaysWithFrameTime) {
+  MemoryGame view;
+  view.go_online();
+  view.game.own.correction = {1, 0, 0};
+  view.game.update(0.1F, view.input);
+  EXPECT_NEAR(view.game.own.correction.x, std::exp(-1.2F), 1e-6);
+}
+
+}  // namespace
+}  // namespace vexa_client::game::testing

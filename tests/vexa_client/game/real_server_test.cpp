@@ -1,0 +1,190 @@
+// The game view against real WebSocket servers on 127.0.0.1: the scripted
+// test server for the welcome, the reconnection and the opening time-out,
+// and the simulating one for online play with prediction.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "game_fixture.hpp"
+#include "vexa_client/support/test_game_server.hpp"
+
+namespace vexa_client::game::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using vexa_client::testing::Conversation;
+using vexa_client::testing::Opening;
+using vexa_client::testing::TestGameServer;
+using vexa_core::Vec3;
+using vexa_game::validate::WorldKind;
+namespace step = vexa_client::testing::step;
+
+// Updates a game view in real time, one frame per 1/60 s.
+struct Pacer {
+  Game& game;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+
+  // Answers the frame time given to the update.
+  float frame(const vexa_core::world::PlayerInput& input = {}) {
+    std::this_thread::sleep_until(last + 16667us);
+    const auto now = std::chrono::steady_clock::now();
+    const float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    game.update(dt, input);
+    return dt;
+  }
+  template <class Done>
+  bool until(Done done, std::chrono::milliseconds limit, const vexa_core::world::PlayerInput& input = {}) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      frame(input);
+    }
+    return true;
+  }
+};
+
+net::ConnectOptions options(std::string token) { return {"проба", "Аня", std::move(token), "билет", {}}; }
+
+TEST(RealServer, WelcomeOverASocketTakesTheGameOnline) {
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::arena("поле"), small_game_json()}}}});
+  ASSERT_TRUE(server);
+  Game game = Game::connect_with(server->address(), options("токен-1"));
+  Pacer pacer{game};
+  ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Online>(); }, 5s));
+  EXPECT_EQ(game.own_id, PlayerId{5});
+  EXPECT_EQ(game.world, WorldKind::arena("поле"));
+  const auto received = server->received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received[0].second, (ClientMsg{ClientMsg::Hello{24, "Аня", "проба", "токен-1", "билет"}}));
+}
+
+TEST(RealServer, ALostServerIsJoinedAgainAsTheSamePlayer) {
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()},
+                                      step::Pause{200ms}, step::Close{}}},
+       Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()}}}});
+  ASSERT_TRUE(server);
+  Game game = Game::connect_with(server->address(), options("токен-2"));
+  Pacer pacer{game};
+  ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Online>(); }, 5s));
+  ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Reconnecting>(); }, 5s));
+  EXPECT_EQ(game.status, (Status{Status::Reconnecting{0}}));
+  ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Online>(); }, 5s));
+  EXPECT_EQ(server->connections(), 2U);
+  EXPECT_EQ(game.own_id, PlayerId{5});
+}
+
+TEST(RealServer, AServerThatNeverAnswersFallsBackAfterTheConnectionsOwnTimeOut) {
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Stall, {}}});
+  ASSERT_TRUE(server);
+  Game game = Game::idle(server->address(), options("токен-3"));
+  game.connection_limits.opening = 300ms;
+  game.open();
+  Pacer pacer{game};
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Offline>(); }, 5s));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  const auto& reason = std::get<Status::Offline>(game.status.value).reason;
+  EXPECT_NE(reason.find("не ответил вовремя"), std::string::npos) << reason;
+}
+
+TEST(RealServer, AServerDroppingAtEveryStepLeavesASoundView) {
+  const std::vector<vexa_client::testing::Step> script{
+      step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()},
+      step::SendBytes{{9, 9, 9}}, step::Send{snapshot_msg(40, {player_state(PlayerId{5}, NetId{50}, {0, 1, 0})})},
+      step::SendText{"текст"}, step::Send{ServerMsg{ServerMsg::Notice{"привет"}}}};
+  for (std::size_t cut = 0; cut <= script.size(); ++cut) {
+    for (const bool reset : {false, true}) {
+      SCOPED_TRACE(std::to_string(cut) + (reset ? " reset" : " close"));
+      Conversation conversation{
+          Opening::Accept,
+          std::vector<vexa_client::testing::Step>(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(cut))};
+      if (reset) {
+        conversation.steps.push_back(step::Reset{});
+      } else {
+        conversation.steps.push_back(step::Close{});
+      }
+      auto server = TestGameServer::start_scripted({conversation, Conversation{Opening::Refuse, {}}});
+      ASSERT_TRUE(server);
+      Game game = Game::connect_with(server->address(), options("токен-4"));
+      Pacer pacer{game};
+      const bool welcomed = cut >= 2;
+      ASSERT_TRUE(pacer.until([&] { return !game.status.is<Status::Connecting>() && !game.status.is<Status::Online>(); }, 5s));
+      if (welcomed) {
+        EXPECT_TRUE(game.status.is<Status::Reconnecting>());
+      } else {
+        EXPECT_TRUE(game.status.is<Status::Offline>());
+        EXPECT_FALSE(game.connection.has_value());
+      }
+    }
+  }
+}
+
+// Online play against the simulating server: walking to the lift of the
+// field, jumping and riding it up, the client's prediction agrees with the
+// server each time a snapshot arrives.
+TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
+  vexa_client::testing::SimulationOptions simulation;
+  simulation.world = WorldKind::arena("поле");
+  auto server = TestGameServer::start_simulating(simulation);
+  ASSERT_TRUE(server);
+  Game game = Game::connect_with(server->address(), options("токен-5"));
+  Pacer pacer{game};
+  ASSERT_TRUE(pacer.until([&] { return game.own.ready; }, 5s));
+
+  // The largest disagreement a snapshot revealed: how far the correction
+  // moved in one frame beyond its own decay.
+  float worst = 0.0F;
+  const auto play = [&](const vexa_core::world::PlayerInput& input) {
+    const Vec3 before = game.own.correction;
+    const float decay = std::exp(-12.0F * pacer.frame(input));
+    const Vec3 after = game.own.correction;
+    worst = std::max(worst, std::hypot(after.x - before.x * decay, after.y - before.y * decay,
+                                       after.z - before.z * decay));
+  };
+  const auto predicted = [&] { return game.sim.player_position(*game.own_id).value_or(Vec3{}); };
+
+  // Walk to the middle of the lift, steering by the own prediction.
+  const Vec3 lift{8.0F, 0.0F, 2.0F};
+  const auto deadline = std::chrono::steady_clock::now() + 6s;
+  for (;;) {
+    const Vec3 at = predicted();
+    const float dx = lift.x - at.x;
+    const float dz = lift.z - at.z;
+    const float distance = std::hypot(dx, dz);
+    if (distance < 0.3F) break;
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never reached the lift";
+    vexa_core::world::PlayerInput input;
+    input.move = {dx / distance, dz / distance};
+    play(input);
+  }
+  // A jump on the lift, then riding it for three seconds.
+  vexa_core::world::PlayerInput jump;
+  jump.jump = true;
+  for (int i = 0; i < 3; ++i) play(jump);
+  const float ground = predicted().y;
+  float highest = ground;
+  for (int i = 0; i < 180; ++i) {
+    play({});
+    highest = std::max(highest, predicted().y);
+  }
+  EXPECT_GT(highest, ground + 0.5F) << "the jump or the lift should have raised the player";
+
+  // Each snapshot agreed with the prediction to within 5 cm.
+  EXPECT_LT(worst, 0.05F);
+  // Standing still, the client and the server see the player at the same
+  // place, up to the lift's motion over the ticks the client runs ahead.
+  const auto server_position = server->player_position(*game.own_id);
+  ASSERT_TRUE(server_position);
+  const Vec3 client = predicted();
+  EXPECT_LT(std::hypot(client.x - server_position->x, client.z - server_position->z), 0.05F);
+  EXPECT_LT(std::abs(client.y - server_position->y), 0.5F);
+}
+
+}  // namespace
+}  // namespace vexa_client::game::testing

@@ -1,0 +1,313 @@
+// The HUD's layout, read from the painter's operation log: which texts are
+// painted in which order, where the rectangles and buttons go, and the rules
+// for labels, the narrow-screen scoreboard, bars and cut item names.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <string>
+#include <vector>
+
+#include "vexa_client/game/hud.hpp"
+#include "vexa_client/hud/colours.hpp"
+#include "vexa_client/hud/draw.hpp"
+#include "vexa_render/ui/painter.hpp"
+
+namespace vexa_client::hud {
+namespace {
+
+using game::Hud;
+using input::ButtonId;
+using input::ScreenButton;
+using vexa_render::ui::PaintOp;
+using vexa_render::ui::UiPainter;
+
+constexpr float W = 1280.0F;
+constexpr float H = 720.0F;
+
+class HudDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    painter.set_screen(static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H));
+    painter.set_op_log(true);
+  }
+
+  std::vector<ScreenButton> paint(const Hud& hud, HudView view) {
+    painter.clear_ops();
+    return draw(painter, view);
+  }
+  HudView view_of(const Hud& hud) { return HudView{.hud = hud}; }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const PaintOp& op : painter.ops()) {
+      if (op.kind == PaintOp::Kind::Text && op.colour.r + op.colour.g + op.colour.b > 0.0F) out.push_back(op.text);
+    }
+    return out;
+  }
+  // The last text op with exactly this text (the shadow comes first, the text itself last).
+  const PaintOp* text_op(std::string_view text) const {
+    const PaintOp* found = nullptr;
+    for (const PaintOp& op : painter.ops()) {
+      if (op.kind == PaintOp::Kind::Text && op.text == text) found = &op;
+    }
+    return found;
+  }
+  std::size_t rect_count() const {
+    return static_cast<std::size_t>(std::count_if(painter.ops().begin(), painter.ops().end(),
+                                                  [](const PaintOp& op) { return op.kind == PaintOp::Kind::Rect; }));
+  }
+  glm::vec2 measure(std::string_view text, float size) { return painter.measure(text, size); }
+
+  UiPainter painter;
+};
+
+void expect_button(const ScreenButton& button, ButtonId id, glm::vec2 at, glm::vec2 size, const char* what) {
+  EXPECT_EQ(button.id, id) << what;
+  EXPECT_NEAR(button.left, at.x, 1e-3F) << what;
+  EXPECT_NEAR(button.top, at.y, 1e-3F) << what;
+  EXPECT_NEAR(button.width, size.x, 1e-3F) << what;
+  EXPECT_NEAR(button.height, size.y, 1e-3F) << what;
+}
+
+TEST(HudColours, SrgbScaleAndBrighten) {
+  const vexa_core::Rgb srgb = to_srgb({0.0F, 0.002F, 0.5F});
+  EXPECT_FLOAT_EQ(srgb.x, 0.0F);
+  EXPECT_FLOAT_EQ(srgb.y, 0.002F * 12.92F);
+  EXPECT_NEAR(srgb.z, 1.055F * std::pow(0.5F, 1.0F / 2.4F) - 0.055F, 1e-6F);
+  const vexa_core::Rgb bounded = to_srgb({2.0F, -1.0F, 1.0F});
+  EXPECT_NEAR(bounded.x, 1.0F, 1e-6F);
+  EXPECT_EQ(bounded.y, 0.0F);
+  EXPECT_NEAR(bounded.z, 1.0F, 1e-6F);
+  EXPECT_EQ(brighten({0.0F, 1.0F, 0.5F}), (vexa_core::Rgb{0.45F, 1.0F, 0.725F}));
+
+  struct Case {
+    const char* name;
+    double factor;
+    std::uint32_t width, height;
+    float scale;
+  };
+  for (const Case& c : {Case{"small window", 1.0, 1280, 720, 1.0F}, Case{"4k", 1.0, 3840, 2160, 2.7F},
+                        Case{"hidpi", 2.0, 1280, 720, 2.0F}, Case{"huge", 1.0, 8000, 8000, 4.0F},
+                        Case{"nan factor", NAN, 1280, 720, 1.0F}}) {
+    EXPECT_FLOAT_EQ(ui_scale(c.factor, c.width, c.height), c.scale) << c.name;
+  }
+}
+
+TEST_F(HudDrawing, StepsPaintInOrderWithTheirExactTexts) {
+  Hud hud;
+  hud.teams = {{"Красные", {1, 0, 0}, 3}};
+  hud.roster = {{0, "Игрок", 5, true, true}, {std::nullopt, "Гость", 1, false, false}};
+  hud.matches = {{"арена", 2, vexa_core::world::RoundPhase::Countdown}};
+  hud.texts = {{"top", {"Собери кубики", {1, 1, 1}}}, {"center", {"3", {1, 0.5F, 0}}}, {"bottom", {"внизу", {1, 1, 1}}},
+               {"side", {"никогда", {1, 1, 1}}}};
+  hud.buttons = {{"go", "Вперёд"}};
+  hud.announcements = {{"первое", 1.0F}, {"погасло", 0.0F}};
+  hud.prompt = "Открыть";
+  hud.inventory = {{"Кристаллы", 3}};
+  hud.slots = 2;
+  hud.selected = 0;
+  hud.missing = "Стрелы";
+  const std::vector<vexa_game::validate::Action> actions = {{.name = "jump", .key = "KeyQ", .label = "Прыжок"}};
+  HudView view = view_of(hud);
+  view.actions = actions;
+  view.key_hints = true;
+  view.hint = "WASD: ходить";
+  view.down_toggle = down_on;
+  paint(hud, view);
+  const std::vector<std::string> expected = {
+      "Красные", "3", "▶ Игрок", "5", "Гость (отошёл)", "1", "матч: арена · старт", "2", "Собери кубики", "Вперёд",
+      "первое", "3", "внизу", "[F]  Открыть", "Вниз ✓", "Кристал", "3", "1", "нет: Стрелы", "WASD: ходить",
+      "[Q]  Прыжок"};
+  EXPECT_EQ(texts(), expected);
+}
+
+TEST_F(HudDrawing, TopTextStartsBelowTheScoreboardOnlyWhenTheyMeet) {
+  Hud hud;
+  hud.texts = {{"top", {"Раунд", {1, 1, 1}}}};
+  paint(hud, view_of(hud));
+  const glm::vec2 m = measure("Раунд", 19.0F);
+  ASSERT_NE(text_op("Раунд"), nullptr);
+  EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + 8.0F);
+  EXPECT_FLOAT_EQ(text_op("Раунд")->position.x, W / 2.0F);
+  const PaintOp& pill = painter.ops().front();
+  EXPECT_EQ(pill.kind, PaintOp::Kind::Rect);
+  EXPECT_FLOAT_EQ(pill.position.x, W / 2.0F - m.x / 2.0F - 16.0F);
+  EXPECT_FLOAT_EQ(pill.size.y, m.y + 16.0F);
+  EXPECT_FLOAT_EQ(pill.radius, m.y / 2.0F + 8.0F);
+
+  // A scoreboard wide enough to reach past the middle pushes the pill down.
+  hud.teams = {{std::string(60, 'W'), {0, 0, 1}, 0}};
+  paint(hud, view_of(hud));
+  const PaintOp& board = painter.ops().front();
+  ASSERT_LT(board.position.x, W / 2.0F);
+  EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + board.size.y + 8.0F + 8.0F);
+}
+
+TEST_F(HudDrawing, NarrowScreenScoreboardKeepsOnlyTheTeams) {
+  Hud hud;
+  hud.teams = {{"Синие", {0, 0, 1}, 2}};
+  hud.roster = {{0, "Игрок", 5, true, true}};
+  painter.set_screen(1100, 700);  // at scale 2 that is 550 < 560
+  HudView view = view_of(hud);
+  view.scale = 2.0F;
+  paint(hud, view);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Синие", "2"}));
+  view.scale = 1.0F;
+  paint(hud, view);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Синие", "2", "▶ Игрок", "5"}));
+  // Without teams the roster shows on any width.
+  hud.teams.clear();
+  view.scale = 2.0F;
+  paint(hud, view);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"▶ Игрок", "5"}));
+}
+
+TEST_F(HudDrawing, ButtonsLandWhereTheirStepsPutThem) {
+  Hud hud;
+  hud.buttons = {{"a", "Старт"}, {"b", "Стоп"}};
+  hud.prompt = "Взять";
+  hud.inventory = {{"Мяч", 1}, {"Ключ", 2}};
+  hud.slots = 3;
+  hud.selected = 1;
+  hud.hold_release = true;
+  const std::vector<vexa_game::validate::Action> actions = {
+      {.name = "wave", .label = "Помахать"}, {.name = "hidden"}, {.name = "jump", .key = "Digit1", .label = "Прыжок"}};
+  HudView view = view_of(hud);
+  view.actions = actions;
+  view.aim_on = true;
+  view.down_toggle = down_off;
+  const auto buttons = paint(hud, view);
+
+  const glm::vec2 start = measure("Старт", 16.0F);
+  const glm::vec2 stop = measure("Стоп", 16.0F);
+  const glm::vec2 prompt = measure("Взять", 18.0F);
+  const glm::vec2 down = measure("Вниз", 16.0F);
+  const glm::vec2 aim = measure("Прицел ✓", 16.0F);
+  const glm::vec2 apply = measure("Применить", 16.0F);
+  const glm::vec2 wave = measure("Помахать", 16.0F);
+  const glm::vec2 jump = measure("Прыжок", 16.0F);
+  const float cells_top = H - 102.0F;
+  const float prompt_top = H - 210.0F;
+  const float first_bottom = std::min(H - 136.0F, prompt_top - 8.0F);
+  const float jump_top = first_bottom - wave.y - 24.0F - 8.0F - jump.y - 24.0F;
+
+  ASSERT_EQ(buttons.size(), 11U);
+  expect_button(buttons[0], ButtonId::script(0), {14, 14}, {start.x + 36, start.y + 24}, "first script button");
+  expect_button(buttons[1], ButtonId::script(1), {14, 14 + start.y + 32}, {stop.x + 36, stop.y + 24}, "second script button");
+  expect_button(buttons[2], ButtonId::use(), {W / 2 - prompt.x / 2 - 22, prompt_top}, {prompt.x + 44, prompt.y + 24}, "use");
+  expect_button(buttons[3], ButtonId::down(), {W - 14 - down.x - 36, H / 2 - down.y}, {down.x + 36, down.y + 24}, "down");
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    expect_button(buttons[4 + i], ButtonId::slot(i), {14.0F + i * 64.0F, cells_top}, {58, 58}, "slot");
+  }
+  expect_button(buttons[7], ButtonId::aim(), {W - 14 - aim.x - 36, cells_top - aim.y - 24 - 8}, {aim.x + 36, aim.y + 24}, "aim");
+  expect_button(buttons[8], ButtonId::apply(), {14.0F + 3 * 64.0F + 8.0F, cells_top + 29.0F - (apply.y + 24) / 2},
+                {apply.x + 36, apply.y + 24}, "apply");
+  expect_button(buttons[9], ButtonId::action(0), {W - 14 - wave.x - 36, first_bottom - wave.y - 24}, {wave.x + 36, wave.y + 24},
+                "first action");
+  // The unlabelled action gets no button but still counts.
+  expect_button(buttons[10], ButtonId::action(2), {W - 14 - jump.x - 36, jump_top}, {jump.x + 36, jump.y + 24}, "third action");
+  ASSERT_NE(text_op("Прыжок"), nullptr);  // no key hints outside keyboard mode
+}
+
+TEST_F(HudDrawing, ApplyButtonMovesAboveTheCellsWhenTheRowIsFull) {
+  Hud hud;
+  hud.inventory = {{"a", 1}};
+  hud.slots = 19;  // 14 + 19 × 64 + 8 leaves no room on 1280 pixels
+  hud.selected = 0;
+  const auto buttons = paint(hud, view_of(hud));
+  const glm::vec2 apply = measure("Применить", 16.0F);
+  ASSERT_EQ(buttons.back().id, ButtonId::apply());
+  expect_button(buttons.back(), ButtonId::apply(), {14, H - 102 - apply.y - 24 - 8}, {apply.x + 36, apply.y + 24}, "apply");
+  // Keyboard mode has neither aim nor apply button, but the throw hint.
+  HudView keys = view_of(hud);
+  keys.key_hints = true;
+  EXPECT_EQ(paint(hud, keys).size(), 19U);
+  EXPECT_NE(text_op("держать и отпустить: применить   G: бросить"), nullptr);
+  hud.hold_release = false;
+  paint(hud, keys);
+  EXPECT_NE(text_op("G: бросить"), nullptr);
+}
+
+TEST_F(HudDrawing, ItemNamesAreCutBetweenCharacters) {
+  Hud hud;
+  hud.inventory = {{"Кристаллы", 1}, {"ab😀cdefgh", 1}, {"ключ", 1}, {"x", 1}};
+  hud.slots = 2;  // more items than slots: one cell per item
+  const auto buttons = paint(hud, view_of(hud));
+  EXPECT_EQ(buttons.size(), 4U);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"Кристал", "ab😀cdef", "ключ", "x"}));
+}
+
+TEST_F(HudDrawing, LabelsFadeWithDistanceAndStayOnScreen) {
+  const glm::mat4 projection = glm::perspective(glm::radians(60.0F), W / H, 0.1F, 500.0F);
+  const glm::mat4 view_matrix = glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+  Hud hud;
+  hud.labels = {
+      {"далеко", std::nullopt, {0, 0, -45}, true},     // at the end of the name-tag range
+      {"близко", std::nullopt, {0, 0, -33.75F}, true},  // fade starts
+      {"позади", std::nullopt, {0, 0, 5}, true},
+      {"сбоку", std::nullopt, {60, 0, -20}, false},    // far off the side of the view
+      {"наверху", {{0, 0.2F, 0}}, {0, 11.5F, -20}, false},
+  };
+  HudView view = view_of(hud);
+  view.view_proj = projection * view_matrix;
+  view.render_origin = {0, 0, 0};
+  paint(hud, view);
+  EXPECT_EQ(text_op("далеко"), nullptr);
+  EXPECT_EQ(text_op("позади"), nullptr);
+  EXPECT_EQ(text_op("сбоку"), nullptr);
+  ASSERT_NE(text_op("близко"), nullptr);
+  EXPECT_FLOAT_EQ(text_op("близко")->colour.a, 1.0F);
+  EXPECT_EQ(text_op("близко")->align, vexa_render::ui::align_centre);
+  // A script label near the top edge is pushed down to the margin and sits on a plate.
+  const PaintOp* top = text_op("наверху");
+  ASSERT_NE(top, nullptr);
+  const glm::vec2 m = measure("наверху", 15.0F);
+  EXPECT_FLOAT_EQ(top->position.y, 12.0F - 5.0F);
+  EXPECT_GT(top->colour.g, top->colour.r);  // brightened team colour
+  EXPECT_EQ(rect_count(), 1U);
+  EXPECT_FLOAT_EQ(painter.ops()[painter.ops().size() - 2].size.x, m.x + 18.0F);
+}
+
+TEST_F(HudDrawing, BarsShowASliverAndWarnWhenLow) {
+  Hud hud;
+  hud.health = std::pair{5.0F, 0.0F};  // a zero maximum counts as 0.01: full
+  hud.breath = std::pair{0.0F, 10.0F};
+  HudView view = view_of(hud);
+  view.charging = true;
+  view.charge = 0.0F;
+  view.cursor = glm::vec2(100, 200);
+  paint(hud, view);
+  const auto ops = painter.ops();
+  ASSERT_EQ(ops.size(), 6U);
+  EXPECT_FLOAT_EQ(ops[1].size.x, 120.0F * 0.02F);  // charge fill
+  EXPECT_FLOAT_EQ(ops[1].position.x, 100.0F - 60.0F);
+  EXPECT_FLOAT_EQ(ops[1].position.y, 200.0F + 28.0F);
+  EXPECT_FLOAT_EQ(ops[3].size.x, 180.0F);  // health full
+  EXPECT_FLOAT_EQ(ops[3].colour.g, 0.35F);
+  EXPECT_FLOAT_EQ(ops[5].size.x, 180.0F * 0.02F);  // breath empty, in its warning colour
+  EXPECT_FLOAT_EQ(ops[5].colour.r, 1.0F);
+  EXPECT_FLOAT_EQ(ops[5].position.y, 56.0F);
+  EXPECT_FLOAT_EQ(ops[4].position.y, 55.0F);  // back one pixel larger
+}
+
+TEST_F(HudDrawing, AnnouncementsGoBelowAButtonColumnUnderThePill) {
+  Hud hud;
+  hud.texts = {{"top", {"Очень длинный заголовок раунда для проверки", {1, 1, 1}}}};
+  hud.buttons = {{"a", "Кнопка с очень длинной подписью, шире половины экрана и ещё немного"}};
+  hud.announcements = {{"новость", 1.0F}};
+  paint(hud, view_of(hud));
+  const PaintOp* title = text_op("Очень длинный заголовок раунда для проверки");
+  const PaintOp* button = text_op(hud.buttons[0].second);
+  const PaintOp* news = text_op("новость");
+  ASSERT_TRUE(title && button && news);
+  const float next_line = 14.0F + measure(title->text, 19.0F).y + 26.0F;
+  EXPECT_FLOAT_EQ(button->position.y, next_line + 12.0F);
+  EXPECT_FLOAT_EQ(news->position.y, next_line + measure(button->text, 16.0F).y + 32.0F);
+}
+
+}  // namespace
+}  // namespace vexa_client::hud

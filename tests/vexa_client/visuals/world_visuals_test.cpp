@@ -1,0 +1,178 @@
+// The world as drawable pieces: the built-in game's objects, rigs, liquids and
+// characters, the animation clock, seats, and owner ids that stay apart.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "vexa_client/game/visuals.hpp"
+#include "vexa_core/character/rig.hpp"
+#include "vexa_core/math/glm_convert.hpp"
+#include "vexa_game/bundled.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_client::game {
+namespace {
+
+using vexa_core::character::CharacterLook;
+using vexa_core::character::Rig;
+using vexa_core::world::Transform;
+
+constexpr PlayerId me{0};
+
+struct OfflineWorld {
+  vexa_game::validate::Game game = vexa_game::bundled();
+  vexa_sim::Simulation simulation = vexa_sim::Simulation::from_world(game, std::nullopt, 1, true);
+  NetId character = simulation.add_player(me, "Игрок");
+  WorldVisuals visuals;
+  std::vector<Visual> out;
+
+  void build(double clock) { visuals.build(VisualsInput{.simulation = simulation, .clock = clock}, out); }
+  std::vector<const Visual*> of(NetId owner) const {
+    std::vector<const Visual*> found;
+    for (const Visual& visual : out) {
+      if (visual.owner == owner) found.push_back(&visual);
+    }
+    return found;
+  }
+};
+
+std::size_t visible_parts(const Rig& rig) {
+  return static_cast<std::size_t>(std::count_if(rig.parts.begin(), rig.parts.end(), [](const auto& part) { return part.visible; }));
+}
+
+TEST(WorldVisuals, OwnersOfIdsThatDifferAboveBit24StayApart) {
+  // Arena copies and spawned objects reach ids at and above 2^24; the low 24
+  // bits of these two are equal.
+  const NetId low{5};
+  const NetId high{5 + (1U << 24)};
+  const Rig car = *Rig::builtin("car");
+  WorldVisuals visuals;
+  std::vector<Visual> out;
+  visuals.push_rig(out, low, Transform{{0, 0, 0}}, character::LookView(car), vexa_core::body::BodyKind::Car, {1, 1, 1}, 0.05F);
+  visuals.push_rig(out, high, Transform{{10, 0, 0}}, character::LookView(car), vexa_core::body::BodyKind::Car, {1, 1, 1}, 0.05F);
+  character::PoseInput holding;
+  holding.hold = 0;
+  holding.item_size = {0.2F, 0.4F, 0.2F};
+  const vexa_core::world::HeldItem sword;
+  const CharacterLook look;
+  const NetId low_character{9};
+  const NetId high_character{9 + (1U << 24)};
+  visuals.push_character(out, PlayerId{1}, low_character, {20, 0.9F, 0}, holding, &sword, 0.0F, look, 0.05F);
+  visuals.push_character(out, PlayerId{2}, high_character, {30, 0.9F, 0}, holding, &sword, 0.0F, look, 0.05F);
+
+  std::set<std::uint64_t> keys;
+  for (const Visual& visual : out) {
+    EXPECT_TRUE(visual.owner == low || visual.owner == high || visual.owner == low_character ||
+                visual.owner == high_character);
+    EXPECT_TRUE(keys.insert(piece_key(visual)).second) << "owner " << visual.owner.value << " part " << int{visual.part};
+  }
+  EXPECT_EQ(std::count_if(out.begin(), out.end(), [&](const Visual& v) { return v.owner == high_character && v.part == held_item_part; }), 1);
+  // Each rig keeps its own motion.
+  ASSERT_NE(visuals.rig_motion(low), nullptr);
+  ASSERT_NE(visuals.rig_motion(high), nullptr);
+  EXPECT_EQ(visuals.rig_motion(low)->previous_position.x, 0.0F);
+  EXPECT_EQ(visuals.rig_motion(high)->previous_position.x, 10.0F);
+}
+
+TEST(WorldVisuals, BuiltInGameBecomesObjectsRigsLiquidsAndTheCharacter) {
+  OfflineWorld world;
+  for (int tick = 0; tick < 10; ++tick) world.simulation.step();
+  world.build(static_cast<double>(world.simulation.tick));
+
+  std::size_t rigs = 0;
+  std::size_t liquids = 0;
+  std::size_t plain = 0;
+  for (const auto& drawn : world.simulation.visible_primitives()) {
+    const auto pieces = world.of(drawn.id);
+    ASSERT_FALSE(pieces.empty()) << drawn.id.value;
+    if (drawn.kind.character_of()) {
+      EXPECT_EQ(pieces.size(), visible_parts(Rig::humanoid())) << "the character is the humanoid";
+      for (std::size_t k = 0; k < pieces.size(); ++k) EXPECT_EQ(pieces[k]->part, k);
+    } else if (const auto rig = world.simulation.rig_of(drawn.id)) {
+      EXPECT_EQ(pieces.size(), visible_parts(*Rig::builtin(*rig))) << *rig;
+      ++rigs;
+    } else if (const auto* liquid = world.simulation.liquid_of_object(drawn.id)) {
+      ASSERT_EQ(pieces.size(), 1U);
+      ASSERT_TRUE(pieces[0]->liquid.has_value());
+      EXPECT_EQ(*pieces[0]->liquid, liquid->look);
+      EXPECT_EQ(pieces[0]->primitive.color, liquid->look.color);
+      EXPECT_FLOAT_EQ(pieces[0]->primitive.material.roughness, 0.08F);
+      EXPECT_EQ(pieces[0]->transform, drawn.transform);
+      ++liquids;
+    } else {
+      ASSERT_EQ(pieces.size(), 1U);
+      EXPECT_EQ(pieces[0]->primitive, drawn.primitive);
+      EXPECT_EQ(pieces[0]->transform, drawn.transform);
+      ++plain;
+    }
+  }
+  EXPECT_GE(rigs, 5U);  // horse, car, plane, helicopter, boat
+  EXPECT_GE(liquids, 1U);
+  EXPECT_GT(plain, 10U);
+}
+
+TEST(WorldVisuals, AnimationStepsByTheClockAtMostATenthOfASecond) {
+  OfflineWorld world;
+  world.build(600.0);  // from a previous time of 0: capped
+  const character::Motion* motion = world.visuals.character_motion(me);
+  ASSERT_NE(motion, nullptr);
+  EXPECT_FLOAT_EQ(motion->time, 0.1F);
+  world.build(600.0);  // a second list in the same frame moves nothing
+  EXPECT_FLOAT_EQ(motion->time, 0.1F);
+  world.build(603.0);
+  EXPECT_FLOAT_EQ(motion->time, 0.15F);
+}
+
+TEST(WorldVisuals, SeatedPlayersSitOnTheirSeatInTheSeatedPose) {
+  OfflineWorld world;
+  const auto vehicles = world.simulation.vehicles();
+  ASSERT_FALSE(vehicles.empty());
+  std::optional<std::pair<NetId, std::uint8_t>> taken;
+  for (const NetId vehicle : vehicles) {
+    const auto index = world.simulation.runtime.live_by_net_id(vehicle);
+    if (!index || !world.simulation.seat_offset(vehicle, 0)) continue;
+    world.simulation.seat_player(me, *index, 0);
+    taken = std::pair{vehicle, std::uint8_t{0}};
+    break;
+  }
+  ASSERT_TRUE(taken.has_value());
+  world.build(60.0);
+  const auto pose = world.simulation.vehicle_pose(taken->first);
+  const auto offset = world.simulation.seat_offset(taken->first, taken->second);
+  ASSERT_TRUE(pose && offset);
+  const glm::vec3 seat = vexa_core::to_glm(pose->translation) + vexa_core::to_glm(pose->rotation) * vexa_core::to_glm(offset->first);
+  const auto pieces = world.of(world.character);
+  ASSERT_FALSE(pieces.empty());
+  // The torso stands straight over the seat point.
+  EXPECT_NEAR(pieces[0]->transform.translation.x, seat.x, 1e-3F);
+  EXPECT_NEAR(pieces[0]->transform.translation.z, seat.z, 1e-3F);
+  // No held item while seated, and the seated pose is blending in.
+  EXPECT_TRUE(std::none_of(pieces.begin(), pieces.end(), [](const Visual* v) { return v->part == held_item_part; }));
+  EXPECT_GT(world.visuals.character_motion(me)->pose_weight, 0.5F);
+}
+
+TEST(WorldVisuals, RigsAndPosesResolveByName) {
+  OfflineWorld world;
+  const auto plane = rig_look(world.simulation, "plane");
+  ASSERT_TRUE(plane.has_value());
+  EXPECT_EQ(plane->rig, *Rig::builtin("plane"));
+  EXPECT_FLOAT_EQ(plane->scale, 1.0F);
+  EXPECT_TRUE(plane->attachments.empty());
+  EXPECT_FALSE(rig_look(world.simulation, "дракон").has_value());
+  EXPECT_FALSE(rig_look(vexa_sim::Simulation::empty(), "дракон").has_value());
+
+  EXPECT_FALSE(resolve_pose(world.simulation, 100.0, std::nullopt).has_value());
+  // A built-in pose animates from its start; a pose that started later counts from 0.
+  EXPECT_EQ(resolve_pose(world.simulation, 160.0, std::pair{std::string_view("wave"), std::uint64_t{100}}),
+            vexa_core::character::builtin_pose("wave", 1.0F));
+  EXPECT_EQ(resolve_pose(world.simulation, 50.0, std::pair{std::string_view("wave"), std::uint64_t{100}}),
+            vexa_core::character::builtin_pose("wave", 0.0F));
+  EXPECT_FALSE(resolve_pose(world.simulation, 50.0, std::pair{std::string_view("нет такой"), std::uint64_t{0}}).has_value());
+}
+
+}  // namespace
+}  // namespace vexa_client::game
