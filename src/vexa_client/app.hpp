@@ -24,6 +24,7 @@
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/input/input.hpp"
 #include "vexa_client/user_event.hpp"
+#include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_client/window/window_event.hpp"
 #include "vexa_render/renderer/draw_list.hpp"
 
@@ -81,8 +82,8 @@ class App {
   OverlayStats overlay;
   vexa_render::renderer::DrawList draw_list;
   camera::CameraState camera;
-  std::map<game::NetId, std::pair<float, glm::vec3>> flashes;  // seconds left, colour
-  std::set<game::NetId> highlights;
+  std::vector<game::Visual> visuals;  // reused every frame
+  view::WorldDrawState world;         // landscape cache, model history, flashes, highlights
   glm::vec3 aim_point{0.0F};
   std::optional<std::pair<game::NetId, std::string>> hovered;
   float last_submersion = 0;

@@ -74,7 +74,7 @@ void App::take_frame_time(AppClock::time_point now, float& raw, float& smooth) {
           mean * 1000.0F, count / stats.sum, gpu ? fmt::format("{:.2} мс", *gpu) : std::string("нет данных"),
           std::sqrt(stats.raw_deviation / count) * 1000.0F, std::sqrt(stats.smooth_deviation / count) * 1000.0F,
           stats.phases[0] / count * 1000.0F, stats.phases[1] / count * 1000.0F, stats.phases[2] / count * 1000.0F,
-          stats.phases[3] / count * 1000.0F, draw_list.len(), draw_list.shadow_len(), 0);
+          stats.phases[3] / count * 1000.0F, draw_list.len(), draw_list.shadow_len(), world.landscape_cache.size());
     }
     stats = {};
   }
@@ -189,7 +189,7 @@ void App::client_effects() {
                    [&](const Effect::Sound& sound) { audio.play(sound.name); },
                    [&](const Effect::Flash& flash) {
                      if (const auto id = game.net_id_of(flash.object))
-                       flashes[*id] = {flash_seconds, to_glm(flash.color)};
+                       world.flashes[*id] = {flash_seconds, flash.color};
                    },
                    [&](const Effect::Shake& shake) {
                      camera.shake_time = shake_seconds;
@@ -202,9 +202,9 @@ void App::client_effects() {
                      const auto id = game.net_id_of(highlight.object);
                      if (!id) return;
                      if (highlight.on)
-                       highlights.insert(*id);
+                       world.highlights.insert(*id);
                      else
-                       highlights.erase(*id);
+                       world.highlights.erase(*id);
                    },
                    [&](const Effect::Camera& mode) { camera.mode = mode.mode; },
                    [&](const Effect::Controls& controls) { input.set_controls(controls.cursor); },
@@ -214,9 +214,9 @@ void App::client_effects() {
 }
 
 void App::decay_effects(float dt) {
-  for (auto it = flashes.begin(); it != flashes.end();) {
+  for (auto it = world.flashes.begin(); it != world.flashes.end();) {
     it->second.first -= dt;
-    it = it->second.first <= 0.0F ? flashes.erase(it) : std::next(it);
+    it = it->second.first <= 0.0F ? world.flashes.erase(it) : std::next(it);
   }
   if (camera.shake_time > 0.0F) {
     camera.shake_time -= dt;
@@ -245,6 +245,9 @@ void App::frame_at(AppClock::time_point now) {
   grab_cursor(!input.cursor_scheme && input.captured);
   if (!renderer) return;
   stats.phases[0] += std::chrono::duration<float>(AppClock::now() - simulation_start).count();
+  const auto picture_start = AppClock::now();
+  game.visuals(visuals);
+  stats.phases[1] += std::chrono::duration<float>(AppClock::now() - picture_start).count();
   render_game(now, smooth);
 }
 
@@ -268,7 +271,13 @@ void App::render_game(AppClock::time_point now, float dt) {
   const vexa_render::frame::Camera cam =
       camera::place_camera(camera, view, own, dt, t,
                            glm::vec2(size), aim_query);
-  draw_list.clear();
+  view::fill_world_draw_list(draw_list, world,
+                             {.simulation = game.sim,
+                              .visuals = visuals,
+                              .culling = renderer->culling(cam),
+                              .eye = cam.eye,
+                              .own_character = game.own_net_id,
+                              .first_person = view.first_person()});
   camera::remember_view(camera, cam, size);
 
   // Aim point and hover: through the cursor in the cursor scheme, else along the look.
@@ -305,6 +314,7 @@ void App::render_game(AppClock::time_point now, float dt) {
   else
     renderer->set_underwater(std::nullopt);
   renderer->render(cam, draw_list, t);
+  world.end_frame();
   stats.phases[3] += std::chrono::duration<float>(AppClock::now() - render_start).count();
 }
 
