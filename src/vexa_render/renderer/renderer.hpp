@@ -104,6 +104,8 @@ class Renderer {
   float exposure() const { return exposure_; }
   bool auto_scale() const { return auto_scale_; }
   bool history_valid() const { return history_valid_; }
+  profile::DebugView debug_view() const { return debug_view_; }
+  bool ssr_enabled() const { return ssr_enabled_; }
   std::uint32_t frame_index() const { return frame_index_; }
   const gpu::SurfaceConfiguration& surface_configuration() const { return surface_.configuration(); }
   const targets::Targets& targets() const { return targets_; }

@@ -1,0 +1,121 @@
+#pragma once
+// The application object: owns the game view, input, sound, the window and the
+// renderer once they exist, and all per-frame state. The event loop (main.cpp)
+// hands it every window event, the renderer's user event and one redraw per
+// loop turn; `frame` is the per-frame driver.
+
+#include <SDL2/SDL_video.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <glm/vec3.hpp>
+
+#include "vexa_client/audio/audio.hpp"
+#include "vexa_client/camera/camera.hpp"
+#include "vexa_client/frame_clock/frame_clock.hpp"
+#include "vexa_client/game/game.hpp"
+#include "vexa_client/input/input.hpp"
+#include "vexa_client/user_event.hpp"
+#include "vexa_client/view/world_draw_list.hpp"
+#include "vexa_client/window/window_event.hpp"
+#include "vexa_render/renderer/draw_list.hpp"
+
+namespace vexa_client {
+
+using AppClock = std::chrono::steady_clock;
+
+inline constexpr const char* window_title = "Игры Pelora";
+inline constexpr int window_logical_width = 1600;
+inline constexpr int window_logical_height = 900;
+inline constexpr float max_frame_seconds = 0.25F;
+
+// Five-second frame statistics for the debug log.
+struct FrameStats {
+  std::uint32_t count = 0;
+  float sum = 0;
+  float raw_deviation = 0;     // sums of squared deviations from the running mean
+  float smooth_deviation = 0;
+  std::array<float, 4> phases{};  // simulation, picture, list, render
+};
+
+// Half-second statistics for the overlay text.
+struct OverlayStats {
+  std::uint32_t count = 0;
+  float sum = 0;
+  float worst = 0;
+};
+
+// The game file's input section as last applied to the input.
+struct InputStyle {
+  bool cursor = false;
+  bool locked = false;
+  bool first_person = false;
+  friend bool operator==(const InputStyle&, const InputStyle&) = default;
+};
+
+struct WindowCloser {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+
+class App {
+ public:
+  App(game::Game game, input::Input input, audio::Audio audio, AppClock::time_point now);
+
+  game::Game game;
+  audio::Audio audio;
+  input::Input input;
+  bool menu_shown = false;
+  std::unique_ptr<vexa_render::renderer::Renderer> renderer;
+  std::unique_ptr<SDL_Window, WindowCloser> window;
+  AppClock::time_point started;
+  AppClock::time_point last_frame;
+  frame_clock::FrameClock clock;
+  FrameStats stats;
+  OverlayStats overlay;
+  vexa_render::renderer::DrawList draw_list;
+  camera::CameraState camera;
+  std::vector<game::Visual> visuals;  // reused every frame
+  view::WorldDrawState world;         // landscape cache, model history, flashes, highlights
+  glm::vec3 aim_point{0.0F};
+  std::optional<std::pair<game::NetId, std::string>> hovered;
+  float last_submersion = 0;
+  float bubble_timer = 0;
+  bool grabbed = false;
+  std::optional<InputStyle> input_style;
+  bool exit_requested = false;  // the loop ends after the current turn
+
+  // Creates the window (once) and the renderer, which arrives as a user event.
+  void resumed();
+  void window_event(const window::WindowEvent& event);
+  void user_event(UserEvent event);
+  void grab_cursor(bool grab);
+  // The per-frame driver, at the current instant or at a given one (tests).
+  void frame() { frame_at(AppClock::now()); }
+  void frame_at(AppClock::time_point now);
+
+  float seconds_since_start(AppClock::time_point now) const;
+
+ private:
+  void debug_key(input::KeyCode code);
+  void take_frame_time(AppClock::time_point now, float& raw, float& smooth);
+  void apply_input_style();
+  void water_sounds(float dt);
+  void keys_and_buttons();
+  void client_effects();
+  void decay_effects(float dt);
+  void render_game(AppClock::time_point now, float dt);
+  glm::uvec2 surface_size() const;
+};
+
+// The key names a game file may give its actions: "KeyA".."KeyZ", "Digit0".."Digit9".
+std::optional<input::KeyCode> action_key(std::string_view name);
+
+}  // namespace vexa_client

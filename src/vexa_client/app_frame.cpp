@@ -1,0 +1,321 @@
+// The per-frame driver: frame time and statistics, then the game: input
+// settings, input sample, game update, water sounds, keys and buttons,
+// client-script effects, cursor capture, and with a renderer the camera,
+// aim point, clicks, taps, underwater fog and the frame itself.
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+#include "vexa_client/app.hpp"
+#include "vexa_core/log.hpp"
+#include "vexa_core/math/glm_convert.hpp"
+#include "vexa_render/renderer/renderer.hpp"
+
+namespace vexa_client {
+namespace {
+
+using vexa_core::from_glm;
+using vexa_core::to_glm;
+
+auto app_log() { return vexa_core::log::logger("vexa_client"); }
+
+constexpr float stats_period = 5.0F;
+constexpr float overlay_period = 0.5F;
+constexpr float flash_seconds = 0.4F;
+constexpr float shake_seconds = 0.5F;
+constexpr float splash_submersion = 0.3F;
+constexpr float bubbles_submersion = 0.95F;
+constexpr float bubbles_every = 2.5F;
+constexpr std::uint8_t tap_jump_samples = 4;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+// Where the camera looks, from the input's yaw and pitch.
+glm::vec3 look_direction(const input::Input& input) {
+  return -camera::orbit_direction(input.yaw, input.pitch);
+}
+
+std::string_view network_word(const game::Status& status) {
+  if (status.is<game::Status::Connecting>()) return "подключение";
+  if (status.is<game::Status::Online>()) return "в игре";
+  if (status.is<game::Status::Reconnecting>()) return "переподключение";
+  return "без сервера";
+}
+
+}  // namespace
+
+void App::take_frame_time(AppClock::time_point now, float& raw, float& smooth) {
+  // A clock that went backwards gives 0; a stall counts as at most 0.25 s.
+  raw = std::clamp(std::chrono::duration<float>(now - last_frame).count(), 0.0F, max_frame_seconds);
+  last_frame = now;
+  smooth = clock.smooth(raw);
+
+  stats.count += 1;
+  stats.sum += raw;
+  const float mean = stats.sum / static_cast<float>(stats.count);
+  stats.raw_deviation += (raw - mean) * (raw - mean);
+  stats.smooth_deviation += (smooth - mean) * (smooth - mean);
+  if (stats.sum >= stats_period) {
+    const auto log = app_log();
+    if (log->should_log(spdlog::level::debug)) {
+      const float count = static_cast<float>(stats.count);
+      const auto gpu = renderer ? renderer->gpu_frame_ms() : std::nullopt;
+      log->debug(
+          "кадр в среднем {:.2} мс, {:.0} в секунду, на GPU {}, разброс времени кадра {:.2} мс, после сглаживания "
+          "{:.2} мс; фазы: симуляция {:.2}, картинка {:.2}, список {:.2}, рендер {:.2} мс, инстансов {} и в тенях {}, "
+          "ландшафт в кэше {}",
+          mean * 1000.0F, count / stats.sum, gpu ? fmt::format("{:.2} мс", *gpu) : std::string("нет данных"),
+          std::sqrt(stats.raw_deviation / count) * 1000.0F, std::sqrt(stats.smooth_deviation / count) * 1000.0F,
+          stats.phases[0] / count * 1000.0F, stats.phases[1] / count * 1000.0F, stats.phases[2] / count * 1000.0F,
+          stats.phases[3] / count * 1000.0F, draw_list.len(), draw_list.shadow_len(), world.landscape_cache.size());
+    }
+    stats = {};
+  }
+
+  overlay.count += 1;
+  overlay.sum += raw;
+  overlay.worst = std::isnan(overlay.worst) ? raw : std::max(overlay.worst, raw);
+  if (overlay.sum >= overlay_period) {
+    const OverlayStats done = overlay;
+    overlay = {};
+    if (!renderer) return;
+    const auto figures = renderer->stats();
+    const auto position = game.my_position();
+    const std::string text = fmt::format(
+        "{:.0} к/с, кадр {:.1} мс, худший {:.1} мс, GPU {}\n{}, уровень {}{}\nэкран {}x{}, рендер {}x{}, масштаб "
+        "{:.2}\nсеть: {}, неподтверждённых вводов {}\nпозиция {}",
+        static_cast<float>(done.count) / done.sum, done.sum / static_cast<float>(done.count) * 1000.0F,
+        done.worst * 1000.0F, figures.gpu_ms ? fmt::format("{:.1} мс", *figures.gpu_ms) : std::string("нет замера"),
+        vexa_render::gpu::backend_name(figures.backend), vexa_render::profile::tier_name(figures.tier),
+        figures.float_targets ? "" : ", БЕЗ HDR", figures.window_size.x, figures.window_size.y,
+        figures.target_size.x, figures.target_size.y, figures.render_scale, network_word(game.status),
+        game.pending_inputs.size(),
+        position ? fmt::format("{:.1} {:.1} {:.1}", position->x, position->y, position->z) : std::string("нет"));
+    const auto log = app_log();
+    if (log->should_log(spdlog::level::debug)) {
+      std::string flat = text;
+      for (std::size_t at = flat.find('\n'); at != std::string::npos; at = flat.find('\n', at))
+        flat.replace(at, 1, " | ");
+      const auto backlog = game.backlog ? std::optional(std::round(*game.backlog * 10.0F) / 10.0F) : std::nullopt;
+      log->debug("{} | запас вводов на сервере {}", flat,
+                 backlog ? fmt::format("Some({})", *backlog) : std::string("None"));
+      log->trace("{}", flat);
+    }
+  }
+}
+
+void App::apply_input_style() {
+  const auto& settings = game.input_settings;
+  const InputStyle style{.cursor = settings.controls == vexa_game::file::ControlsDef::cursor,
+                         .locked = settings.controls_locked,
+                         .first_person = settings.aim == vexa_game::file::AimDef::first_person};
+  if (input_style == style) return;
+  input_style = style;
+  input.set_controls(style.cursor);
+  input.scheme_locked = style.locked;
+  input.set_aim_style(style.first_person);
+}
+
+void App::water_sounds(float dt) {
+  const float submersion = game.my_swim().second;
+  const bool crossed = (last_submersion < splash_submersion) != (submersion < splash_submersion);
+  if (crossed) audio.play("splash");
+  last_submersion = submersion;
+  bubble_timer = submersion >= bubbles_submersion ? bubble_timer + dt : 0.0F;
+  if (bubble_timer > bubbles_every) {
+    bubble_timer = 0;
+    audio.play("bubbles");
+  }
+}
+
+void App::keys_and_buttons() {
+  std::vector<input::KeyCode> keys = std::exchange(input.pressed_keys, {});
+  std::vector<input::ButtonId> buttons = std::exchange(input.pressed_buttons, {});
+  const auto* actions = game.sim.game ? &game.sim.game->actions : nullptr;
+  for (const input::KeyCode key : keys) {
+    using input::KeyCode;
+    if (key == KeyCode::KeyF) buttons.push_back(input::ButtonId::use());
+    if (key == KeyCode::KeyG) game.item_action(game::ItemAction{game::ItemAction::DropItem{from_glm(look_direction(input))}});
+    if (key >= KeyCode::Digit1 && key <= KeyCode::Digit8)
+      buttons.push_back(input::ButtonId::slot(static_cast<std::uint8_t>(static_cast<int>(key) -
+                                                                        static_cast<int>(KeyCode::Digit1))));
+    if (key == KeyCode::Tab && input.toggle_controls()) grab_cursor(false);
+    if (key == KeyCode::Escape) {
+      input.unlock();
+      grab_cursor(false);
+    }
+    if (actions == nullptr) continue;
+    const auto declared = std::ranges::find_if(*actions, [&](const auto& action) {
+      return action.key && action_key(*action.key) == key;
+    });
+    if (declared != actions->end())
+      buttons.push_back(input::ButtonId::action(static_cast<std::uint64_t>(declared - actions->begin())));
+  }
+
+  if (const auto strength = std::exchange(input.release, std::nullopt))
+    game.item_action(game::ItemAction{game::ItemAction::UseItem{from_glm(aim_point), *strength}});
+
+  for (const input::ButtonId button : buttons) {
+    switch (button.kind) {
+      case input::ButtonId::Kind::Use: game.use_nearby(); break;
+      case input::ButtonId::Kind::Action:
+        if (actions != nullptr && button.payload < actions->size())
+          game.send_action((*actions)[button.payload].name, {});
+        break;
+      case input::ButtonId::Kind::Apply: break;
+      case input::ButtonId::Kind::Slot:
+        game.item_action(game::ItemAction{game::ItemAction::SelectSlot{static_cast<std::uint8_t>(button.payload)}});
+        break;
+      case input::ButtonId::Kind::Aim: input.toggle_aim(); break;
+      case input::ButtonId::Kind::Script:
+        if (button.payload < game.script_buttons.size()) game.press_button(game.script_buttons[button.payload].first);
+        break;
+      case input::ButtonId::Kind::Down: input.down_toggled = !input.down_toggled; break;
+    }
+  }
+}
+
+void App::client_effects() {
+  using Effect = vexa_sim::client_scripts::ClientEffect;
+  for (auto& effect : std::exchange(game.client_effects, {})) {
+    std::visit(Overloaded{
+                   [&](const Effect::Sound& sound) { audio.play(sound.name); },
+                   [&](const Effect::Flash& flash) {
+                     if (const auto id = game.net_id_of(flash.object))
+                       world.flashes[*id] = {flash_seconds, flash.color};
+                   },
+                   [&](const Effect::Shake& shake) {
+                     camera.shake_time = shake_seconds;
+                     // A NaN strength so far gives way to the new one.
+                     camera.shake_strength = std::isnan(camera.shake_strength)
+                                                 ? shake.strength
+                                                 : std::max(camera.shake_strength, shake.strength);
+                   },
+                   [&](const Effect::Highlight& highlight) {
+                     const auto id = game.net_id_of(highlight.object);
+                     if (!id) return;
+                     if (highlight.on)
+                       world.highlights.insert(*id);
+                     else
+                       world.highlights.erase(*id);
+                   },
+                   [&](const Effect::Camera& mode) { camera.mode = mode.mode; },
+                   [&](const Effect::Controls& controls) { input.set_controls(controls.cursor); },
+               },
+               effect.value);
+  }
+}
+
+void App::decay_effects(float dt) {
+  for (auto it = world.flashes.begin(); it != world.flashes.end();) {
+    it->second.first -= dt;
+    it = it->second.first <= 0.0F ? world.flashes.erase(it) : std::next(it);
+  }
+  if (camera.shake_time > 0.0F) {
+    camera.shake_time -= dt;
+  } else {
+    camera.shake_strength = 0;
+    camera.shake_time = 0;
+  }
+}
+
+void App::frame_at(AppClock::time_point now) {
+  float raw = 0;
+  float smooth = 0;
+  take_frame_time(now, raw, smooth);
+
+  const auto simulation_start = AppClock::now();
+  apply_input_style();
+  const vexa_core::world::PlayerInput sample = input.sample(smooth);
+  game.charge_state = {.charging = input.charge.has_value(),
+                       .charge = input.charge ? std::min(*input.charge, 1.0F) : 0.0F};
+  if (const auto heading = game.my_heading()) input.follow_heading(*heading, smooth);
+  game.update(smooth, sample);
+  water_sounds(smooth);
+  keys_and_buttons();
+  client_effects();
+  decay_effects(smooth);
+  grab_cursor(!input.cursor_scheme && input.captured);
+  if (!renderer) return;
+  stats.phases[0] += std::chrono::duration<float>(AppClock::now() - simulation_start).count();
+  const auto picture_start = AppClock::now();
+  game.visuals(visuals);
+  stats.phases[1] += std::chrono::duration<float>(AppClock::now() - picture_start).count();
+  render_game(now, smooth);
+}
+
+void App::render_game(AppClock::time_point now, float dt) {
+  const auto list_start = AppClock::now();
+  const glm::uvec2 size = surface_size();
+  const auto aim_query = [&](glm::vec3 origin, glm::vec3 direction) {
+    return to_glm(game.aim_point(from_glm(origin), from_glm(direction)));
+  };
+  std::optional<camera::OwnBody> own;
+  if (const auto position = game.my_position())
+    own = camera::OwnBody{.position = to_glm(*position), .eye_height = game.my_eye_height(), .scale = game.my_scale()};
+  const camera::ViewInput view{.yaw = input.yaw,
+                               .pitch = input.pitch,
+                               .cursor_scheme = input.cursor_scheme,
+                               .aim_held = input.aim_held,
+                               .aim_toggled = input.aim_toggled,
+                               .charging = input.charge.has_value(),
+                               .aim_style = input.aim_style};
+  const float t = seconds_since_start(now);
+  const vexa_render::frame::Camera cam =
+      camera::place_camera(camera, view, own, dt, t,
+                           glm::vec2(size), aim_query);
+  view::fill_world_draw_list(draw_list, world,
+                             {.simulation = game.sim,
+                              .visuals = visuals,
+                              .culling = renderer->culling(cam),
+                              .eye = cam.eye,
+                              .own_character = game.own_net_id,
+                              .first_person = view.first_person()});
+  camera::remember_view(camera, cam, size);
+
+  // Aim point and hover: through the cursor in the cursor scheme, else along the look.
+  const bool through_cursor = input.cursor_scheme && input.cursor.has_value();
+  const glm::vec3 direction =
+      through_cursor ? camera::ray_through(camera, input.cursor->x, input.cursor->y, cam.eye) : look_direction(input);
+  aim_point = aim_query(cam.eye, direction);
+  hovered = through_cursor ? game.pick(from_glm(cam.eye), from_glm(direction)) : std::nullopt;
+  input.hover = hovered.has_value();
+
+  for (const input::Point click : std::exchange(input.clicks, {})) {
+    const glm::vec3 ray = camera::ray_through(camera, click.x, click.y, cam.eye);
+    const glm::vec3 point = aim_query(cam.eye, ray);
+    std::optional<std::string> name;
+    if (const auto picked = game.pick(from_glm(cam.eye), from_glm(ray))) {
+      game.use_object(picked->first);
+      name = game.object_name(picked->first);
+    }
+    game.click(std::move(name), from_glm(point));
+  }
+  for (const input::Point tap : std::exchange(input.taps, {})) {
+    const glm::vec3 ray = camera::ray_through(camera, tap.x, tap.y, cam.eye);
+    const auto picked = game.pick(from_glm(cam.eye), from_glm(ray));
+    if (picked && input.cursor_scheme)
+      game.use_object(picked->first);
+    else
+      input.jump_pulse = tap_jump_samples;
+  }
+  stats.phases[2] += std::chrono::duration<float>(AppClock::now() - list_start).count();
+
+  const auto render_start = AppClock::now();
+  if (const auto liquid = game.liquid_at(from_glm(cam.eye)))
+    renderer->set_underwater(glm::vec4(to_glm(liquid->look.fog_color), liquid->look.fog));
+  else
+    renderer->set_underwater(std::nullopt);
+  renderer->render(cam, draw_list, t);
+  world.end_frame();
+  stats.phases[3] += std::chrono::duration<float>(AppClock::now() - render_start).count();
+}
+
+}  // namespace vexa_client
