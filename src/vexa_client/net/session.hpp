@@ -58,6 +58,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // Opening: resolve, connect, TLS handshake, upgrade, all under one limit.
   void start() {
     wake_.on_wake = [this] { woken(); };
+    // A handle dropped before the thread listened to its queue sent no
+    // wake-up; there is nobody to connect for.
+    if (!start_.outgoing.sender_alive()) return;
     deadline_.expires_after(start_.limits.opening);
     deadline_.async_wait([self = this->shared_from_this()](error_code error) {
       if (error || !self->opening_) return;

@@ -109,7 +109,10 @@ TEST(ConnectionTest, EachWayTheServerEndsGivesItsReasonOnceThenNothing) {
   const Ending endings[] = {
       {"close frame", step::Close{}, "сервер закрыл соединение", true},
       {"TCP reset", step::Reset{}, "ошибка соединения: ", false},
-      {"bytes outside WebSocket frames", step::SendRaw{{0xFF, 0x7F, 0x00, 0x13, 0x37, 0x42, 0x99, 0x01}},
+      // A whole two-byte frame header (length 5) with every reserved bit and a
+      // reserved opcode set: no frame starts like this. The header must be whole,
+      // or the client rightly waits for the rest of it.
+      {"bytes outside WebSocket frames", step::SendRaw{{0xFF, 0x05, 0x13, 0x37, 0x42, 0x99, 0x01}},
        "ошибка соединения: ", false},
   };
   for (const Ending& ending : endings) {

@@ -27,6 +27,7 @@ std::unique_ptr<TestGameServer> echo_server(const vexa_client::testing::TlsIdent
 }
 
 TEST(TlsTest, ConnectsOnlyWhenTheCertificateChainsToATrustedRootAndNamesTheHost) {
+  const std::size_t before = network_threads();
   struct Case {
     const char* name;
     std::vector<std::string> certificate_names;
@@ -65,9 +66,12 @@ TEST(TlsTest, ConnectsOnlyWhenTheCertificateChainsToATrustedRootAndNamesTheHost)
       EXPECT_EQ(server->received().size(), 0U);
     }
   }
+  // Each dropped handle's thread still holds its TLS stream until it ends.
+  EXPECT_TRUE(network_threads_drop_to(before, 3s));
 }
 
 TEST(TlsTest, ExtraRootsAreReadOnlyForSecureAddressesAndBadOnesAreRefused) {
+  const std::size_t before = network_threads();
   const auto pki = make_test_pki({"127.0.0.1"});
   struct Case {
     const char* name;
@@ -105,9 +109,11 @@ TEST(TlsTest, ExtraRootsAreReadOnlyForSecureAddressesAndBadOnesAreRefused) {
       }
     }
   }
+  EXPECT_TRUE(network_threads_drop_to(before, 3s));
 }
 
 TEST(TlsTest, NoLogRecordCarriesTheBytesOfAMessage) {
+  const std::size_t before = network_threads();
   vexa_client::testing::LogCapture capture;
   const auto pki = make_test_pki({"127.0.0.1"});
   auto server = echo_server(pki.server);
@@ -125,6 +131,8 @@ TEST(TlsTest, NoLogRecordCarriesTheBytesOfAMessage) {
     ASSERT_EQ(described(poll_count(*connection, 2)), (std::vector<std::string>{"Connected", "Data[" + std::to_string(bytes.size()) + "]"}));
   }
   server->stop();
+  // The thread logs until it ends; the capture must have seen all of it.
+  ASSERT_TRUE(network_threads_drop_to(before, 3s));
   EXPECT_TRUE(capture.contains("корневые сертификаты системы: добавлено")) << "the capture must see this connection's records";
   EXPECT_FALSE(capture.contains(token));
   EXPECT_FALSE(capture.contains(ticket));
