@@ -58,12 +58,12 @@ struct Layout {
   bool column_below_pill = false;
   float action_bottom = 0.0F;
 
-  void text(glm::vec2 at, float size, glm::vec4 colour, std::uint8_t align, std::string_view text) {
+  void text(glm::vec2 at, float size, glm::vec4 colour, vexa_render::ui::Align align, std::string_view text) {
     painter.text_pass(at, vexa_render::ui::text_pixel_size(size), colour, align, text);
   }
-  void shadowed(glm::vec2 at, float size, glm::vec4 colour, std::uint8_t align, std::string_view text) {
+  void shadowed(glm::vec2 at, float size, glm::vec4 colour, vexa_render::ui::Align align, std::string_view text) {
     if (colour.a <= 0.0F) return;
-    painter.text(at, size, colour, align, true, text);
+    painter.text(at, size, colour, align, vexa_render::ui::TextStyle::Shadowed, text);
   }
   void button(ButtonId id, glm::vec2 at, glm::vec2 size) { buttons.push_back(ScreenButton{id, at.x, at.y, size.x, size.y}); }
 

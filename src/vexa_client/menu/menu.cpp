@@ -57,8 +57,8 @@ std::string shortened(std::string_view text, std::size_t characters) {
 }
 
 void text(ui::UiPainter& painter, float x, float y, float size, glm::vec4 colour, std::string_view words,
-          std::uint8_t align = ui::align_start) {
-  painter.text({x, y}, size, colour, align, false, words);
+          ui::Align align = ui::align_start) {
+  painter.text({x, y}, size, colour, align, vexa_render::ui::TextStyle::Plain, words);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ struct PaintOp {
   float radius = 0.0F;       // rectangles only
   std::uint32_t pixel_size = 0;  // texts only
   glm::vec4 colour{0.0F};    // sRGB RGBA as given
-  std::uint8_t align = align_start;
+  Align align = Align::Start;
   std::string text;
 };
 
