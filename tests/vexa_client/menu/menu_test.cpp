@@ -46,10 +46,11 @@ class MenuTest : public ::testing::Test {
 
   Menu make() { return Menu(hub_.base(), std::nullopt, token_file(), "guest-tok", "Гость", false, limits_); }
 
-  // Polls until `done` holds or five seconds pass.
+  // Polls until `done` holds or twenty seconds pass: the hub thread's request
+  // runs under the sanitizers, on a machine that may be busy with other tests.
   template <class Done>
   bool settle(Menu& menu, Done done) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       menu.poll();
       if (done()) return true;
       std::this_thread::sleep_for(10ms);
