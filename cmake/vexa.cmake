@@ -104,6 +104,10 @@ math(EXPR vexa_heavy_jobs "${vexa_memory_mib} / 7000")
 if(vexa_heavy_jobs LESS 1)
   set(vexa_heavy_jobs 1)
 endif()
+# Several builds sharing one machine each take a smaller share.
+if(VEXA_HEAVY_JOBS)
+  set(vexa_heavy_jobs ${VEXA_HEAVY_JOBS})
+endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS vexa_heavy_compile=${vexa_heavy_jobs})
 
 # vexa_take_heavy_sources(out_var sources_var [FOLDERS ...])
