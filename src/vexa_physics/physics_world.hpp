@@ -17,6 +17,7 @@
 
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/math/vec.hpp"
+#include "vexa_core/time/fixed_step.hpp"
 #include "vexa_core/world/character_state.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/player_input.hpp"
@@ -69,7 +70,7 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  static constexpr float kTimeStep = 1.0F / 60.0F;
+  static constexpr float kTimeStep = vexa_core::time::tick_seconds;
   static constexpr vexa_core::Vec3 kGravity{0.0F, -9.81F, 0.0F};
 
   bool players_collide() const;

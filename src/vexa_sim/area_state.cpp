@@ -93,9 +93,9 @@ Outcome Simulation::set_team(PlayerId player, std::optional<std::size_t> team) {
   const game::Area* area = runtime.area(runtime.scope_of(player));
   const std::size_t team_count = area == nullptr ? 0 : area->teams.size();
   if (team && *team >= team_count) return refuse(text::no_team);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return refuse(text::no_player);
-  info->second.team = team;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return refuse(text::no_player);
+  info->team = team;
   if (team) {
     if (const auto slot = players.find(player); slot != players.end()) {
       if (auto* primitive = world.entities.get<vexa_core::world::Primitive>(slot->second.character)) {
@@ -118,15 +118,15 @@ void Simulation::set_team_score(Scope scope, std::string_view team_name, std::in
 }
 
 void Simulation::add_score(PlayerId player, std::int32_t amount) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return;
   // Scores wrap like 32-bit machine integers; signed overflow would be undefined.
-  const auto sum = static_cast<std::uint32_t>(info->second.score) + static_cast<std::uint32_t>(amount);
-  info->second.score = static_cast<std::int32_t>(sum);
+  const auto sum = static_cast<std::uint32_t>(info->score) + static_cast<std::uint32_t>(amount);
+  info->score = static_cast<std::int32_t>(sum);
 }
 
 void Simulation::set_score(PlayerId player, std::int32_t score) {
-  if (const auto info = runtime.players.find(player); info != runtime.players.end()) info->second.score = score;
+  if (auto* info = runtime.known_player(player); info != nullptr) info->score = score;
 }
 
 }  // namespace vexa_sim

@@ -31,11 +31,11 @@ bool overlaps(Vec3 candidate, Vec3 size, Vec3 centre, Vec3 other_size) {
 
 }  // namespace
 
-void Simulation::build_area(std::uint8_t scope_tag, std::uint32_t instance_index, std::uint32_t generation) {
+void Simulation::build_area(Scope scope, std::uint32_t generation) {
   if (!game) return;
   const vexa_game::validate::Game& source = *game;
-  const bool arena = scope_tag != 0;
-  const Scope scope = arena ? Scope::arena(instance_index) : Scope::lobby();
+  const bool arena = !scope.is_lobby();
+  const std::uint32_t instance_index = scope.arena_index().value_or(0);
 
   // Take the area's objects out; the others keep their order.
   std::vector<game::RuntimeObject> kept;
@@ -171,10 +171,10 @@ void Simulation::free_positions(const std::vector<vexa_game::validate::Spawn>& s
 }
 
 void Simulation::enter_scope(PlayerId player, Scope target, game::Carry carry) {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end() || found->second.scope == target) return;
-  const Scope old_scope = found->second.scope;
-  auto before = std::make_shared<const game::PlayerInfo>(found->second);
+  auto* found = runtime.known_player(player);
+  if (found == nullptr || found->scope == target) return;
+  const Scope old_scope = found->scope;
+  auto before = std::make_shared<const game::PlayerInfo>(*found);
 
   unseat_player(player);
   runtime.emit(old_scope, game::events::PlayerLeave{player, std::move(before)});

@@ -345,6 +345,14 @@ std::vector<DrawnPrimitive> Simulation::visible_primitives() const {
   return drawn;
 }
 
+std::optional<vexa_core::world::Transform> Simulation::drawn_pose(NetId id) const {
+  const auto index = runtime.live_by_net_id(id);
+  if (!index) return std::nullopt;
+  const auto* transform = world.entities.get<vexa_core::world::Transform>(runtime.objects[*index].entity);
+  if (transform == nullptr) return std::nullopt;
+  return *transform;
+}
+
 std::vector<LauncherInfo> Simulation::launchers() const {
   std::vector<LauncherInfo> result;
   if (authoritative) {

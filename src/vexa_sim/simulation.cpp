@@ -81,8 +81,8 @@ Simulation Simulation::from_world(const vexa_game::validate::Game& game, std::op
   simulation.seed = seed;
   simulation.authoritative = authoritative;
 
-  if (runtime.lobby) simulation.build_area(0, 0, 1);
-  for (std::uint32_t index = 0; index < runtime.arenas.size(); ++index) simulation.build_area(1, index, 0);
+  if (runtime.lobby) simulation.build_area(Scope::lobby(), 1);
+  for (std::uint32_t index = 0; index < runtime.arenas.size(); ++index) simulation.build_area(Scope::arena(index), 0);
 
   if (authoritative && world_name) simulation.start_own_world_match();
   return simulation;
@@ -128,7 +128,7 @@ NetId Simulation::add_player(PlayerId id, std::string_view name) {
 }
 
 void Simulation::set_player_scope(PlayerId player, Scope scope) {
-  if (const auto found = runtime.players.find(player); found != runtime.players.end()) found->second.scope = scope;
+  if (auto* found = runtime.known_player(player); found != nullptr) found->scope = scope;
 }
 
 Scope Simulation::scope_of(PlayerId player) const { return runtime.scope_of(player); }
@@ -152,17 +152,17 @@ void Simulation::set_player_state(PlayerId player, const vexa_core::world::Chara
 void Simulation::respawn(PlayerId player) {
   if (!players.contains(player)) return;
   unseat_player(player);
-  const auto info = runtime.players.find(player);
+  auto* info = runtime.known_player(player);
   Vec3 position{};
-  if (info != runtime.players.end() && info->second.spawn) {
-    position = *info->second.spawn;
+  if (info != nullptr && info->spawn) {
+    position = *info->spawn;
   } else if (const game::Area* area = runtime.area(runtime.scope_of(player))) {
     position = area->spawn_point(player.value);
   }
   vexa_core::world::CharacterState state;
   state.position = position;
   set_player_state(player, state);
-  if (info != runtime.players.end() && runtime.max_health) info->second.health = *runtime.max_health;
+  if (info != nullptr && runtime.max_health) info->health = *runtime.max_health;
   runtime.emit_player(player, game::events::Respawn{player});
 }
 

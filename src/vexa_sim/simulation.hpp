@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "vexa_core/body/body_params.hpp"
@@ -37,7 +38,7 @@
 #include "vexa_game/landscape/landscape.hpp"
 #include "vexa_game/validate/game.hpp"
 #include "vexa_physics/physics_world.hpp"
-#include "vexa_sim/characters/character_options.hpp"
+#include "vexa_sim/character_options.hpp"
 #include "vexa_sim/game/game_runtime.hpp"
 #include "vexa_sim/game/player_data.hpp"
 #include "vexa_sim/game/refusal.hpp"
@@ -101,6 +102,14 @@ struct MatchInfo {
   friend bool operator==(const MatchInfo&, const MatchInfo&) = default;
 };
 
+// Where a group bound for an arena goes (Simulation::match_place).
+namespace match_places {
+struct OwnWorld {};
+struct Copy { std::uint32_t instance = 0; };
+struct Nowhere {};
+}  // namespace match_places
+using MatchPlace = std::variant<match_places::OwnWorld, match_places::Copy, match_places::Nowhere>;
+
 struct LauncherInfo {
   std::string name;
   std::optional<std::uint64_t> tick;
@@ -131,6 +140,8 @@ class Simulation {
  public:
   vexa_core::world::World world;
   vexa_physics::PhysicsWorld physics;
+  // The players this world simulates, each with a character entity here.
+  // Every player the game knows, simulated here or not, is in runtime.players.
   std::map<PlayerId, PlayerSlot> players;
   std::optional<vexa_game::validate::Game> game;
   std::shared_ptr<const Landscape> landscape;
@@ -146,7 +157,9 @@ class Simulation {
   std::vector<vexa_game::validate::InstanceSpec> instances;
   bool authoritative = true;
 
-  // --- construction and players ---
+  // The operations, grouped by the file under src/vexa_sim/ that defines
+  // them (named in each group's header), in the order of the tick.
+  // --- simulation.cpp: construction and players ---
   static Simulation empty();
   static Simulation from_world(const vexa_game::validate::Game& game, std::optional<std::string_view> world_name,
                                std::uint64_t seed, bool authoritative);
@@ -156,15 +169,25 @@ class Simulation {
   Scope scope_of(PlayerId player) const;
   std::vector<PlayerId> players_in(Scope scope) const;
   std::vector<const game::Area*> areas() const;
+  // The character's state, its body's next pose and its drawn translation.
+  void set_player_state(PlayerId player, const vexa_core::world::CharacterState& state);
+  // Puts a player back at its spawn with a fresh state and full health.
+  void respawn(PlayerId player);
 
-  // --- the tick ---
+  // --- step.cpp: the tick; its stages are private, below ---
   void step();
 
-  // --- areas ---
-  void build_area(std::uint8_t scope_tag, std::uint32_t instance_index, std::uint32_t generation);
-  void enter_scope(PlayerId player, Scope target, game::Carry carry);
+  // --- landscape_streaming.cpp: landscape ---
+  void activate_landscape();
+  std::optional<NetId> landscape_id(std::string_view name) const;
+  const LandscapeOverride* landscape_override(NetId id) const;
+  Landscape& landscape_mut();
+  Landscape& far_mut();
+  void set_coarse(std::vector<LandscapeObject> objects);
+  void unload_chunks(const std::vector<ChunkKey>& keys);
+  void refresh_landscape_body(NetId id);
 
-  // --- runtime objects ---
+  // --- objects.cpp: runtime objects ---
   // Spawns an object into `scope`. Two live objects never share a NetId: an
   // authoritative world gives a clashing explicit id the next free one (with a
   // warning naming both) and refuses once no id is left; a mirror keeps the
@@ -189,20 +212,73 @@ class Simulation {
   std::optional<std::string> name_of(NetId id) const;
   std::optional<NetId> net_id_of(std::string_view name) const;
   std::vector<DrawnPrimitive> visible_primitives() const;
+  // Where the live object `id` is drawn this tick (its entity's transform), hidden or not.
+  std::optional<vexa_core::world::Transform> drawn_pose(NetId id) const;
   std::vector<LauncherInfo> launchers() const;
   std::vector<NetId> vehicles() const;
+  // Room for one more live object, or the cap's text.
+  Outcome room_for_object() const;
 
-  // --- landscape ---
-  void activate_landscape();
-  std::optional<NetId> landscape_id(std::string_view name) const;
-  const LandscapeOverride* landscape_override(NetId id) const;
-  Landscape& landscape_mut();
-  Landscape& far_mut();
-  void set_coarse(std::vector<LandscapeObject> objects);
-  void unload_chunks(const std::vector<ChunkKey>& keys);
-  void refresh_landscape_body(NetId id);
+  // --- stages/characters.cpp: moving characters ---
+  // Moves a player's character by one input from one tick to the next.
+  void move_player_between(PlayerId player, const vexa_core::world::PlayerInput& input, std::uint64_t from_tick,
+                           std::uint64_t to_tick);
 
-  // --- area state, timers, teams and scores ---
+  // --- characters/movement.cpp: movement and prediction ---
+  // Sets the server's state (carried by its platform up to now), then replays
+  // the inputs the server has not yet seen.
+  void reconcile_player(PlayerId player, vexa_core::world::CharacterState state, std::uint64_t state_tick,
+                        std::span<const vexa_core::world::PlayerInput> inputs);
+  void set_input(PlayerId player, const vexa_core::world::PlayerInput& input);
+  std::optional<std::pair<NetId, vexa_core::world::CharacterState>> player_state(PlayerId player) const;
+  std::optional<Vec3> player_position(PlayerId player) const;
+  // Takes a player simulated here out of any seat and sets it down at
+  // `position`, standing still; any other player is left alone.
+  void teleport(PlayerId player, Vec3 position);
+  // Where a ray from `origin` first hits something, at most 80 m away.
+  Vec3 aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 direction) const;
+  vexa_physics::Traits traits(PlayerId player) const;
+  void set_traits(PlayerId player, const vexa_physics::Traits& traits);
+  void allow(PlayerId player, PermissionChange swim, PermissionChange dive);
+  void set_spawn(PlayerId player, std::optional<Vec3> spawn);
+  const game::PlayerInfo* player_info(PlayerId player) const;
+  vexa_core::body::BodyParams player_body(PlayerId player) const;
+
+  // --- characters/seats.cpp: seats and vehicles ---
+  // Takes a player out of its vehicle seat.
+  void unseat_player(PlayerId player);
+  // Seats without any check (the mirror follows its server this way).
+  void seat_player(PlayerId player, std::size_t object, std::uint8_t seat);
+  std::expected<std::uint8_t, game::Refusal> enter(PlayerId player, NetId vehicle, std::optional<std::uint8_t> seat);
+  std::expected<void, game::Refusal> leave_vehicle(PlayerId player);
+  std::optional<game::SeatRef> vehicle_of(PlayerId player) const;
+  std::optional<PlayerId> driver_of(NetId vehicle) const;
+  std::vector<std::pair<PlayerId, std::uint8_t>> seats_of(NetId vehicle) const;
+  std::optional<vexa_core::body::BodyKind> vehicle_kind(NetId vehicle) const;
+  std::optional<vexa_core::world::Transform> vehicle_pose(NetId vehicle) const;
+  // The seat's offset in the vehicle's frame and whether it is the driver's.
+  std::optional<std::pair<Vec3, bool>> seat_offset(NetId vehicle, std::uint8_t seat) const;
+
+  // --- characters/liquids.cpp: liquids and breath ---
+  // The liquid around a body of that shape at `position` at `at_tick`.
+  Medium medium_at(const vexa_core::body::BodyParams& body, float scale, Vec3 position, std::uint64_t at_tick) const;
+  std::optional<std::string> liquid_of(PlayerId player) const;
+  const vexa_core::liquid::LiquidParams* liquid_of_object(NetId id) const;
+  const vexa_core::liquid::LiquidParams* liquid_at_point(Vec3 point) const;
+  // (breath left, allowance) while the player's breath is limited.
+  std::optional<std::pair<float, float>> breath_of(PlayerId player) const;
+  void set_breath(PlayerId player, std::optional<float> limit);
+
+  // --- characters/health.cpp: health ---
+  Outcome damage(PlayerId player, float amount, std::string_view cause);
+  Outcome heal(PlayerId player, float amount, std::string_view cause);
+  Outcome set_health(PlayerId player, float value, std::string_view cause);
+  // (health, maximum) when the game has health.
+  std::optional<std::pair<float, float>> health_of(PlayerId player) const;
+  // Death: out of any seat, back at the spawn with full health, at once.
+  void kill(PlayerId player, std::string_view cause);
+
+  // --- area_state.cpp: area state, timers, teams and scores ---
   Outcome set_state_in(Scope scope, std::string_view key, std::optional<vexa_core::world::Scalar> value);
   std::map<std::string, vexa_core::world::Scalar> state_of(Scope scope) const;
   Outcome set_timer_in(Scope scope, std::string_view name, std::uint64_t delay, std::optional<std::size_t> owner);
@@ -213,13 +289,18 @@ class Simulation {
   void add_score(PlayerId player, std::int32_t amount);
   void set_score(PlayerId player, std::int32_t score);
 
-  // --- player data ---
-  // None erases the key; a refused write changes nothing.
-  Outcome set_player_data(PlayerId player, std::string_view key, std::optional<vexa_core::world::Scalar> value);
-  // What `viewer` may see of `owner`'s data; empty when either has no game data.
-  game::PlayerDataList player_data_for(PlayerId viewer, PlayerId owner) const;
+  // --- rules/using_objects.cpp: using objects and actions ---
+  // The use key aimed at an object: an item taken by the use key, a vehicle
+  // entered or left, or a button pressed.
+  std::expected<void, game::Refusal> use_object(PlayerId player, NetId object);
+  // The nearest object usable from `point`.
+  std::optional<UsePrompt> button_in_reach(Vec3 point) const;
+  // The usable object at a pointed spot, when the player at `player_position` reaches it.
+  std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
+  std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,
+                                                   std::vector<vexa_core::world::Scalar> arguments);
 
-  // --- inventory and items ---
+  // --- rules/inventory.cpp: inventory and items ---
   // The item object `object` into the player's inventory, from `position`;
   // only the use key is held to the pause between uses.
   std::expected<void, game::Refusal> pick_up(PlayerId player, std::size_t object, Vec3 position, bool by_use_key);
@@ -239,41 +320,20 @@ class Simulation {
   std::optional<std::pair<std::vector<game::InventorySlot>, std::optional<std::size_t>>> inventory(
       PlayerId player) const;
   std::optional<vexa_core::world::HeldItem> held_look(PlayerId player) const;
-  // Room for one more live object, or the cap's text.
-  Outcome room_for_object() const;
 
-  // --- using objects, actions and launching ---
-  // The use key aimed at an object: an item taken by the use key, a vehicle
-  // entered or left, or a button pressed.
-  std::expected<void, game::Refusal> use_object(PlayerId player, NetId object);
-  // The nearest object usable from `point`.
-  std::optional<UsePrompt> button_in_reach(Vec3 point) const;
-  // The usable object at a pointed spot, when the player at `player_position` reaches it.
-  std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
-  std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,
-                                                   std::vector<vexa_core::world::Scalar> arguments);
+  // --- rules/launching.cpp: launched objects ---
   // Spawns a template flying along `direction` (its local +Z along the flight);
   // answers the new object's index or the spawn's refusal text.
   std::expected<std::size_t, std::string> launch(std::string_view template_name, Vec3 position, Vec3 direction,
                                                  float speed, std::string_view name, std::optional<PlayerId> owner,
                                                  Scope scope);
 
-  // --- mirroring a server ---
-  // Brings areas, objects, landscape overrides, doors, moves, launch zones and
-  // vehicles in line with one snapshot of the server; skips what it lacks.
-  void apply_sync(const vexa_core::world::GameSync& sync);
+  // --- rules/launch_zones.cpp: launch zones ---
+  void press_launch_button(NetId button, PlayerId player);
+  // A launch zone's queue in entry order; any other zone's players inside.
+  std::vector<PlayerId> players_in_zone(std::string_view name) const;
 
-  // --- rounds ---
-  // Ends the area's round in any phase; `at_tick` starts the pause.
-  void finish_round(Scope scope, std::string_view reason, std::uint64_t at_tick);
-  // A script's early end of a playing round.
-  Outcome end_round_in(Scope scope, std::string_view reason);
-  void restart_in(Scope scope);
-  // The round number (the area's generation); 0 for no such area.
-  std::uint32_t round_in(Scope scope) const;
-  vexa_core::world::RoundPhase round_phase_in(Scope scope) const;
-
-  // --- matches and launch zones ---
+  // --- rules/matches.cpp: matches ---
   // Sends the players into arena instance `instance`: a new match (the
   // instance rebuilt) or, for an open arena with room, its running one.
   std::expected<std::uint32_t, std::string> start_match(std::uint32_t instance, std::span<const PlayerId> players);
@@ -283,68 +343,39 @@ class Simulation {
   Outcome send_to_lobby(PlayerId player);
   // The first instance of the arena that takes `players` more players.
   std::optional<std::uint32_t> free_instance(std::string_view arena, std::size_t players) const;
+  // Where a group of `players` bound for `arena` goes: a separate world of
+  // its own for an own-world arena, else a free copy, else nowhere.
+  MatchPlace match_place(std::string_view arena, std::size_t players) const;
   // Records a request for a separate world of that arena; answers its match id.
   std::uint32_t launch_own_world(std::string_view arena, std::span<const PlayerId> players);
   std::vector<MatchInfo> matches() const;
-  void press_launch_button(NetId button, PlayerId player);
-  // A launch zone's queue in entry order; any other zone's players inside.
-  std::vector<PlayerId> players_in_zone(std::string_view name) const;
 
-  // --- characters ---
-  // The character's state, its body's next pose and its drawn translation.
-  void set_player_state(PlayerId player, const vexa_core::world::CharacterState& state);
-  // Puts a player back at its spawn with a fresh state and full health.
-  void respawn(PlayerId player);
-  // Takes a player out of its vehicle seat.
-  void unseat_player(PlayerId player);
+  // --- rules/rounds.cpp: rounds ---
+  // Ends the area's round in any phase; `at_tick` starts the pause.
+  void finish_round(Scope scope, std::string_view reason, std::uint64_t at_tick);
+  // A script's early end of a playing round.
+  Outcome end_round_in(Scope scope, std::string_view reason);
+  void restart_in(Scope scope);
+  // The round number (the area's generation); 0 for no such area.
+  std::uint32_t round_in(Scope scope) const;
+  vexa_core::world::RoundPhase round_phase_in(Scope scope) const;
+  // The tick the area's current phase ends at; none without a time limit or area.
+  std::optional<std::uint64_t> round_deadline(Scope scope) const;
+
+  // --- areas.cpp: areas ---
+  // (Re)builds the lobby or an arena copy as round `generation`.
+  void build_area(Scope scope, std::uint32_t generation);
+  void enter_scope(PlayerId player, Scope target, game::Carry carry);
+
+  // --- rules/player_data.cpp: player data ---
+  // None erases the key; a refused write changes nothing.
+  Outcome set_player_data(PlayerId player, std::string_view key, std::optional<vexa_core::world::Scalar> value);
+  // What `viewer` may see of `owner`'s data; empty when either has no game data.
+  game::PlayerDataList player_data_for(PlayerId viewer, PlayerId owner) const;
+
+  // --- characters/looks.cpp: looks, bodies and poses: each change is whole or refused ---
   // Gives a player the walker body or one of the game's bodies by name.
   Outcome set_body_named(PlayerId player, std::string_view name);
-  // Moves a player's character by one input from one tick to the next.
-  void move_player_between(PlayerId player, const vexa_core::world::PlayerInput& input, std::uint64_t from_tick,
-                           std::uint64_t to_tick);
-
-  // --- liquids and breath ---
-  // The liquid around a body of that shape at `position` at `at_tick`.
-  Medium medium_at(const vexa_core::body::BodyParams& body, float scale, Vec3 position, std::uint64_t at_tick) const;
-  std::optional<std::string> liquid_of(PlayerId player) const;
-  const vexa_core::liquid::LiquidParams* liquid_of_object(NetId id) const;
-  const vexa_core::liquid::LiquidParams* liquid_at_point(Vec3 point) const;
-  // (breath left, allowance) while the player's breath is limited.
-  std::optional<std::pair<float, float>> breath_of(PlayerId player) const;
-  void set_breath(PlayerId player, std::optional<float> limit);
-
-  // --- movement and prediction ---
-  // Sets the server's state (carried by its platform up to now), then replays
-  // the inputs the server has not yet seen.
-  void reconcile_player(PlayerId player, vexa_core::world::CharacterState state, std::uint64_t state_tick,
-                        std::span<const vexa_core::world::PlayerInput> inputs);
-  void set_input(PlayerId player, const vexa_core::world::PlayerInput& input);
-  std::optional<std::pair<NetId, vexa_core::world::CharacterState>> player_state(PlayerId player) const;
-  std::optional<Vec3> player_position(PlayerId player) const;
-  void teleport(PlayerId player, Vec3 position);
-  // Where a ray from `origin` first hits something, at most 80 m away.
-  Vec3 aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 direction) const;
-  vexa_physics::Traits traits(PlayerId player) const;
-  void set_traits(PlayerId player, const vexa_physics::Traits& traits);
-  void allow(PlayerId player, PermissionChange swim, PermissionChange dive);
-  void set_spawn(PlayerId player, std::optional<Vec3> spawn);
-  const game::PlayerInfo* player_info(PlayerId player) const;
-  vexa_core::body::BodyParams player_body(PlayerId player) const;
-
-  // --- seats and vehicles ---
-  // Seats without any check (the mirror follows its server this way).
-  void seat_player(PlayerId player, std::size_t object, std::uint8_t seat);
-  std::expected<std::uint8_t, game::Refusal> enter(PlayerId player, NetId vehicle, std::optional<std::uint8_t> seat);
-  std::expected<void, game::Refusal> leave_vehicle(PlayerId player);
-  std::optional<game::SeatRef> vehicle_of(PlayerId player) const;
-  std::optional<PlayerId> driver_of(NetId vehicle) const;
-  std::vector<std::pair<PlayerId, std::uint8_t>> seats_of(NetId vehicle) const;
-  std::optional<vexa_core::body::BodyKind> vehicle_kind(NetId vehicle) const;
-  std::optional<vexa_core::world::Transform> vehicle_pose(NetId vehicle) const;
-  // The seat's offset in the vehicle's frame and whether it is the driver's.
-  std::optional<std::pair<Vec3, bool>> seat_offset(NetId vehicle, std::uint8_t seat) const;
-
-  // --- looks, bodies and poses: each change is whole or refused ---
   Outcome set_body(PlayerId player, const vexa_core::body::BodyParams& params);
   Outcome set_scale(PlayerId player, float scale);
   Outcome set_look_variant(PlayerId player, std::string_view variant);
@@ -367,15 +398,10 @@ class Simulation {
   // A snapshot's pose of an object with a physics body.
   void mirror_pose(NetId object, const vexa_core::world::Transform& pose);
 
-  // --- health ---
-  Outcome damage(PlayerId player, float amount, std::string_view cause);
-  Outcome heal(PlayerId player, float amount, std::string_view cause);
-  Outcome set_health(PlayerId player, float value, std::string_view cause);
-  // (health, maximum) when the game has health.
-  std::optional<std::pair<float, float>> health_of(PlayerId player) const;
-  // Death: out of any seat, back at the spawn with full health, at once.
-  void kill(PlayerId player, std::string_view cause);
-
+  // --- mirror/apply_sync.cpp: mirroring a server ---
+  // Brings areas, objects, landscape overrides, doors, moves, launch zones and
+  // vehicles in line with one snapshot of the server; skips what it lacks.
+  void apply_sync(const vexa_core::world::GameSync& sync);
  private:
   // Benchmarks time single stages of the tick through it.
   friend struct StageTimer;

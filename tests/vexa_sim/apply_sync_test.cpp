@@ -252,7 +252,7 @@ TEST(ApplySyncVehicles, SeatsFollowTheRecordAndTheServerPosesItsVehicle) {
   EXPECT_EQ(car.vehicle->state.vertical_speed, -1.0F);
   const vexa_core::world::Transform pose{{30, 0.5F, 4}, {0, std::sin(0.25F), 0, std::cos(0.25F)}, {2, 1, 4}};
   EXPECT_EQ(car.placement, pose);
-  EXPECT_EQ(*sim.world.entities.get<vexa_core::world::Transform>(car.entity), pose);
+  EXPECT_EQ(sim.drawn_pose(NetId{10}), pose);
   ASSERT_TRUE(car.body);
   EXPECT_EQ(sim.physics.pose(*car.body)->translation, pose.translation);
 

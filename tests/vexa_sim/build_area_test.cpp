@@ -40,7 +40,7 @@ TEST(BuildArea, RebuildReplacesTheAreasObjectsAndResetsItsState) {
   const std::size_t arena_objects = positions_named(simulation, "поле#0/").size();
   const std::size_t bodies = simulation.physics.body_count();
 
-  simulation.build_area(0, 0, 2);
+  simulation.build_area(Scope::lobby(), 2);
   const auto& lobby = *simulation.runtime.lobby;
   EXPECT_EQ(lobby.generation, 2U);
   EXPECT_TRUE(lobby.state.empty());
@@ -73,7 +73,7 @@ TEST(BuildArea, SpawnersFollowTheSeedAndGeneration) {
   EXPECT_TRUE(first.net_id_of("ящик 3"));
   EXPECT_TRUE(first.net_id_of("поле#0/ящик 2"));
   const auto before = positions_named(first, "ящик ");
-  first.build_area(0, 0, 2);
+  first.build_area(Scope::lobby(), 2);
   EXPECT_NE(positions_named(first, "ящик "), before);
   // A mirror places no spawner copies: its server tells it about them.
   EXPECT_TRUE(positions_named(Simulation::from_game(game, 42, false), "ящик ").empty());

@@ -13,35 +13,9 @@
 namespace vexa_sim {
 namespace {
 
-namespace events = game::events;
-
-std::string players_text(const std::vector<PlayerId>& players) {
-  std::string text;
-  for (const PlayerId player : players) text += (text.empty() ? "" : ",") + std::to_string(player.value);
-  return text;
-}
-
-// "tick scope handler details" for the events the path meets.
+// "tick scope event" for the events the path meets.
 std::string describe(std::uint64_t tick, const game::ScopedEvent& scoped) {
-  std::string text = std::to_string(tick) + (scoped.scope.is_lobby() ? " лобби " : " арена ");
-  text += game::handler_name(scoped.event);
-  std::visit(
-      [&](const auto& event) {
-        using Event = std::decay_t<decltype(event)>;
-        if constexpr (std::is_same_v<Event, events::Enter> || std::is_same_v<Event, events::Leave>) {
-          text += " " + std::to_string(event.player.value) + " " + event.zone;
-        } else if constexpr (std::is_same_v<Event, events::PlayerJoin> || std::is_same_v<Event, events::PlayerLeave>) {
-          text += " " + std::to_string(event.player.value);
-        } else if constexpr (std::is_same_v<Event, events::MatchStart>) {
-          text += " " + std::to_string(event.match) + " " + event.arena + " " + players_text(event.players);
-        } else if constexpr (std::is_same_v<Event, events::MatchEnd>) {
-          text += " " + std::to_string(event.match) + " " + event.arena + " " + event.reason;
-        } else if constexpr (std::is_same_v<Event, events::RoundEnd>) {
-          text += " " + event.reason;
-        }
-      },
-      scoped.event);
-  return text;
+  return std::to_string(tick) + (scoped.scope.is_lobby() ? " лобби " : " арена ") + game::describe(scoped.event);
 }
 
 TEST(BuiltinGame, LobbyLaunchZoneArenaRoundAndBack) {
@@ -69,10 +43,10 @@ TEST(BuiltinGame, LobbyLaunchZoneArenaRoundAndBack) {
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "1 лобби on_enter 0 площадка",
                       "1 лобби on_enter 1 площадка",
-                      "121 лобби on_player_leave 0",
-                      "121 арена on_player_join 0",
-                      "121 лобби on_player_leave 1",
-                      "121 арена on_player_join 1",
+                      "121 лобби on_player_leave 0 Игрок",
+                      "121 арена on_player_join 0 Игрок",
+                      "121 лобби on_player_leave 1 Гость",
+                      "121 арена on_player_join 1 Гость",
                       "121 лобби on_match_start 1 поле 0,1",
                       "122 лобби on_leave 0 площадка",
                       "122 лобби on_leave 1 площадка",
@@ -88,10 +62,10 @@ TEST(BuiltinGame, LobbyLaunchZoneArenaRoundAndBack) {
   run_to(11463);
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "11101 арена on_round_end time",
-                      "11461 арена on_player_leave 0",
-                      "11461 лобби on_player_join 0",
-                      "11461 арена on_player_leave 1",
-                      "11461 лобби on_player_join 1",
+                      "11461 арена on_player_leave 0 Игрок",
+                      "11461 лобби on_player_join 0 Игрок",
+                      "11461 арена on_player_leave 1 Гость",
+                      "11461 лобби on_player_join 1 Гость",
                       "11461 лобби on_match_end 1 поле round",
                       "11462 лобби on_enter 0 площадка",
                       "11462 лобби on_enter 1 площадка",

@@ -68,7 +68,7 @@ TEST_F(Objects, AMirrorKeepsServerIdsEvenWhenTheyClash) {
   mirror.remove_object(first);
   EXPECT_EQ(mirror.runtime.live_by_net_id(NetId{900}), second);
   EXPECT_EQ(mirror.net_id_of("близнец"), NetId{900});
-  mirror.build_area(0, 0, 2);
+  mirror.build_area(Scope::lobby(), 2);
   mirror.runtime.reindex();
   EXPECT_FALSE(mirror.runtime.live_by_net_id(NetId{900}));
 }

@@ -43,7 +43,7 @@ TEST(Rounds, CountdownPlayTimeLimitAndLobbyRebuild) {
   EXPECT_EQ(lobby.area().phase, RoundPhase::Waiting);
   lobby.step_at(100);
   EXPECT_EQ(lobby.area().phase, RoundPhase::Countdown);
-  EXPECT_EQ(lobby.area().deadline, 280U);  // 3 s = 180 ticks
+  EXPECT_EQ(lobby.simulation.round_deadline(Scope::lobby()), 280U);  // 3 s = 180 ticks
   lobby.step_at(279);
   EXPECT_EQ(lobby.area().phase, RoundPhase::Countdown);
   lobby.step_at(280);

@@ -185,7 +185,7 @@ TEST(Seats, RebuildingAnAreaUnseatsTheOccupantsOfItsVehiclesFirst) {
   const std::size_t bodies = simulation.physics.body_count();
   ASSERT_TRUE(simulation.enter(PlayerId{7}, garage.car, std::nullopt));
   ASSERT_TRUE(simulation.enter(PlayerId{8}, garage.car, std::nullopt));
-  simulation.build_area(0, 0, 2);
+  simulation.build_area(Scope::lobby(), 2);
   for (const PlayerId player : {PlayerId{7}, PlayerId{8}}) {
     EXPECT_FALSE(simulation.vehicle_of(player));
     EXPECT_FALSE(simulation.player_info(player)->driving);

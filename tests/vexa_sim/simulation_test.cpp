@@ -157,7 +157,8 @@ TEST(SimulationTick, MoversRunInBothModesDoorClosingsOnlyWithAuthority) {
     simulation.runtime.door_closings.push_back({80, NetId{1}});
     while (simulation.tick < 120) simulation.step();
     const auto& record = simulation.runtime.objects[gate];
-    const auto* transform = simulation.world.entities.get<vexa_core::world::Transform>(record.entity);
+    const auto transform = simulation.drawn_pose(record.net_id);
+    ASSERT_TRUE(transform);
     if (authoritative) {
       // Closing at 50 starts at 62 from 50/90 open; at 120 it is shut again.
       EXPECT_EQ(simulation.runtime.door_closings.size(), 0U);

@@ -10,10 +10,12 @@
 
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/math/vec.hpp"
+#include "vexa_core/math/yaw.hpp"
+#include "vexa_core/time/fixed_step.hpp"
 
 namespace vexa_physics::movers {
 
-inline constexpr float kTickSeconds = 1.0F / 60.0F;
+inline constexpr float kTickSeconds = vexa_core::time::tick_seconds;
 // Movers keep their own gravity of 20 m/s², 1/3 m/s per tick; the engine's
 // gravity does not act on kinematic bodies.
 inline constexpr float kGravityPerTick = 20.0F * kTickSeconds;
@@ -45,8 +47,7 @@ inline float liquid_gravity(float vertical_speed, float buoyancy, float drag, fl
   return pulled * (1.0F - std::min(0.9F, fraction * drag * kTickSeconds));
 }
 
-// The rotation of a body facing `yaw` about +Y.
-inline vexa_core::Quat yaw_rotation(float yaw) { return {0.0F, std::sin(yaw * 0.5F), 0.0F, std::cos(yaw * 0.5F)}; }
+using vexa_core::yaw_rotation;
 
 // The full height of a body at a scale: the collider's vertical extent. The
 // scale is step_body's clamped one, never the raw trait.

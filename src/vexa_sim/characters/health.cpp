@@ -25,10 +25,10 @@ bool is_amount(float amount) { return std::isfinite(amount) && amount >= 0.0F; }
 
 Outcome Simulation::damage(PlayerId player, float amount, std::string_view cause) {
   if (!runtime.max_health) return refuse(text::no_health);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return refuse(game::text_of(game::Refusal::NoPlayer));
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return refuse(game::text_of(game::Refusal::NoPlayer));
   if (!is_amount(amount)) return refuse(text::bad_damage);
-  float& health = info->second.health;
+  float& health = info->health;
   health = std::min(std::max(health - amount, 0.0F), *runtime.max_health);
   runtime.emit_player(player, game::events::Health{player, health, std::string(cause)});
   if (health <= 0.0F) kill(player, cause);
@@ -37,10 +37,10 @@ Outcome Simulation::damage(PlayerId player, float amount, std::string_view cause
 
 Outcome Simulation::heal(PlayerId player, float amount, std::string_view cause) {
   if (!runtime.max_health) return refuse(text::no_health);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return refuse(game::text_of(game::Refusal::NoPlayer));
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return refuse(game::text_of(game::Refusal::NoPlayer));
   if (!is_amount(amount)) return refuse(text::bad_healing);
-  float& health = info->second.health;
+  float& health = info->health;
   health = std::min(health + amount, *runtime.max_health);
   runtime.emit_player(player, game::events::Health{player, health, std::string(cause)});
   return {};
@@ -48,10 +48,10 @@ Outcome Simulation::heal(PlayerId player, float amount, std::string_view cause) 
 
 Outcome Simulation::set_health(PlayerId player, float value, std::string_view cause) {
   if (!runtime.max_health) return refuse(text::no_health);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return refuse(game::text_of(game::Refusal::NoPlayer));
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return refuse(game::text_of(game::Refusal::NoPlayer));
   if (!std::isfinite(value)) return refuse(text::bad_health);
-  float& health = info->second.health;
+  float& health = info->health;
   health = std::min(std::max(value, 0.0F), *runtime.max_health);
   runtime.emit_player(player, game::events::Health{player, health, std::string(cause)});
   if (health <= 0.0F) kill(player, cause);
@@ -59,9 +59,9 @@ Outcome Simulation::set_health(PlayerId player, float value, std::string_view ca
 }
 
 std::optional<std::pair<float, float>> Simulation::health_of(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !runtime.max_health) return std::nullopt;
-  return std::pair{info->second.health, *runtime.max_health};
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !runtime.max_health) return std::nullopt;
+  return std::pair{info->health, *runtime.max_health};
 }
 
 void Simulation::kill(PlayerId player, std::string_view cause) {
@@ -69,10 +69,10 @@ void Simulation::kill(PlayerId player, std::string_view cause) {
   vexa_core::world::CharacterState state;
   state.position = respawn_point(player);
   set_player_state(player, state);
-  const auto info = runtime.players.find(player);
-  if (info != runtime.players.end()) {
-    info->second.liquid.reset();
-    if (runtime.max_health) info->second.health = *runtime.max_health;
+  auto* info = runtime.known_player(player);
+  if (info != nullptr) {
+    info->liquid.reset();
+    if (runtime.max_health) info->health = *runtime.max_health;
   }
   runtime.emit_player(player, game::events::Died{player, std::string(cause)});
   runtime.emit_player(player, game::events::Respawn{player});

@@ -40,9 +40,9 @@ Medium Simulation::medium_at(const vexa_core::body::BodyParams& body, float scal
 }
 
 std::optional<std::string> Simulation::liquid_of(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !info->second.liquid) return std::nullopt;
-  return name_of(*info->second.liquid);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !info->liquid) return std::nullopt;
+  return name_of(*info->liquid);
 }
 
 const vexa_core::liquid::LiquidParams* Simulation::liquid_of_object(NetId id) const {
@@ -59,20 +59,20 @@ const vexa_core::liquid::LiquidParams* Simulation::liquid_at_point(Vec3 point) c
 }
 
 std::optional<std::pair<float, float>> Simulation::breath_of(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !info->second.liquid) return std::nullopt;
-  const vexa_core::liquid::LiquidParams* liquid = liquid_of_object(*info->second.liquid);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !info->liquid) return std::nullopt;
+  const vexa_core::liquid::LiquidParams* liquid = liquid_of_object(*info->liquid);
   if (liquid == nullptr) return std::nullopt;
-  const float allowance = info->second.breath_limit.value_or(liquid->breath);
+  const float allowance = info->breath_limit.value_or(liquid->breath);
   if (!(allowance > 0.0F)) return std::nullopt;
-  return std::pair{info->second.breath, allowance};
+  return std::pair{info->breath, allowance};
 }
 
 void Simulation::set_breath(PlayerId player, std::optional<float> limit) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return;
-  info->second.breath_limit = limit;
-  if (limit) info->second.breath = std::max(std::min(info->second.breath, *limit), *limit / 2.0F);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return;
+  info->breath_limit = limit;
+  if (limit) info->breath = std::max(std::min(info->breath, *limit), *limit / 2.0F);
 }
 
 }  // namespace vexa_sim

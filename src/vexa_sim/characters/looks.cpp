@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -39,13 +40,7 @@ Outcome refuse_named(std::string_view pattern, std::string_view name) {
 }
 Outcome no_player() { return refuse(game::text_of(game::Refusal::NoPlayer)); }
 
-// Seconds as whole ticks, rounded half away from zero, saturating at both ends.
-std::uint64_t ticks_of(float seconds) {
-  const double ticks = std::round(static_cast<double>(seconds) * 60.0);
-  if (!(ticks > 0.0)) return 0;
-  if (ticks >= 18446744073709551615.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(ticks);
-}
+std::uint64_t ticks_of(float seconds) { return vexa_core::time::long_ticks_from_seconds(seconds); }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -55,9 +50,9 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 Outcome Simulation::set_body(PlayerId player, const vexa_core::body::BodyParams& params) {
   if (!params.is_sane()) return refuse(text::body_out_of_range);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  game::PlayerInfo& data = info->second;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  game::PlayerInfo& data = *info;
   if (data.driving) return refuse(text::driving);
   const vexa_core::body::BodyParams old = data.body;
   data.body = params;
@@ -116,18 +111,18 @@ Outcome Simulation::set_scale(PlayerId player, float scale) {
         text::scale_range,
         {vexa_core::text::plain_form(smallest_scale), vexa_core::text::plain_form(largest_scale)}));
   }
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  info->second.look.scale = scale;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  info->look.scale = scale;
   runtime.look_changed.push_back(player);
   apply_scale(player, scale);
   return {};
 }
 
 void Simulation::apply_scale(PlayerId player, float scale) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return;
-  game::PlayerInfo& data = info->second;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return;
+  game::PlayerInfo& data = *info;
   const float old = finite_traits(data.traits).scale;
   data.traits.scale = scale;
   const auto slot = players.find(player);
@@ -156,9 +151,9 @@ Outcome Simulation::set_look_variant(PlayerId player, std::string_view variant) 
 
 Outcome Simulation::set_player_look(PlayerId player, const CharacterLook& look) {
   if (!look.is_sane()) return refuse(text::look_out_of_range);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  info->second.look = look;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  info->look = look;
   runtime.look_changed.push_back(player);
   apply_scale(player, look.scale);
   return {};
@@ -173,31 +168,31 @@ Outcome Simulation::attach(PlayerId player, vexa_core::character::Socket socket,
     }
   }
   if (spec == nullptr) return refuse_named(text::no_template, template_name);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  CharacterLook look = info->second.look;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  CharacterLook look = info->look;
   // A socket carries one attachment: a new one replaces what was there.
   std::erase_if(look.attachments, [&](const auto& attachment) { return attachment.socket == socket; });
   look.attachments.push_back(vexa_core::character::Attachment{socket, spec->primitive, spec->placement.scale, offset});
   if (!look.is_sane()) return refuse(text::attachments_out_of_range);
-  info->second.look = std::move(look);
+  info->look = std::move(look);
   runtime.look_changed.push_back(player);
   return {};
 }
 
 void Simulation::detach(PlayerId player, std::optional<vexa_core::character::Socket> socket) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return;
-  std::erase_if(info->second.look.attachments,
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return;
+  std::erase_if(info->look.attachments,
                 [&](const auto& attachment) { return !socket || attachment.socket == *socket; });
   runtime.look_changed.push_back(player);
 }
 
 Outcome Simulation::set_part(PlayerId player, std::string_view part_name, std::optional<Vec3> size,
                              const PartColour& colour, std::optional<vexa_core::world::Shape> shape) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  CharacterLook look = info->second.look;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  CharacterLook look = info->look;
   const auto part = std::find_if(look.rig.parts.begin(), look.rig.parts.end(),
                                  [&](const auto& candidate) { return candidate.name == part_name; });
   if (part == look.rig.parts.end()) return refuse_named(text::no_part, part_name);
@@ -210,7 +205,7 @@ Outcome Simulation::set_part(PlayerId player, std::string_view part_name, std::o
   }
   if (shape) part->shape = *shape;
   if (!look.is_sane()) return refuse(text::part_out_of_range);
-  info->second.look = std::move(look);
+  info->look = std::move(look);
   runtime.look_changed.push_back(player);
   return {};
 }
@@ -219,28 +214,28 @@ Outcome Simulation::set_pose(PlayerId player, std::string_view pose, float secon
   const bool builtin = std::ranges::find(vexa_core::character::builtin_pose_names, pose) !=
                        vexa_core::character::builtin_pose_names.end();
   if (!builtin && !(game && game->poses.contains(pose))) return refuse_named(text::no_pose, pose);
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
   if (seconds > 0.0F) {
-    info->second.pose = game::TimedPose{std::string(pose), tick, saturating_add(tick, ticks_of(seconds))};
+    info->pose = game::TimedPose{std::string(pose), tick, saturating_add(tick, ticks_of(seconds))};
   } else {
-    info->second.pose.reset();
+    info->pose.reset();
   }
   return {};
 }
 
 Outcome Simulation::set_face(PlayerId player, vexa_core::character::Face face) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  info->second.look.face = face;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  info->look.face = face;
   runtime.look_changed.push_back(player);
   return {};
 }
 
 Outcome Simulation::set_player_visibility(PlayerId player, vexa_core::world::Visibility visibility) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return no_player();
-  info->second.visibility = visibility;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return no_player();
+  info->visibility = visibility;
   return {};
 }
 
@@ -253,14 +248,14 @@ void Simulation::set_player_color(PlayerId player, vexa_core::Rgb colour) {
 }
 
 const CharacterLook* Simulation::player_look(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  return info == runtime.players.end() ? nullptr : &info->second.look;
+  auto* info = runtime.known_player(player);
+  return info == nullptr ? nullptr : &info->look;
 }
 
 std::optional<std::pair<std::string, std::uint64_t>> Simulation::player_pose(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !info->second.pose || tick >= info->second.pose->until) return std::nullopt;
-  return std::pair{info->second.pose->name, info->second.pose->since};
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !info->pose || tick >= info->pose->until) return std::nullopt;
+  return std::pair{info->pose->name, info->pose->since};
 }
 
 std::optional<vexa_core::character::JointPose> Simulation::pose_named(std::string_view name) const {

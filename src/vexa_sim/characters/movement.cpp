@@ -65,6 +65,7 @@ std::optional<Vec3> Simulation::player_position(PlayerId player) const {
 }
 
 void Simulation::teleport(PlayerId player, Vec3 position) {
+  if (!players.contains(player)) return;
   unseat_player(player);
   vexa_core::world::CharacterState state;
   state.position = position;
@@ -95,14 +96,14 @@ Vec3 Simulation::aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 d
 }
 
 vexa_physics::Traits Simulation::traits(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  return info == runtime.players.end() ? vexa_physics::Traits{} : info->second.traits;
+  auto* info = runtime.known_player(player);
+  return info == nullptr ? vexa_physics::Traits{} : info->traits;
 }
 
 void Simulation::set_traits(PlayerId player, const vexa_physics::Traits& traits) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return;
-  vexa_physics::Traits& kept = info->second.traits;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return;
+  vexa_physics::Traits& kept = info->traits;
   const float old_scale = kept.scale;
   // Scripts and snapshots may send NaN or infinity: such a multiplier counts
   // as 1, as the movers already treat it, so none is ever stored.
@@ -115,7 +116,7 @@ void Simulation::set_traits(PlayerId player, const vexa_physics::Traits& traits)
   if (kept.scale == old_scale) return;
   if (const auto slot = players.find(player); slot != players.end()) {
     if (const Character* character = world.entities.get<Character>(slot->second.character)) {
-      physics.set_body_collider(character->body, info->second.body, kept.scale);
+      physics.set_body_collider(character->body, info->body, kept.scale);
     }
   }
 }
@@ -128,22 +129,19 @@ void Simulation::allow(PlayerId player, PermissionChange swim, PermissionChange 
 }
 
 void Simulation::set_spawn(PlayerId player, std::optional<Vec3> spawn) {
-  if (const auto info = runtime.players.find(player); info != runtime.players.end()) info->second.spawn = spawn;
+  if (auto* info = runtime.known_player(player); info != nullptr) info->spawn = spawn;
 }
 
-const game::PlayerInfo* Simulation::player_info(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  return info == runtime.players.end() ? nullptr : &info->second;
-}
+const game::PlayerInfo* Simulation::player_info(PlayerId player) const { return runtime.known_player(player); }
 
 vexa_core::body::BodyParams Simulation::player_body(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  return info == runtime.players.end() ? vexa_core::body::BodyParams{} : info->second.body;
+  auto* info = runtime.known_player(player);
+  return info == nullptr ? vexa_core::body::BodyParams{} : info->body;
 }
 
 Vec3 Simulation::respawn_point(PlayerId player) const {
-  if (const auto info = runtime.players.find(player); info != runtime.players.end() && info->second.spawn) {
-    return *info->second.spawn;
+  if (auto* info = runtime.known_player(player); info != nullptr && info->spawn) {
+    return *info->spawn;
   }
   if (const game::Area* area = movement_area(player)) return area->spawn_point(player.value);
   return Vec3{};

@@ -36,8 +36,7 @@ void Simulation::seat_player(PlayerId player, std::size_t index, std::uint8_t se
   const auto* vehicle_spec = object.vehicle_spec();
   if (vehicle_spec == nullptr || !object.vehicle || seat >= object.vehicle->occupants.size()) return;
   object.vehicle->occupants[seat] = player;
-  const auto info = runtime.players.find(player);
-  game::PlayerInfo* data = info == runtime.players.end() ? nullptr : &info->second;
+  game::PlayerInfo* data = runtime.known_player(player);
   if (data != nullptr) data->seat = game::SeatRef{object.net_id, seat};
 
   const auto slot = players.find(player);
@@ -74,9 +73,9 @@ void Simulation::seat_player(PlayerId player, std::size_t index, std::uint8_t se
 }
 
 void Simulation::unseat_player(PlayerId player) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !info->second.seat) return;
-  game::PlayerInfo& data = info->second;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !info->seat) return;
+  game::PlayerInfo& data = *info;
   const game::SeatRef seat = *data.seat;
   const auto found = runtime.by_net_id.find(seat.vehicle);
   if (found == runtime.by_net_id.end()) return;
@@ -140,8 +139,8 @@ void Simulation::unseat_player(PlayerId player) {
 
 std::expected<std::uint8_t, game::Refusal> Simulation::enter(PlayerId player, NetId vehicle,
                                                              std::optional<std::uint8_t> seat) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return std::unexpected(game::Refusal::NoPlayer);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return std::unexpected(game::Refusal::NoPlayer);
   const auto index = runtime.live_by_net_id(vehicle);
   if (!index || !runtime.objects[*index].vehicle) return std::unexpected(game::Refusal::NoTarget);
   const game::RuntimeObject& object = runtime.objects[*index];
@@ -158,7 +157,7 @@ std::expected<std::uint8_t, game::Refusal> Simulation::enter(PlayerId player, Ne
     if (!free || *free > 0xFF) return std::unexpected(game::Refusal::NoFreeSeat);
     chosen = static_cast<std::uint8_t>(*free);
   }
-  if (info->second.scope != object.scope) return std::unexpected(game::Refusal::NoTarget);
+  if (info->scope != object.scope) return std::unexpected(game::Refusal::NoTarget);
 
   unseat_player(player);
   seat_player(player, *index, chosen);
@@ -167,9 +166,9 @@ std::expected<std::uint8_t, game::Refusal> Simulation::enter(PlayerId player, Ne
 }
 
 std::expected<void, game::Refusal> Simulation::leave_vehicle(PlayerId player) {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || !info->second.seat) return std::unexpected(game::Refusal::NoTarget);
-  const NetId vehicle = info->second.seat->vehicle;
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || !info->seat) return std::unexpected(game::Refusal::NoTarget);
+  const NetId vehicle = info->seat->vehicle;
   const auto found = runtime.by_net_id.find(vehicle);
   std::string name = found == runtime.by_net_id.end() ? std::string() : runtime.objects[found->second].name;
   unseat_player(player);
@@ -178,8 +177,8 @@ std::expected<void, game::Refusal> Simulation::leave_vehicle(PlayerId player) {
 }
 
 std::optional<game::SeatRef> Simulation::vehicle_of(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  return info == runtime.players.end() ? std::nullopt : info->second.seat;
+  auto* info = runtime.known_player(player);
+  return info == nullptr ? std::nullopt : info->seat;
 }
 
 std::optional<PlayerId> Simulation::driver_of(NetId vehicle) const {

@@ -13,7 +13,7 @@
 
 #include "vexa_script/host/host_api.hpp"
 #include "vexa_script/host/value.hpp"
-#include "vexa_sim/client_scripts/client_event.hpp"
+#include "vexa_sim/scripting/client_event.hpp"
 #include "vexa_sim/client_scripts/client_view.hpp"
 
 namespace vexa_sim::client_scripts {

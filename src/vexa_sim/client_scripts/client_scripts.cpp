@@ -1,14 +1,16 @@
 #include "vexa_sim/client_scripts/client_scripts.hpp"
 
 #include <algorithm>
-#include <stdexcept>
+#include <cassert>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/names.hpp"
 #include "vexa_core/world/round_phase.hpp"
 #include "vexa_sim/api/manifest.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
+#include "vexa_sim/scripting/view.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim::client_scripts {
@@ -18,10 +20,6 @@ using vexa_core::text::fill;
 namespace {
 
 constexpr std::string_view slot_order[] = {"top", "center", "bottom"};
-
-std::string phase_name(vexa_core::world::RoundPhase phase) {
-  return std::string(vexa_core::world::round_phase_names[static_cast<std::size_t>(phase)]);
-}
 
 Value event_value(const std::optional<Scalar>& value) { return value ? scripting::to_value(*value) : Value(); }
 
@@ -51,9 +49,10 @@ std::expected<std::optional<ClientScripts>, vexa_script::ScriptError> ClientScri
   return std::optional<ClientScripts>(std::move(scripts));
 }
 
+// The machine is made with a ClientApi in `create` and never given another.
 ClientApi& ClientScripts::api() {
   ClientApi* api = host_.api<ClientApi>();
-  if (api == nullptr) throw std::logic_error(std::string(messages::wrong_api));
+  assert(api != nullptr && "the client machine serves the ClientApi");
   return *api;
 }
 
@@ -78,7 +77,7 @@ void ClientScripts::refresh_view(const Simulation& simulation, const UpdateInput
   view.match_of.clear();
   for (const game::Area* area : runtime.areas()) {
     if (!area->match_id || !area->arena) continue;
-    scripting::MatchView match{*area->arena, phase_name(area->phase), {}};
+    scripting::MatchView match{*area->arena, std::string(vexa_core::name_of(area->phase)), {}};
     for (const ClientPlayer& player : input.players) {
       if (player.scope == area->scope) match.players.push_back(player.id);
     }
@@ -95,22 +94,18 @@ void ClientScripts::refresh_view(const Simulation& simulation, const UpdateInput
     view.launchers.insert_or_assign(launcher.name.substr(prefix.size()), launcher.tick);
   }
 
-  view.tick = tick;
-  view.time = static_cast<double>(tick) / 60.0;
+  scripting::RoundClock clock = scripting::round_clock(simulation, own);
+  view.tick = clock.tick;
+  view.time = clock.time;
+  view.time_left = clock.time_left;
+  view.phase = std::move(clock.phase);
+  view.round = clock.round;
   const game::Area* area = runtime.area(own);
   view.team_scores.clear();
   view.state.clear();
-  view.round = 0;
-  view.phase = "playing";
-  view.time_left.reset();
   if (area != nullptr) {
     for (const game::TeamState& team : area->teams) view.team_scores.insert_or_assign(team.name, team.score);
     view.state = area->state;
-    view.round = area->generation;
-    view.phase = phase_name(area->phase);
-    if (area->deadline) {
-      view.time_left = static_cast<double>(*area->deadline > tick ? *area->deadline - tick : 0) / 60.0;
-    }
   }
 
   view.objects.clear();

@@ -26,6 +26,5 @@ inline constexpr std::string_view too_many_buttons = "too many buttons, the limi
 inline constexpr std::string_view log_record = "[клиентский скрипт] {}";
 inline constexpr std::string_view script_failure = "клиентский скрипт игры: {}";
 inline constexpr std::string_view not_started = "клиентские скрипты игры не запущены: {}";
-inline constexpr std::string_view wrong_api = "хост создан с ClientApi";
 
 }  // namespace vexa_sim::client_scripts::messages

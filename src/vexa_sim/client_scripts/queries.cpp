@@ -11,6 +11,7 @@
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
@@ -229,7 +230,7 @@ Answer launch_in(ClientApi& api, Args arguments) {
   }
   if (!found->second) return Value();
   const std::uint64_t due = *found->second;
-  return number(due > api.view.tick ? static_cast<double>(due - api.view.tick) / 60.0 : 0.0);
+  return number(due > api.view.tick ? vexa_core::time::seconds_from_ticks(due - api.view.tick) : 0.0);
 }
 
 constexpr std::pair<std::string_view, ClientFunction> table[] = {

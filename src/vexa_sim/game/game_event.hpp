@@ -88,6 +88,13 @@ inline constexpr std::array<std::string_view, game_event_count> event_handler_na
 inline std::uint8_t event_tag(const GameEvent& event) { return static_cast<std::uint8_t>(event.index()); }
 inline std::string_view handler_name(const GameEvent& event) { return event_handler_names[event.index()]; }
 
+// The event as one line for logs and tests: the handler name ("announce" for
+// Announce), then every field in declaration order, players and counts as
+// numbers, objects as #id, texts as they are, a player list comma-joined
+// ("-" for nothing):
+// "on_match_start 1 поле 0,1".
+std::string describe(const GameEvent& event);
+
 struct ScopedEvent {
   vexa_core::world::Scope scope;
   GameEvent event;

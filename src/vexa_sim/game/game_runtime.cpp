@@ -39,6 +39,16 @@ std::vector<PlayerId> GameRuntime::players_in(vexa_core::world::Scope scope) con
   return result;
 }
 
+PlayerInfo* GameRuntime::known_player(PlayerId player) {
+  const auto found = players.find(player);
+  return found == players.end() ? nullptr : &found->second;
+}
+
+const PlayerInfo* GameRuntime::known_player(PlayerId player) const {
+  const auto found = players.find(player);
+  return found == players.end() ? nullptr : &found->second;
+}
+
 vexa_core::world::Scope GameRuntime::scope_of(PlayerId player) const {
   const auto found = players.find(player);
   return found == players.end() ? vexa_core::world::Scope::lobby() : found->second.scope;

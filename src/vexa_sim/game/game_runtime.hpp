@@ -61,6 +61,9 @@ struct GameRuntime {
   std::unordered_map<vexa_physics::Body, std::size_t> by_body;
   std::unordered_map<NetId, std::size_t> by_net_id;
   std::map<std::string, std::size_t, std::less<>> by_name;
+  // Every player the game knows: its game data, scope and score, whether or
+  // not this world simulates its character (Simulation::players holds only
+  // those it does). Look one up with known_player.
   std::map<PlayerId, PlayerInfo> players;
   std::map<NetId, vexa_core::Rgb> colours;
   std::set<std::pair<PlayerId, PlayerId>> player_touches;
@@ -81,6 +84,9 @@ struct GameRuntime {
   // The scope of entry n of areas().
   vexa_core::world::Scope area_scope(std::size_t n) const;
 
+  // A known player's game data; null for a player the game does not know.
+  PlayerInfo* known_player(PlayerId player);
+  const PlayerInfo* known_player(PlayerId player) const;
   // The players of a scope, ascending.
   std::vector<PlayerId> players_in(vexa_core::world::Scope scope) const;
   // The player's scope; the lobby for a player without game data.

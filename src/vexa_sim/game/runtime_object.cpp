@@ -44,8 +44,6 @@ float yaw_of(vexa_core::Quat q) {
   return std::atan2(2.0F * (q.x * q.z + q.w * q.y), 1.0F - 2.0F * (q.x * q.x + q.y * q.y));
 }
 
-vexa_core::Quat yaw_rotation(float yaw) { return {0.0F, std::sin(yaw * 0.5F), 0.0F, std::cos(yaw * 0.5F)}; }
-
 std::optional<Vec3> RuntimeObject::mover_offset(std::uint64_t tick) const {
   const Vec3 placed = placement.translation;
   if (motion) {

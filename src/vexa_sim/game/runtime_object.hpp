@@ -14,6 +14,7 @@
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/ecs/entity.hpp"
 #include "vexa_core/liquid/liquid_params.hpp"
+#include "vexa_core/math/yaw.hpp"
 #include "vexa_core/math/vec.hpp"
 #include "vexa_core/world/character_state.hpp"
 #include "vexa_core/world/held_item.hpp"
@@ -149,8 +150,7 @@ struct RuntimeObject {
 
 // The rotation about +Y of a placement: the yaw of its Y-X-Z Euler angles.
 float yaw_of(vexa_core::Quat rotation);
-// The rotation of `yaw` radians about +Y.
-vexa_core::Quat yaw_rotation(float yaw);
+using vexa_core::yaw_rotation;
 
 // The record of a freshly spawned object.
 RuntimeObject new_object(vexa_core::ecs::Entity entity, vexa_core::world::NetId id,

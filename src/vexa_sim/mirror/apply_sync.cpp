@@ -89,7 +89,7 @@ void Simulation::apply_sync(const GameSync& sync) {
     const auto arena = record.scope.arena_index();
     if (arena ? *arena >= runtime.arenas.size() : !runtime.lobby) continue;
     if (runtime.area(record.scope)->generation != record.generation) {
-      build_area(arena ? 1 : 0, arena.value_or(0), record.generation);
+      build_area(record.scope, record.generation);
     }
     copy_round(*runtime.area(record.scope), record);
   }

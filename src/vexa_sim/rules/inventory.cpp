@@ -59,9 +59,9 @@ std::expected<void, Refusal> Simulation::pick_up(PlayerId player, std::size_t ob
     return std::unexpected(Refusal::NoTarget);
   }
   if (item_object.distance(position, tick) > pickup_reach) return std::unexpected(Refusal::TooFar);
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
-  auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return std::unexpected(Refusal::NoPlayer);
+  auto& info = *found;
   if (by_use_key && too_soon(info, tick)) return std::unexpected(Refusal::TooSoon);
   auto slot = slot_of(info, item->kind);
   if (slot) {
@@ -92,13 +92,13 @@ std::expected<void, Refusal> Simulation::pick_up(PlayerId player, std::size_t ob
 }
 
 std::expected<void, Refusal> Simulation::use_item(PlayerId player, Vec3 target, float charge) {
-  const auto found = runtime.players.find(player);
-  if (found != runtime.players.end() && !found->second.body.hands) return std::unexpected(Refusal::NotUsable);
-  if (found == runtime.players.end() || !found->second.selected_slot ||
-      *found->second.selected_slot >= found->second.inventory.size()) {
+  auto* found = runtime.known_player(player);
+  if (found != nullptr && !found->body.hands) return std::unexpected(Refusal::NotUsable);
+  if (found == nullptr || !found->selected_slot ||
+      *found->selected_slot >= found->inventory.size()) {
     return std::unexpected(Refusal::NothingHeld);
   }
-  auto& info = found->second;
+  auto& info = *found;
   const std::string kind = info.inventory[*info.selected_slot].kind;
   if (const auto look = runtime.held_looks.find(kind); look != runtime.held_looks.end()) {
     if (!look->second.usable) return std::unexpected(Refusal::NotUsable);
@@ -122,9 +122,9 @@ std::expected<void, Refusal> Simulation::drop_item(PlayerId player, Vec3 directi
   const auto slot_found = players.find(player);
   const Character* character =
       slot_found == players.end() ? nullptr : world.entities.get<Character>(slot_found->second.character);
-  const auto found = runtime.players.find(player);
-  if (character == nullptr || found == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
-  auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (character == nullptr || found == nullptr) return std::unexpected(Refusal::NoPlayer);
+  auto& info = *found;
   if (!info.selected_slot || *info.selected_slot >= info.inventory.size()) {
     return std::unexpected(Refusal::NothingHeld);
   }
@@ -150,17 +150,17 @@ std::expected<void, Refusal> Simulation::drop_item(PlayerId player, Vec3 directi
 }
 
 std::expected<void, Refusal> Simulation::select_slot(PlayerId player, std::size_t slot) {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
-  auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return std::unexpected(Refusal::NoPlayer);
+  auto& info = *found;
   info.selected_slot = slot < info.inventory.size() ? std::optional(slot) : std::nullopt;
   return {};
 }
 
 std::expected<void, Refusal> Simulation::give_item(PlayerId player, std::string_view kind, std::uint32_t count) {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
-  auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return std::unexpected(Refusal::NoPlayer);
+  auto& info = *found;
   auto slot = slot_of(info, kind);
   if (slot) {
     info.inventory[*slot].count = add_saturating(info.inventory[*slot].count, count);
@@ -175,9 +175,9 @@ std::expected<void, Refusal> Simulation::give_item(PlayerId player, std::string_
 }
 
 bool Simulation::take_item(PlayerId player, std::string_view kind, std::uint32_t count) {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return false;
-  auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return false;
+  auto& info = *found;
   const auto slot = slot_of(info, kind);
   if (!slot || info.inventory[*slot].count < count) return false;
   info.inventory[*slot].count -= count;
@@ -230,15 +230,15 @@ std::expected<std::string, std::string> Simulation::place_item_named(std::string
 
 std::optional<std::pair<std::vector<game::InventorySlot>, std::optional<std::size_t>>> Simulation::inventory(
     PlayerId player) const {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return std::nullopt;
-  return std::pair{found->second.inventory, found->second.selected_slot};
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return std::nullopt;
+  return std::pair{found->inventory, found->selected_slot};
 }
 
 std::optional<HeldItem> Simulation::held_look(PlayerId player) const {
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end() || !found->second.selected_slot) return std::nullopt;
-  const auto& info = found->second;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr || !found->selected_slot) return std::nullopt;
+  const auto& info = *found;
   if (*info.selected_slot >= info.inventory.size()) return std::nullopt;
   const auto look = runtime.held_looks.find(info.inventory[*info.selected_slot].kind);
   if (look == runtime.held_looks.end()) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/rules/texts.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -17,11 +18,11 @@ namespace texts = rules::texts;
 using vexa_game::validate::LaunchStart;
 
 // A refused start or a full house tries again this many ticks later.
-constexpr std::uint64_t retry_ticks = 60;
+constexpr std::uint64_t retry_ticks = vexa_core::time::ticks_per_second;  // 1 s
 
 bool in_lobby(const game::GameRuntime& runtime, PlayerId player) {
-  const auto found = runtime.players.find(player);
-  return found == runtime.players.end() || found->second.scope.is_lobby();
+  auto* found = runtime.known_player(player);
+  return found == nullptr || found->scope.is_lobby();
 }
 
 }  // namespace
@@ -110,11 +111,8 @@ void Simulation::launch_from_zone(std::size_t index, std::uint64_t now) {
     if (!overflow.empty()) runtime.emit(Scope::lobby(), game::events::LaunchFull{zone_name, overflow});
   };
 
-  const bool own_world = game && [&] {
-    const auto arena = game->arenas.find(launcher.arena);
-    return arena != game->arenas.end() && arena->second.own_world;
-  }();
-  if (own_world) {
+  const MatchPlace place = match_place(launcher.arena, sent.size());
+  if (std::holds_alternative<match_places::OwnWorld>(place)) {
     announce_overflow();
     const std::uint32_t match = launch_own_world(launcher.arena, sent);
     game::LaunchState& launch = *zone().launch;
@@ -131,13 +129,13 @@ void Simulation::launch_from_zone(std::size_t index, std::uint64_t now) {
     return;
   }
 
-  const auto instance = free_instance(launcher.arena, sent.size());
-  if (!instance) {
+  const auto* copy = std::get_if<match_places::Copy>(&place);
+  if (copy == nullptr) {
     zone().launch->countdown_at = now + retry_ticks;
     runtime.emit(Scope::lobby(), game::events::Announce{std::string(texts::arenas_busy)});
     return;
   }
-  const auto started = start_match(*instance, sent);
+  const auto started = start_match(copy->instance, sent);
   game::LaunchState& launch = *zone().launch;
   if (!started) {
     vexa_core::log::logger("vexa_sim")

@@ -28,6 +28,15 @@ std::optional<std::uint32_t> Simulation::free_instance(std::string_view arena, s
   return std::nullopt;
 }
 
+MatchPlace Simulation::match_place(std::string_view arena, std::size_t players) const {
+  if (game) {
+    const auto found = game->arenas.find(arena);
+    if (found != game->arenas.end() && found->second.own_world) return match_places::OwnWorld{};
+  }
+  if (const auto instance = free_instance(arena, players)) return match_places::Copy{*instance};
+  return match_places::Nowhere{};
+}
+
 std::expected<std::uint32_t, std::string> Simulation::start_match(std::uint32_t instance,
                                                                   std::span<const PlayerId> players) {
   if (instance >= runtime.arenas.size()) {
@@ -49,7 +58,7 @@ std::expected<std::uint32_t, std::string> Simulation::start_match(std::uint32_t 
       return std::unexpected(fill(texts::too_many_players, {std::to_string(players.size()), std::to_string(capacity)}));
     }
     match = ++runtime.next_match;
-    build_area(1, instance, runtime.arenas[instance].generation + 1);
+    build_area(Scope::arena(instance), runtime.arenas[instance].generation + 1);
     game::Area& area = runtime.arenas[instance];
     area.match_id = match;
     // A closed arena may overlap the lobby: bystanders standing in it go back
@@ -108,9 +117,9 @@ Outcome Simulation::send_to_lobby(PlayerId player) {
   // An own world has no lobby to go back to: moving the player there would
   // strand them in a scope that does not exist and end the world's only match.
   if (!runtime.lobby) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
-  const auto found = runtime.players.find(player);
-  if (found != runtime.players.end() && !found->second.scope.is_lobby()) {
-    const Scope scope = found->second.scope;
+  auto* found = runtime.known_player(player);
+  if (found != nullptr && !found->scope.is_lobby()) {
+    const Scope scope = found->scope;
     const game::Area* area = runtime.area(scope);
     if (area == nullptr) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
     enter_scope(player, Scope::lobby(), area->carry);
@@ -123,9 +132,9 @@ Outcome Simulation::send_to_lobby(PlayerId player) {
 std::uint32_t Simulation::launch_own_world(std::string_view arena, std::span<const PlayerId> players) {
   const std::uint32_t match = ++runtime.next_match;
   for (const PlayerId player : players) {
-    if (const auto found = runtime.players.find(player); found != runtime.players.end()) {
-      found->second.match_index = match;
-      found->second.carried_text.reset();
+    if (auto* found = runtime.known_player(player); found != nullptr) {
+      found->match_index = match;
+      found->carried_text.reset();
     }
   }
   auto& launches = runtime.own_world_launches;

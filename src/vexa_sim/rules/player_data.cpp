@@ -35,9 +35,9 @@ Outcome Simulation::set_player_data(PlayerId player, std::string_view key,
   if (std::ranges::none_of(keys, [&](const auto& declared) { return declared.first == key; })) {
     return std::unexpected(vexa_core::text::fill(text::undeclared_key, {vexa_core::text::quoted_form(key)}));
   }
-  const auto found = runtime.players.find(player);
-  if (found == runtime.players.end()) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
-  auto& data = found->second.player_data;
+  auto* found = runtime.known_player(player);
+  if (found == nullptr) return std::unexpected(std::string(game::text_of(game::Refusal::NoPlayer)));
+  auto& data = found->player_data;
   if (!value) {
     data.erase(std::string(key));
     return {};
@@ -49,11 +49,11 @@ Outcome Simulation::set_player_data(PlayerId player, std::string_view key,
 }
 
 game::PlayerDataList Simulation::player_data_for(PlayerId viewer, PlayerId owner) const {
-  const auto viewer_info = runtime.players.find(viewer);
-  const auto owner_info = runtime.players.find(owner);
-  if (viewer_info == runtime.players.end() || owner_info == runtime.players.end()) return {};
-  return game::visible_player_data(runtime.player_data_keys, {viewer, viewer_info->second.team},
-                                   {owner, owner_info->second.team}, owner_info->second.player_data);
+  auto* viewer_info = runtime.known_player(viewer);
+  auto* owner_info = runtime.known_player(owner);
+  if (viewer_info == nullptr || owner_info == nullptr) return {};
+  return game::visible_player_data(runtime.player_data_keys, {viewer, viewer_info->team},
+                                   {owner, owner_info->team}, owner_info->player_data);
 }
 
 }  // namespace vexa_sim

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/rules/texts.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -35,14 +36,7 @@ bool score_reached(const game::GameRuntime& runtime, const game::Area& area, std
   return false;
 }
 
-// Seconds to ticks: nearest, halves away from zero, saturating at both ends.
-std::uint64_t round_ticks(float seconds) {
-  const double ticks = std::round(static_cast<double>(seconds) * 60.0);
-  if (!(ticks > 0.0)) return 0;  // negative and NaN
-  // 2^64 is the first double beyond the largest count.
-  if (ticks >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(ticks);
-}
+std::uint64_t round_ticks(float seconds) { return vexa_core::time::long_ticks_from_seconds(seconds); }
 
 }  // namespace
 
@@ -86,7 +80,7 @@ void Simulation::advance_rounds(std::uint64_t now) {
         if (!due) break;
         // The pause is over: an arena's match ends, the lobby starts afresh.
         if (scope.is_lobby()) {
-          build_area(0, 0, area->generation + 1);
+          build_area(Scope::lobby(), area->generation + 1);
         } else {
           finish_match(scope, text::reason_round);
         }
@@ -118,7 +112,7 @@ Outcome Simulation::end_round_in(Scope scope, std::string_view reason) {
 void Simulation::restart_in(Scope scope) {
   const game::Area* area = runtime.area(scope);
   if (area == nullptr) return;
-  build_area(scope.is_lobby() ? 0 : 1, scope.arena_index().value_or(0), area->generation + 1);
+  build_area(scope, area->generation + 1);
 }
 
 std::uint32_t Simulation::round_in(Scope scope) const {
@@ -129,6 +123,11 @@ std::uint32_t Simulation::round_in(Scope scope) const {
 vexa_core::world::RoundPhase Simulation::round_phase_in(Scope scope) const {
   const game::Area* area = runtime.area(scope);
   return area == nullptr ? RoundPhase::Playing : area->phase;
+}
+
+std::optional<std::uint64_t> Simulation::round_deadline(Scope scope) const {
+  const game::Area* area = runtime.area(scope);
+  return area == nullptr ? std::nullopt : area->deadline;
 }
 
 }  // namespace vexa_sim

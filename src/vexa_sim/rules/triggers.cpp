@@ -120,11 +120,11 @@ void Simulation::resolve_triggers(std::uint64_t now) {
         const PlayerId collector = inside.front();
         const std::int32_t points = collectible->score;
         const bool to_team = collectible->score_to == ScoreTarget::team;
-        if (const auto info = runtime.players.find(collector); info != runtime.players.end()) {
-          info->second.score = wrapping_add(info->second.score, points);
-          game::Area* area = runtime.area(info->second.scope);
-          if (to_team && info->second.team && area != nullptr && *info->second.team < area->teams.size()) {
-            auto& team_score = area->teams[*info->second.team].score;
+        if (auto* info = runtime.known_player(collector); info != nullptr) {
+          info->score = wrapping_add(info->score, points);
+          game::Area* area = runtime.area(info->scope);
+          if (to_team && info->team && area != nullptr && *info->team < area->teams.size()) {
+            auto& team_score = area->teams[*info->team].score;
             team_score = wrapping_add(team_score, points);
           }
         }

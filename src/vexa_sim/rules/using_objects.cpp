@@ -80,17 +80,17 @@ std::expected<void, Refusal> Simulation::use_object(PlayerId player, NetId id) {
   if (const auto* item = object.item(); item != nullptr && item->pickup == Pickup::use) {
     return pick_up(player, *index, position, true);
   }
-  const auto info = runtime.players.find(player);
+  auto* info = runtime.known_player(player);
   // The pause between uses; a player without game data cannot use anything.
   const auto paused = [&]() -> std::expected<void, Refusal> {
-    if (info == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
-    const auto& used_at = info->second.item_used_at;
+    if (info == nullptr) return std::unexpected(Refusal::NoPlayer);
+    const auto& used_at = info->item_used_at;
     if (used_at && tick < *used_at + use_pause_ticks) return std::unexpected(Refusal::TooSoon);
     return {};
   };
 
   if (object.vehicle) {
-    if (info != runtime.players.end() && info->second.seat && info->second.seat->vehicle == object.net_id) {
+    if (info != nullptr && info->seat && info->seat->vehicle == object.net_id) {
       return leave_vehicle(player);
     }
     if (object.distance(position, tick) > vehicle_reach) return std::unexpected(Refusal::TooFar);
@@ -98,7 +98,7 @@ std::expected<void, Refusal> Simulation::use_object(PlayerId player, NetId id) {
     const auto entered = enter(player, id, std::nullopt);
     if (!entered) return std::unexpected(entered.error());
     // Only a seat taken starts the pause: a refused request changes nothing.
-    info->second.item_used_at = tick;
+    info->item_used_at = tick;
     return {};
   }
 
@@ -106,7 +106,7 @@ std::expected<void, Refusal> Simulation::use_object(PlayerId player, NetId id) {
   if (button == nullptr) return std::unexpected(Refusal::NoTarget);
   if (object.distance(position, tick) > button->radius + button_slack) return std::unexpected(Refusal::TooFar);
   if (auto pause = paused(); !pause) return pause;
-  info->second.item_used_at = tick;
+  info->item_used_at = tick;
   press_button(*index, player, tick);
   return {};
 }
@@ -168,15 +168,15 @@ std::expected<void, Refusal> Simulation::player_action(PlayerId player, std::str
   for (std::size_t n = 0; n < arguments.size(); ++n) {
     if (!fits_declaration(arguments[n], action->args[n])) return std::unexpected(Refusal::BadArguments);
   }
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end()) return std::unexpected(Refusal::NoPlayer);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr) return std::unexpected(Refusal::NoPlayer);
   const auto action_index = static_cast<std::size_t>(action - runtime.actions.begin());
-  auto& used_at = info->second.action_used_at;
+  auto& used_at = info->action_used_at;
   if (const auto last = used_at.find(action_index); last != used_at.end() && tick < last->second + action->interval) {
     return std::unexpected(Refusal::TooSoon);
   }
   used_at[action_index] = tick;
-  runtime.emit(info->second.scope, game::events::Action{player, action->name, std::move(arguments)});
+  runtime.emit(info->scope, game::events::Action{player, action->name, std::move(arguments)});
   return {};
 }
 

@@ -63,7 +63,6 @@ void ScriptRunner::call(Simulation& simulation, const CallTarget& target, std::s
   applying_.clear();
   applying_.swap(game_api.commands);
   apply(simulation, scope, owner, applying_, announcements);
-  applying_.clear();
 }
 
 void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
@@ -106,7 +105,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             announcements.emplace_back(scope,
                                        std::string(vexa_core::text::first_characters(c.text, announcement_characters)));
           } else if constexpr (std::is_same_v<C, cm::Private>) {
-            privates.push_back(std::move(c.output));
+            privates.push_back(c.output);
           } else if constexpr (std::is_same_v<C, cm::SetColor>) {
             const std::string name = full(c.object);
             report("set_color", foreign(name) ? missing(name) : simulation.set_color(name, c.colour));
@@ -130,12 +129,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             }
             report("set_team", simulation.set_team(c.player, number));
           } else if constexpr (std::is_same_v<C, cm::Teleport>) {
-            if (simulation.players.contains(c.player)) {
-              simulation.unseat_player(c.player);
-              vexa_core::world::CharacterState state;
-              state.position = c.position;
-              simulation.set_player_state(c.player, state);
-            }
+            simulation.teleport(c.player, c.position);
           } else if constexpr (std::is_same_v<C, cm::SetBody>) {
             report("set_body", simulation.set_body_named(c.player, c.body));
           } else if constexpr (std::is_same_v<C, cm::Remove>) {
@@ -160,7 +154,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             const std::string name = full(c.object);
             report_call("set_solid", name, foreign(name) ? missing(name) : simulation.set_solid(name, c.solid));
           } else if constexpr (std::is_same_v<C, cm::SetState>) {
-            report_call("set_state", c.key, simulation.set_state_in(scope, c.key, std::move(c.value)));
+            report_call("set_state", c.key, simulation.set_state_in(scope, c.key, c.value));
           } else if constexpr (std::is_same_v<C, cm::Spawn>) {
             const auto spawned = simulation.spawn_from_template_at(c.template_name, c.position,
                                                                    vexa_core::Quat{0, 0, 0, 1}, full(c.name), scope);
@@ -200,17 +194,20 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             simulation.set_traits(c.player, traits);
           } else if constexpr (std::is_same_v<C, cm::Allow>) {
             vexa_physics::Traits traits = simulation.traits(c.player);
-            (c.what == "swim" ? traits.swim : traits.dive) = c.allowed;
+            (c.what == cm::Ability::Swim ? traits.swim : traits.dive) = c.allowed;
             simulation.set_traits(c.player, traits);
           } else if constexpr (std::is_same_v<C, cm::SetLook>) {
             report("set_look", simulation.set_look_variant(c.player, c.variant));
           } else if constexpr (std::is_same_v<C, cm::SetBreath>) {
             simulation.set_breath(c.player, c.seconds);
           } else if constexpr (std::is_same_v<C, cm::Health>) {
-            const Outcome outcome = c.kind == "heal"     ? simulation.heal(c.player, c.amount, c.cause)
-                                    : c.kind == "damage" ? simulation.damage(c.player, c.amount, c.cause)
-                                                         : simulation.set_health(c.player, c.amount, c.cause);
-            report(c.kind, outcome);
+            Outcome outcome;
+            switch (c.kind) {
+              case cm::HealthChange::Damage: outcome = simulation.damage(c.player, c.amount, c.cause); break;
+              case cm::HealthChange::Heal: outcome = simulation.heal(c.player, c.amount, c.cause); break;
+              case cm::HealthChange::Set: outcome = simulation.set_health(c.player, c.amount, c.cause); break;
+            }
+            report(cm::function_of(c.kind), outcome);
           } else if constexpr (std::is_same_v<C, cm::SetScale>) {
             report("set_scale", simulation.set_scale(c.player, c.scale));
           } else if constexpr (std::is_same_v<C, cm::SetFace>) {
@@ -226,7 +223,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
           } else if constexpr (std::is_same_v<C, cm::SetPart>) {
             report("set_part", simulation.set_part(c.player, c.part, c.size, c.colour, c.shape));
           } else if constexpr (std::is_same_v<C, cm::SetPlayerData>) {
-            report_call("set_player_data", c.key, simulation.set_player_data(c.player, c.key, std::move(c.value)));
+            report_call("set_player_data", c.key, simulation.set_player_data(c.player, c.key, c.value));
           } else if constexpr (std::is_same_v<C, cm::Launch>) {
             const auto launched =
                 simulation.launch(c.template_name, c.start, c.direction, c.speed, full(c.name), c.owner, scope);
@@ -254,15 +251,11 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             } else if (const std::string zone = full(*c.zone); !foreign(zone)) {
               players = simulation.players_in_zone(zone);
             }
-            bool own_world = false;
-            if (simulation.game) {
-              const auto arena = simulation.game->arenas.find(c.arena);
-              own_world = arena != simulation.game->arenas.end() && arena->second.own_world;
-            }
-            if (own_world) {
+            const MatchPlace place = simulation.match_place(c.arena, players.size());
+            if (std::holds_alternative<match_places::OwnWorld>(place)) {
               (void)simulation.launch_own_world(c.arena, players);
-            } else if (const auto instance = simulation.free_instance(c.arena, players.size())) {
-              if (const auto started = simulation.start_match(*instance, players); !started) {
+            } else if (const auto* copy = std::get_if<match_places::Copy>(&place)) {
+              if (const auto started = simulation.start_match(copy->instance, players); !started) {
                 report_call("start_match", c.arena, std::unexpected(started.error()));
               }
             } else {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
@@ -218,7 +219,7 @@ constexpr std::pair<std::string_view, ApiFunction> table[] = {
 
 }  // namespace
 
-std::uint64_t ticks_of(double seconds) { return static_cast<std::uint64_t>(std::llround(seconds * 60)); }
+std::uint64_t ticks_of(double seconds) { return vexa_core::time::long_ticks_from_seconds(seconds); }
 
 bool within_position_limit(Vec3 position) {
   constexpr float limit = 10000;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "vexa_core/character/names.hpp"
@@ -17,8 +18,8 @@
 #include "vexa_core/world/scalar.hpp"
 #include "vexa_core/world/scope.hpp"
 #include "vexa_core/world/visibility.hpp"
-#include "vexa_sim/characters/character_options.hpp"
-#include "vexa_sim/client_scripts/client_event.hpp"
+#include "vexa_sim/character_options.hpp"
+#include "vexa_sim/scripting/client_event.hpp"
 
 namespace vexa_sim::scripting {
 
@@ -63,9 +64,17 @@ struct SetMovement {
 };
 struct SetLook { PlayerId player; std::string variant; };
 struct SetBody { PlayerId player; std::string body; };
-struct Allow { PlayerId player; std::string what; std::optional<bool> allowed; };
+// What `allow` turns on or off.
+enum class Ability : std::uint8_t { Swim, Dive };
+struct Allow { PlayerId player; Ability what = Ability::Swim; std::optional<bool> allowed; };
 struct SetBreath { PlayerId player; std::optional<float> seconds; };
-struct Health { std::string kind; PlayerId player; float amount = 0; std::string cause; };
+// The three health changes, each named after the script function that asks for it.
+enum class HealthChange : std::uint8_t { Damage, Heal, Set };
+inline constexpr std::array<std::string_view, 3> health_change_functions{"damage", "heal", "set_health"};
+inline std::string_view function_of(HealthChange change) {
+  return health_change_functions[static_cast<std::size_t>(change)];
+}
+struct Health { HealthChange kind = HealthChange::Set; PlayerId player; float amount = 0; std::string cause; };
 struct SetScale { PlayerId player; float scale = 1; };
 struct SetFace { PlayerId player; vexa_core::character::Face face{}; };
 struct SetPlayerVisibility { PlayerId player; vexa_core::world::Visibility visibility{}; };

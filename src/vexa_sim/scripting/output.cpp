@@ -129,13 +129,13 @@ Answer set_team(GameApi& api, Args arguments) {
   return Value();
 }
 
-enum class HealthKind { Damage, Heal, Set };
+using commands::HealthChange;
 
-Answer change_health(GameApi& api, Args arguments, HealthKind kind, std::string_view name) {
+Answer change_health(GameApi& api, Args arguments, HealthChange kind) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   VEXA_TRY(amount, read_number(arguments, 1));
   if (!std::isfinite(amount) || amount < 0 || amount > 100000) return fail(messages::health_amount);
-  std::string cause(name);
+  std::string cause(commands::function_of(kind));
   if (!absent(arguments, 2)) {
     VEXA_TRY(given, read_string(arguments, 2));
     cause = std::move(given);
@@ -145,33 +145,32 @@ Answer change_health(GameApi& api, Args arguments, HealthKind kind, std::string_
   // view keeps answering nil there; with health it clamps as the game will.
   if (api.view.max_health) {
     float& health = api.view.health_of()[player];
-    const float changed = kind == HealthKind::Damage ? health - value
-                          : kind == HealthKind::Heal ? health + value
-                                                     : value;
+    const float changed = kind == HealthChange::Damage ? health - value
+                          : kind == HealthChange::Heal ? health + value
+                                                       : value;
     health = std::clamp(changed, 0.0F, *api.view.max_health);
   }
-  api.commands.push_back(commands::Health{std::string(name), player, value, std::move(cause)});
+  api.commands.push_back(commands::Health{kind, player, value, std::move(cause)});
   return Value();
 }
 
-Answer damage(GameApi& api, Args arguments) { return change_health(api, arguments, HealthKind::Damage, "damage"); }
-Answer heal(GameApi& api, Args arguments) { return change_health(api, arguments, HealthKind::Heal, "heal"); }
-Answer set_health(GameApi& api, Args arguments) {
-  return change_health(api, arguments, HealthKind::Set, "set_health");
-}
+Answer damage(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Damage); }
+Answer heal(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Heal); }
+Answer set_health(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Set); }
 
 Answer allow(GameApi& api, Args arguments) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   auto what = read_string(arguments, 1);
   if (!what) return std::unexpected(std::move(what.error()));
   if (*what != "swim" && *what != "dive") return fail(messages::allow_what);
+  const commands::Ability ability = *what == "swim" ? commands::Ability::Swim : commands::Ability::Dive;
   std::optional<bool> allowed;
   if (!absent(arguments, 2)) {
     const bool* flag = arguments[2].boolean();
     if (flag == nullptr) return fail(messages::allowed);
     allowed = *flag;
   }
-  api.commands.push_back(commands::Allow{player, std::move(*what), allowed});
+  api.commands.push_back(commands::Allow{player, ability, allowed});
   return Value();
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -38,7 +39,7 @@ Value ids(const std::vector<PlayerId>& players) {
   return Value(std::move(list));
 }
 
-// Reads a player argument, failing the call on its message.
+// Queues the first argument's text as a log record; it reads no state and never fails.
 Answer log(GameApi& api, Args arguments) {
   api.commands.push_back(commands::Log{log_text(arguments.empty() ? nullptr : &arguments[0])});
   return Value();
@@ -208,7 +209,7 @@ Answer launch_in(GameApi& api, Args arguments) {
   if (found == launchers.end()) return std::unexpected(fill(messages::no_launcher, {quoted_form(zone)}));
   if (!found->second.tick) return Value();
   const std::uint64_t due = *found->second.tick;
-  return number(due > api.view.tick ? static_cast<double>(due - api.view.tick) / 60.0 : 0.0);
+  return number(due > api.view.tick ? vexa_core::time::seconds_from_ticks(due - api.view.tick) : 0.0);
 }
 
 Answer players_in(GameApi& api, Args arguments) {

@@ -90,13 +90,15 @@ class ScriptRunner {
              Announcements& announcements);
 
   GameApi& api() { return *host_.api<GameApi>(); }
+  // What the last call queued, in queue order, kept until the next call.
+  const std::vector<Command>& last_queued() const { return applying_; }
 
  private:
   explicit ScriptRunner(vexa_script::ScriptHost host) : host_(std::move(host)) {}
   void unload(Loaded& loaded);
 
   vexa_script::ScriptHost host_;
-  std::vector<Command> applying_;  // reused between calls
+  std::vector<Command> applying_;  // the last call's commands; the buffer is reused
 };
 
 // The limits of the server script machine.

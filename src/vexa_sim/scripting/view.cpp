@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vexa_core/names.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_core/world/round_phase.hpp"
 #include "vexa_physics/physics_world.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -10,10 +12,6 @@
 namespace vexa_sim::scripting {
 
 namespace {
-
-std::string phase_name(vexa_core::world::RoundPhase phase) {
-  return std::string(vexa_core::world::round_phase_names[static_cast<std::size_t>(phase)]);
-}
 
 std::optional<std::string> team_name(const game::Area* area, std::optional<std::size_t> team) {
   if (area == nullptr || !team || *team >= area->teams.size()) return std::nullopt;
@@ -30,19 +28,30 @@ InventoryView inventory_of(const game::PlayerInfo& info) {
 
 }  // namespace
 
-void fill_view_header(View& view, const Simulation& simulation, Scope scope) {
+RoundClock round_clock(const Simulation& simulation, Scope scope) {
+  RoundClock clock;
+  clock.tick = simulation.tick;
+  clock.time = vexa_core::time::seconds_from_ticks(simulation.tick);
   const game::Area* area = simulation.runtime.area(scope);
+  if (area == nullptr) return clock;
+  if (area->deadline) {
+    const std::uint64_t left = *area->deadline > simulation.tick ? *area->deadline - simulation.tick : 0;
+    clock.time_left = vexa_core::time::seconds_from_ticks(left);
+  }
+  clock.phase = std::string(vexa_core::name_of(area->phase));
+  clock.round = area->generation;
+  return clock;
+}
+
+void fill_view_header(View& view, const Simulation& simulation, Scope scope) {
   view.scope = scope;
   view.prefix = instance_prefix(simulation, scope);
-  view.tick = simulation.tick;
-  view.time = static_cast<double>(simulation.tick) / 60.0;
-  view.time_left.reset();
-  if (area != nullptr && area->deadline) {
-    const std::uint64_t left = *area->deadline > simulation.tick ? *area->deadline - simulation.tick : 0;
-    view.time_left = static_cast<double>(left) / 60.0;
-  }
-  view.phase = area != nullptr ? phase_name(area->phase) : "playing";
-  view.round = area != nullptr ? area->generation : 0;
+  RoundClock clock = round_clock(simulation, scope);
+  view.tick = clock.tick;
+  view.time = clock.time;
+  view.time_left = clock.time_left;
+  view.phase = std::move(clock.phase);
+  view.round = clock.round;
   view.landscape = simulation.landscape;
   view.rng = simulation.runtime.rng;
   view.gravity = -vexa_physics::PhysicsWorld::kGravity.y;
@@ -83,7 +92,7 @@ void View::load(unsigned group) {
         if (!arena.match_id) continue;
         MatchView& match = matches_[*arena.match_id];
         match.arena = arena.arena.value_or("");
-        match.phase = phase_name(arena.phase);
+        match.phase = std::string(vexa_core::name_of(arena.phase));
         match.players = simulation.players_in(arena.scope);
       }
       for (const auto& [id, info] : runtime.players) {

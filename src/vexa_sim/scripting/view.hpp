@@ -157,6 +157,17 @@ class View {
   std::map<std::string, PlayerId> driver_of_;
 };
 
+// The round as the scripts of both sides read it for one scope: the tick, the
+// game time, the time left before the deadline, the phase and the round number.
+struct RoundClock {
+  std::uint64_t tick = 0;
+  double time = 0;
+  std::optional<double> time_left;
+  std::string phase = "playing";  // outside any area
+  std::uint32_t round = 0;
+};
+RoundClock round_clock(const Simulation& simulation, Scope scope);
+
 // The cheap part of the view of one call: everything but the lazy maps.
 void fill_view_header(View& view, const Simulation& simulation, Scope scope);
 

@@ -32,17 +32,16 @@ vexa_core::Vec2 without_component(vexa_core::Vec2 velocity, float direction_x, f
 }  // namespace
 
 const game::Area* Simulation::movement_area(PlayerId player) const {
-  const auto info = runtime.players.find(player);
-  if (info == runtime.players.end() || info->second.scope.is_lobby()) return runtime.lobby ? &*runtime.lobby : nullptr;
-  return runtime.area(info->second.scope);
+  auto* info = runtime.known_player(player);
+  if (info == nullptr || info->scope.is_lobby()) return runtime.lobby ? &*runtime.lobby : nullptr;
+  return runtime.area(info->scope);
 }
 
 void Simulation::move_player_between(PlayerId player, const vexa_core::world::PlayerInput& input,
                                      std::uint64_t from_tick, std::uint64_t to_tick) {
   const auto slot = players.find(player);
   if (slot == players.end()) return;
-  const auto info_entry = runtime.players.find(player);
-  const game::PlayerInfo* info = info_entry == runtime.players.end() ? nullptr : &info_entry->second;
+  const game::PlayerInfo* info = runtime.known_player(player);
   // Passengers are placed by the vehicles stage.
   if (info != nullptr && info->seat && !info->driving) return;
   Character* character = world.entities.get<Character>(slot->second.character);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -11,11 +12,11 @@ namespace {
 using vexa_core::liquid::Harm;
 
 // Breath drains one second per second fully under, and refills twice as fast.
-constexpr float breath_drain = 1.0F / 60.0F;
+constexpr float breath_drain = vexa_core::time::tick_seconds;
 constexpr float breath_refill = 1.0F / 30.0F;
 constexpr float fully_under = 0.95F;
 // Drowning and liquid harm strike at most once a second.
-constexpr std::uint64_t harm_interval = 60;
+constexpr std::uint64_t harm_interval = vexa_core::time::ticks_per_second;
 
 float refilled(float breath, std::optional<float> cap) {
   if (!cap) return breath + breath_refill;
@@ -60,8 +61,7 @@ void Simulation::run_liquids(std::uint64_t now) {
   for (const auto& [id, slot] : players) {
     const Character* character = world.entities.get<Character>(slot.character);
     if (character == nullptr) continue;
-    const auto info = runtime.players.find(id);
-    game::PlayerInfo* data = info == runtime.players.end() ? nullptr : &info->second;
+    game::PlayerInfo* data = runtime.known_player(id);
     const vexa_core::body::BodyParams body = data != nullptr ? data->body : vexa_core::body::BodyParams{};
     const float scale = data != nullptr ? finite_traits(data->traits).scale : 1.0F;
     LiquidTrack track;

@@ -90,7 +90,7 @@ void Simulation::run_over(const game::RuntimeObject& object) {
                                          object.placement.scale};
   const Vec3 push{vehicle.velocity.x, 0.0F, vehicle.velocity.y};
   for (const auto& [id, slot] : players) {
-    if (const auto info = runtime.players.find(id); info != runtime.players.end() && info->second.seat) continue;
+    if (auto* info = runtime.known_player(id); info != nullptr && info->seat) continue;
     const Character* character = world.entities.get<Character>(slot.character);
     if (character == nullptr || !game::RuntimeObject::box_touches_character(pose, character->state.position)) continue;
     CharacterState state = character->state;

@@ -73,8 +73,8 @@ TEST_F(Applied, SeatsSpawnsAndMovementTraits) {
   EXPECT_FALSE(simulation->vehicle_of(one));
 
   EXPECT_TRUE(apply({commands::SetSpawn{one, Vec3{5, 1, 5}}, commands::SetMovement{one, 2.0F, {}, {}},
-                     commands::SetMovement{one, {}, {}, true}, commands::Allow{one, "swim", true},
-                     commands::Allow{one, "dive", false}, commands::SetBreath{one, 4.0F},
+                     commands::SetMovement{one, {}, {}, true}, commands::Allow{one, commands::Ability::Swim, true},
+                     commands::Allow{one, commands::Ability::Dive, false}, commands::SetBreath{one, 4.0F},
                      // A player without a record is skipped quietly.
                      commands::SetMovement{PlayerId{9}, 3.0F, {}, {}}, commands::SetBreath{PlayerId{9}, 1.0F}})
                   .empty());
@@ -85,7 +85,7 @@ TEST_F(Applied, SeatsSpawnsAndMovementTraits) {
   EXPECT_EQ(info(one).traits.swim, true);
   EXPECT_EQ(info(one).traits.dive, false);
   EXPECT_EQ(info(one).breath_limit, 4.0F);
-  EXPECT_TRUE(apply({commands::Allow{one, "swim", std::nullopt}, commands::SetSpawn{one, std::nullopt}}).empty());
+  EXPECT_TRUE(apply({commands::Allow{one, commands::Ability::Swim, std::nullopt}, commands::SetSpawn{one, std::nullopt}}).empty());
   EXPECT_EQ(info(one).traits.swim, std::nullopt);
   EXPECT_EQ(info(one).spawn, std::nullopt);
 }

@@ -260,7 +260,7 @@ TEST_F(Api, HealthInTheViewStaysNilWithoutHealthAndIsClampedWithIt) {
   EXPECT_EQ(*call("health_of", {1.0}), Value(0.0));
   ASSERT_TRUE(call("set_health", {1.0, 40.0, "яд"}));
   EXPECT_EQ(*call("health_of", {1.0}), Value(40.0));
-  EXPECT_EQ(std::get<commands::Health>(api.commands.back()).kind, "set_health");
+  EXPECT_EQ(std::get<commands::Health>(api.commands.back()).kind, commands::HealthChange::Set);
 }
 
 TEST_F(Api, GiveAndTakeCorrectTheInventory) {

@@ -54,7 +54,7 @@ TEST_F(Runner, OnStartRunsOncePerGenerationWithoutReloading) {
   )");
   EXPECT_EQ(run(), (std::vector<std::string>{"start 1 round 1"}));
   EXPECT_TRUE(run().empty());
-  simulation->build_area(0, 0, 2);
+  simulation->build_area(Scope::lobby(), 2);
   EXPECT_EQ(run(), (std::vector<std::string>{"start 2 round 2"}));
   EXPECT_EQ(runner->scripts.size(), 2U);
   EXPECT_FALSE(runner->scripts[1]);
@@ -203,7 +203,7 @@ TEST_F(Runner, CommandsAfterRestartLandInTheRebuiltArea) {
 TEST_F(Runner, DoorsAndNamesResolveOnlyInTheCallingArea) {
   start("");
   run();
-  simulation->build_area(1, 0, 1);  // the arena copy, with no match
+  simulation->build_area(Scope::arena(0), 1);  // the arena copy, with no match
   ASSERT_TRUE(simulation->runtime.live_by_name("поле#0/стена") ||
               simulation->net_id_of("поле#0/стена"));
   apply({commands::Door{"нет", false}, commands::Remove{"дверь"}, commands::Door{"дверь", true},
@@ -229,6 +229,25 @@ TEST_F(Runner, AnnouncementsAreCutTo200Characters) {
   ASSERT_EQ(shown.size(), 2U);
   EXPECT_EQ(shown[0], std::string(200, 'a'));
   EXPECT_EQ(shown[1], cyrillic);
+}
+
+TEST_F(Runner, TheLastCallsQueuedCommandsStayReadableInQueueOrder) {
+  start(R"(
+    function on_start() log("один"); announce("два"); set_state("ключ", 3) end
+    function on_round_end() end
+  )");
+  run();
+  const std::vector<Command>& queued = runner->last_queued();
+  ASSERT_EQ(queued.size(), 3U);
+  ASSERT_TRUE(std::holds_alternative<commands::Log>(queued[0]));
+  EXPECT_EQ(std::get<commands::Log>(queued[0]).text, "один");
+  ASSERT_TRUE(std::holds_alternative<commands::Announce>(queued[1]));
+  EXPECT_EQ(std::get<commands::Announce>(queued[1]).text, "два");
+  EXPECT_TRUE(std::holds_alternative<commands::SetState>(queued[2]));
+  EXPECT_EQ(simulation->runtime.lobby->state.at("ключ"), Scalar::number(3)) << "applied as well";
+  queue(ev::RoundEnd{"time"});
+  run();
+  EXPECT_TRUE(runner->last_queued().empty()) << "a call that queues nothing leaves nothing";
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #pragma once
 // What crosses between the client scripts and the client game view: the events
 // queued for the scripts' next update, and the effects the scripts ask for.
+// It lives beside the server's commands, which send effects to clients, so
+// that the script layer never reaches into the client scripts' folder; the
+// names stay in vexa_sim::client_scripts, where their users look for them.
 
 #include <optional>
 #include <string>
