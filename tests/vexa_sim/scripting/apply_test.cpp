@@ -138,16 +138,18 @@ TEST_F(Applied, LooksPosesAndParts) {
 }
 
 TEST_F(Applied, HealthChangesByKindAndRefusalsNameTheKind) {
-  EXPECT_TRUE(apply({commands::Health{"damage", one, 30, "стрела"}, commands::Health{"heal", one, 10, "зелье"},
-                     commands::Health{"set_health", two, 5, "скрипт"}})
+  EXPECT_TRUE(apply({commands::Health{commands::HealthChange::Damage, one, 30, "стрела"},
+                     commands::Health{commands::HealthChange::Heal, one, 10, "зелье"},
+                     commands::Health{commands::HealthChange::Set, two, 5, "скрипт"}})
                   .empty());
   EXPECT_EQ(info(one).health, 80.0F);
   EXPECT_EQ(info(two).health, 5.0F);
-  EXPECT_EQ(apply({commands::Health{"heal", PlayerId{9}, 1, "x"}}),
+  EXPECT_EQ(apply({commands::Health{commands::HealthChange::Heal, PlayerId{9}, 1, "x"}}),
             (std::vector<std::string>{"heal: такого игрока нет"}));
 
   start(false);
-  EXPECT_EQ(apply({commands::Health{"damage", one, 30, "стрела"}, commands::Health{"set_health", one, 3, "x"}}),
+  EXPECT_EQ(apply({commands::Health{commands::HealthChange::Damage, one, 30, "стрела"},
+                   commands::Health{commands::HealthChange::Set, one, 3, "x"}}),
             (std::vector<std::string>{"damage: у игры нет здоровья: задайте players.health",
                                       "set_health: у игры нет здоровья: задайте players.health"}));
 }
