@@ -13,7 +13,7 @@
 #include <glm/vec3.hpp>
 
 #include "vexa_render/frame/camera.hpp"
-#include "vexa_sim/client_scripts/client_event.hpp"
+#include "vexa_sim/scripting/client_event.hpp"
 
 namespace vexa_client::camera {
 

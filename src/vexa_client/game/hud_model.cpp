@@ -52,10 +52,7 @@ void build_hud(const HudSource& source, Hud& hud) {
   const vexa_sim::Simulation& simulation = source.simulation;
   const auto& runtime = simulation.runtime;
   const vexa_net::PlayerState* own_state = state_of(source.players, source.own_id);
-  const vexa_sim::game::PlayerInfo* own_info = nullptr;
-  if (source.own_id) {
-    if (const auto found = runtime.players.find(*source.own_id); found != runtime.players.end()) own_info = &found->second;
-  }
+  const vexa_sim::game::PlayerInfo* own_info = source.own_id ? runtime.known_player(*source.own_id) : nullptr;
 
   // 1. Own scope.
   Scope own_scope = Scope::lobby();

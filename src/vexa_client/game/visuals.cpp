@@ -173,8 +173,7 @@ struct WorldVisuals::OfflineWorld {
   const Rig& humanoid;
 
   const vexa_sim::game::PlayerInfo* info(PlayerId player) const {
-    const auto found = simulation.runtime.players.find(player);
-    return found == simulation.runtime.players.end() ? nullptr : &found->second;
+    return simulation.runtime.known_player(player);
   }
 
   const vexa_net::PlayerState* state_of(PlayerId player) const {
