@@ -72,20 +72,25 @@ bool within(const std::string& text, std::size_t characters) {
 
 ClientApi make_api() {
   ClientApi api;
-  View& view = api.view;
-  view.actions = {{"buy", {vexa_game::file::ArgType::number, vexa_game::file::ArgType::string}}, {"cheer", {}}};
-  view.me = PlayerId{1};
-  view.players[PlayerId{1}] = ClientPlayer{PlayerId{1}, "Аня", Scope::lobby(), "красные", 3,
-                                           {{"k", Scalar::number(1)}}, {{"лук", 1}}, 0};
-  view.names = {{PlayerId{1}, "Аня"}, {PlayerId{2}, "Боря"}};
-  view.matches[1] = vexa_sim::scripting::MatchView{"поле", "playing", {PlayerId{1}}};
-  view.match_of[PlayerId{1}] = 1;
-  view.launchers = {{"a", 30}, {"b", std::nullopt}};
+  View& client = api.view;
+  vexa_sim::scripting::View& view = client.shared;
+  client.actions = {{"buy", {vexa_game::file::ArgType::number, vexa_game::file::ArgType::string}}, {"cheer", {}}};
+  client.me = PlayerId{1};
+  enter_player(view,
+               ClientPlayer{PlayerId{1}, "Аня", Scope::lobby(), "красные", 3, {{"k", Scalar::number(1)}}, {{"лук", 1}}, 0},
+               true);
+  enter_player(view, ClientPlayer{PlayerId{2}, "Боря", Scope::arena(0), std::nullopt, 0, {}, {}, std::nullopt}, false);
+  view.matches()[1] = vexa_sim::scripting::MatchView{"поле", "playing", {PlayerId{1}}};
+  view.match_of()[PlayerId{1}] = 1;
+  view.launchers() = {{"a", {30}}, {"b", {std::nullopt}}};
   view.tick = 10;
-  view.state = {{"left", Scalar::number(2)}};
+  view.state() = {{"left", Scalar::number(2)}};
   for (int n = 0; n < 40; ++n) {
-    view.objects[std::to_string(n)] = ObjectView{{"t"}, 1.0F, {0, 0, 0}, n % 7 == 0, n % 5 == 0 ? std::optional(true)
-                                                                                                   : std::nullopt};
+    if (n % 7 == 0) continue;  // removed: not in the view
+    const std::string name = std::to_string(n);
+    view.objects()[name] = vexa_sim::scripting::ObjectView{{0, 0, 0}, {"t"}, {}};
+    if (n % 5 == 0) view.doors()[name] = true;
+    client.distances[name] = 1.0F;
   }
   return api;
 }

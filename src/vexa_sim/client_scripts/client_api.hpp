@@ -37,9 +37,6 @@ inline constexpr std::size_t button_id_characters = 32;
 inline constexpr std::uint32_t max_log_records = 20;
 inline constexpr std::size_t log_record_characters = 500;
 
-class ClientApi;
-using ClientFunction = Answer (*)(ClientApi& api, Args arguments);
-
 class ClientApi final : public vexa_script::HostApi {
  public:
   View view;
@@ -50,21 +47,12 @@ class ClientApi final : public vexa_script::HostApi {
   std::map<std::string, std::string> labels;  // by object name
   std::uint32_t log_records_left = max_log_records;
 
-  ClientApi();
-
   // Queues an effect; with 16 queued it is dropped.
   void effect(ClientEffect effect);
 
   std::vector<std::string> functions() const override;
+  // Runs the manifest's client function at that index.
   Answer call(std::uint32_t function_index, Args arguments) override;
-
- private:
-  std::vector<ClientFunction> by_index_;
 };
-
-// The functions by name; null for a name without one.
-ClientFunction client_function(std::string_view name);
-ClientFunction client_query(std::string_view name);
-ClientFunction client_output(std::string_view name);
 
 }  // namespace vexa_sim::client_scripts

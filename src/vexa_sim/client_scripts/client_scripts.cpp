@@ -58,70 +58,74 @@ ClientApi& ClientScripts::api() {
 
 const ClientApi& ClientScripts::api() const { return const_cast<ClientScripts*>(this)->api(); }
 
+void enter_player(scripting::View& view, const ClientPlayer& player, bool own_scope) {
+  view.names().insert_or_assign(player.id, player.name);
+  if (!own_scope) return;
+  view.players().insert_or_assign(player.id, scripting::PlayerView{player.name, player.team, player.score});
+  std::map<std::string, Scalar> data;
+  for (const auto& [key, value] : player.data) data.emplace(key, value);  // the first entry of a key counts
+  view.player_data().insert_or_assign(player.id, std::move(data));
+  view.inventory().insert_or_assign(player.id, scripting::InventoryView{player.inventory, player.held});
+}
+
 void ClientScripts::refresh_view(const Simulation& simulation, const UpdateInput& input) {
-  View& view = api().view;
+  View& client = api().view;
+  scripting::View& view = client.shared;
   const Scope own = input.scope;
   const std::string_view prefix = scripting::instance_prefix(simulation, own);
   const game::GameRuntime& runtime = simulation.runtime;
   const std::uint64_t tick = simulation.tick;
 
-  view.me = input.me;
-  view.players.clear();
-  view.names.clear();
-  for (const ClientPlayer& player : input.players) {
-    if (player.scope == own) view.players.insert_or_assign(player.id, player);
-    view.names.insert_or_assign(player.id, player.name);
-  }
+  client.me = input.me;
+  scripting::fill_area_header(view, simulation, own);
+  view.players().clear();
+  view.names().clear();
+  view.player_data().clear();
+  view.inventory().clear();
+  for (const ClientPlayer& player : input.players) enter_player(view, player, player.scope == own);
 
-  view.matches.clear();
-  view.match_of.clear();
+  view.matches().clear();
+  view.match_of().clear();
   for (const game::Area* area : runtime.areas()) {
     if (!area->match_id || !area->arena) continue;
     scripting::MatchView match{*area->arena, std::string(vexa_core::name_of(area->phase)), {}};
     for (const ClientPlayer& player : input.players) {
       if (player.scope == area->scope) match.players.push_back(player.id);
     }
-    view.matches.insert_or_assign(*area->match_id, std::move(match));
+    view.matches().insert_or_assign(*area->match_id, std::move(match));
   }
   for (const ClientPlayer& player : input.players) {
     const game::Area* area = runtime.area(player.scope);
-    if (area != nullptr && area->match_id) view.match_of.insert_or_assign(player.id, *area->match_id);
+    if (area != nullptr && area->match_id) view.match_of().insert_or_assign(player.id, *area->match_id);
   }
 
-  view.launchers.clear();
+  view.launchers().clear();
   for (const LauncherInfo& launcher : simulation.launchers()) {
     if (!launcher.name.starts_with(prefix)) continue;
-    view.launchers.insert_or_assign(launcher.name.substr(prefix.size()), launcher.tick);
+    view.launchers().insert_or_assign(launcher.name.substr(prefix.size()), scripting::LauncherView{launcher.tick, launcher.waiting});
   }
 
-  scripting::RoundClock clock = scripting::round_clock(simulation, own);
-  view.tick = clock.tick;
-  view.time = clock.time;
-  view.time_left = clock.time_left;
-  view.phase = std::move(clock.phase);
-  view.round = clock.round;
   const game::Area* area = runtime.area(own);
-  view.team_scores.clear();
-  view.state.clear();
+  view.teams().clear();
+  view.state().clear();
   if (area != nullptr) {
-    for (const game::TeamState& team : area->teams) view.team_scores.insert_or_assign(team.name, team.score);
-    view.state = area->state;
+    for (const game::TeamState& team : area->teams) view.teams().insert_or_assign(team.name, team.score);
+    view.state() = area->state;
   }
 
-  view.objects.clear();
+  // A removed object keeps its name until a rebuild; it counts as absent, so
+  // a live namesake is the one the scripts see.
+  view.objects().clear();
+  view.doors().clear();
+  client.distances.clear();
   for (const game::RuntimeObject& object : runtime.objects) {
-    if (object.name.empty() || object.scope != own) continue;
+    if (object.name.empty() || object.scope != own || object.removed) continue;
     std::string name = object.name.starts_with(prefix) ? object.name.substr(prefix.size()) : object.name;
-    ObjectView entry;
-    entry.tags = object.tags;
-    if (input.position) entry.distance = object.distance(*input.position, tick);
-    entry.position = object.position_at(tick);
-    entry.removed = object.removed;
-    if (const auto duration = object.door_duration()) entry.door_open = object.door.fraction(tick, *duration) > 0;
-    // A removed object keeps its name until a rebuild; a live namesake wins.
-    const auto existing = view.objects.find(name);
-    if (existing != view.objects.end() && !existing->second.removed && entry.removed) continue;
-    view.objects.insert_or_assign(std::move(name), std::move(entry));
+    if (input.position) client.distances.insert_or_assign(name, object.distance(*input.position, tick));
+    if (const auto duration = object.door_duration()) {
+      view.doors().insert_or_assign(name, object.door.fraction(tick, *duration) > 0);
+    }
+    view.objects().insert_or_assign(std::move(name), scripting::ObjectView{object.position_at(tick), object.tags, {}});
   }
 }
 
@@ -133,8 +137,7 @@ std::vector<Send> ClientScripts::update(const Simulation& simulation, const Upda
   host_.set_print_budget(max_log_records);
 
   for (auto label = client.labels.begin(); label != client.labels.end();) {
-    const auto object = client.view.objects.find(label->first);
-    if (object == client.view.objects.end() || object->second.removed) {
+    if (!client.view.shared.objects().contains(label->first)) {
       label = client.labels.erase(label);
     } else {
       ++label;

@@ -38,14 +38,6 @@ struct ClientPlayer {
   friend bool operator==(const ClientPlayer&, const ClientPlayer&) = default;
 };
 
-struct ObjectView {
-  std::vector<std::string> tags;
-  std::optional<float> distance;  // from the own position; none while it is unknown
-  Vec3 position;
-  bool removed = false;  // counts as absent for every function
-  std::optional<bool> door_open;  // none for an object without a door
-};
-
 struct ScreenText {
   std::string text;  // at most 120 characters
   Vec3 color{1, 1, 1};  // linear RGB
@@ -56,21 +48,19 @@ using DeclaredAction = std::pair<std::string, std::vector<vexa_game::file::ArgTy
 
 // Object and zone names are as the own arena instance sees them.
 struct View {
+  // What the readings both sides share read, filled as this client knows it:
+  // the players of the own scope with their data and inventories, the names of
+  // every handed-over player, the matches, the launch zones, the own area's
+  // round, teams and state, and its objects that are present (a removed
+  // object is left out) with their doors. No static scenery.
+  scripting::View shared;
   std::vector<DeclaredAction> actions;  // set at creation, in game order
   std::optional<PlayerId> me;
-  std::map<PlayerId, ClientPlayer> players;  // of the own scope
-  std::map<PlayerId, std::string> names;     // of every handed-over player
-  std::map<std::uint32_t, scripting::MatchView> matches;
-  std::map<PlayerId, std::uint32_t> match_of;
-  std::map<std::string, std::optional<std::uint64_t>> launchers;  // zone → launch tick
-  std::uint64_t tick = 0;
-  std::map<std::string, std::int32_t> team_scores;
-  std::map<std::string, Scalar> state;
-  std::map<std::string, ObjectView> objects;
-  double time = 0;
-  std::uint32_t round = 0;
-  std::string phase = "playing";
-  std::optional<double> time_left;
+  std::map<std::string, float> distances;  // of present objects, while the own position is known
 };
+
+// Enters a handed-over player: its name always, and, when it is of the own
+// scope, its score, team, data and inventory.
+void enter_player(scripting::View& view, const ClientPlayer& player, bool own_scope);
 
 }  // namespace vexa_sim::client_scripts

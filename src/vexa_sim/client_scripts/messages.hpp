@@ -8,7 +8,6 @@
 namespace vexa_sim::client_scripts::messages {
 
 inline constexpr std::string_view screen_slot = "there is no screen slot {}, available: {}";
-inline constexpr std::string_view not_a_door = "this object is not a door";
 inline constexpr std::string_view too_many_labels = "too many labels, the limit is {}";
 inline constexpr std::string_view undeclared_action = "action {} is not declared in the game file";
 inline constexpr std::string_view action_arguments = "arguments of action {} do not match its declaration";

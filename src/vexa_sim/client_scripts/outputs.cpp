@@ -1,5 +1,5 @@
-// The 12 functions of the client alone: screen texts, labels, buttons,
-// effects and action requests. A refused call leaves every output unchanged;
+// The 12 functions of the client alone (screen texts, labels, buttons,
+// effects and action requests) and the client's log. A refused call leaves every output unchanged;
 // the per-update sends and the effect queue drop their surplus silently.
 
 #include <algorithm>
@@ -8,12 +8,14 @@
 #include <string_view>
 #include <utility>
 
+#include "vexa_core/log.hpp"
 #include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
-#include "vexa_sim/scripting/function_table.hpp"
+#include "vexa_sim/client_scripts/bindings.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
+#include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -22,7 +24,6 @@
 namespace vexa_sim::client_scripts {
 
 using scripting::fail;
-using scripting::find_function;
 using scripting::read_string;
 using vexa_core::text::fill;
 using vexa_core::text::first_characters;
@@ -62,11 +63,47 @@ std::expected<Vec3, std::string> read_color(Args arguments, std::size_t position
 std::expected<std::string, std::string> read_present_object(ClientApi& api, Args arguments) {
   auto name = read_string(arguments, 0);
   if (!name) return name;
-  const auto found = api.view.objects.find(*name);
-  if (found == api.view.objects.end() || found->second.removed) {
+  if (!api.view.shared.objects().contains(*name)) {
     return std::unexpected(fill(scripting::messages::unknown_object, {quoted_form(*name)}));
   }
   return name;
+}
+
+bool matches_type(const Scalar& value, vexa_game::file::ArgType type) {
+  using vexa_game::file::ArgType;
+  switch (type) {
+    case ArgType::number: return value.is_number();
+    case ArgType::boolean: return value.is_bool();
+    case ArgType::string: return value.is_text();
+  }
+  return false;
+}
+
+// An optional number at `position` within [low, high]; `otherwise` when
+// there is no number there. Not-a-number fails.
+std::expected<float, std::string> read_within(Args arguments, std::size_t position, double low, double high,
+                                              float otherwise, std::string_view message) {
+  if (position >= arguments.size()) return otherwise;
+  const double* value = arguments[position].number();
+  if (value == nullptr) return otherwise;
+  if (!(*value >= low && *value <= high)) return fail(message);
+  return static_cast<float>(*value);
+}
+
+}  // namespace
+
+namespace bindings {
+
+// Writes at once, unlike the server's log: a client has no command queue.
+Answer log(ClientApi& api, Args arguments) {
+  static const auto logger = vexa_core::log::logger("vexa_sim::client_scripts");
+  // Checked before rendering: a script must not make the client render texts
+  // nobody reads, or write more than its share.
+  if (!logger->should_log(spdlog::level::info) || api.log_records_left == 0) return Value();
+  --api.log_records_left;
+  const std::string text = scripting::log_text(arguments.empty() ? nullptr : &arguments[0]);
+  logger->info(fill(messages::log_record, {first_characters(text, log_record_characters)}));
+  return Value();
 }
 
 Answer show(ClientApi& api, Args arguments) {
@@ -88,8 +125,7 @@ Answer show(ClientApi& api, Args arguments) {
 Answer label(ClientApi& api, Args arguments) {
   VEXA_TRY(object, read_string(arguments, 0));
   VEXA_TRY(text, read_string(arguments, 1));
-  const auto found = api.view.objects.find(object);
-  if (found == api.view.objects.end() || found->second.removed) {
+  if (!api.view.shared.objects().contains(object)) {
     return std::unexpected(fill(scripting::messages::unknown_object, {quoted_form(object)}));
   }
   if (is_blank(text)) {
@@ -101,16 +137,6 @@ Answer label(ClientApi& api, Args arguments) {
   }
   api.labels.insert_or_assign(std::move(object), std::string(first_characters(text, label_characters)));
   return Value();
-}
-
-bool matches_type(const Scalar& value, vexa_game::file::ArgType type) {
-  using vexa_game::file::ArgType;
-  switch (type) {
-    case ArgType::number: return value.is_number();
-    case ArgType::boolean: return value.is_bool();
-    case ArgType::string: return value.is_text();
-  }
-  return false;
 }
 
 Answer send(ClientApi& api, Args arguments) {
@@ -140,9 +166,8 @@ Answer me(ClientApi& api, Args) {
 
 Answer distance_to(ClientApi& api, Args arguments) {
   VEXA_TRY(name, read_string(arguments, 0));
-  const auto found = api.view.objects.find(name);
-  if (found == api.view.objects.end() || found->second.removed || !found->second.distance) return Value();
-  return Value(static_cast<double>(*found->second.distance));
+  const auto found = api.view.distances.find(name);
+  return found == api.view.distances.end() ? Value() : Value(static_cast<double>(found->second));
 }
 
 Answer play_sound(ClientApi& api, Args arguments) {
@@ -157,17 +182,6 @@ Answer flash(ClientApi& api, Args arguments) {
   VEXA_TRY(color, read_color(arguments, 1));
   api.effect(ClientEffect{ClientEffect::Flash{std::move(object), color}});
   return Value();
-}
-
-// An optional number at `position` within [low, high]; `otherwise` when
-// there is no number there. Not-a-number fails.
-std::expected<float, std::string> read_within(Args arguments, std::size_t position, double low, double high,
-                                              float otherwise, std::string_view message) {
-  if (position >= arguments.size()) return otherwise;
-  const double* value = arguments[position].number();
-  if (value == nullptr) return otherwise;
-  if (!(*value >= low && *value <= high)) return fail(message);
-  return static_cast<float>(*value);
 }
 
 Answer shake(ClientApi& api, Args arguments) {
@@ -240,15 +254,6 @@ Answer button(ClientApi& api, Args arguments) {
   return Value();
 }
 
-constexpr std::pair<std::string_view, ClientFunction> table[] = {
-    {"show", show},         {"label", label},         {"send", send},
-    {"me", me},             {"distance_to", distance_to}, {"play_sound", play_sound},
-    {"flash", flash},       {"shake", shake},         {"highlight", highlight},
-    {"camera", camera},     {"controls", controls},   {"button", button},
-};
-
-}  // namespace
-
-ClientFunction client_output(std::string_view name) { return find_function(table, name); }
+}  // namespace bindings
 
 }  // namespace vexa_sim::client_scripts

@@ -11,6 +11,7 @@
 #include "vexa_core/time/ticks.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"
+#include "vexa_sim/scripting/bindings.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -22,6 +23,37 @@ using vexa_core::text::fill;
 using vexa_core::text::quoted_form;
 
 namespace {
+
+// The doors of the view keep their old state: a door starts to move only at
+// its scheduled tick.
+Answer door(GameApi& api, Args arguments, bool open) {
+  VEXA_TRY(object, read_string(arguments, 0));
+  api.commands.push_back(commands::Door{std::move(object), open});
+  return Value();
+}
+
+// A live object of the area or an object of its landscape.
+std::expected<std::string, std::string> read_area_object(GameApi& api, Args arguments) {
+  auto object = read_string(arguments, 0);
+  if (!object) return object;
+  if (!api.view.objects().contains(*object) && !api.view.landscape->id_of(api.view.prefix + *object)) {
+    return fail(messages::unknown_object, *object);
+  }
+  return object;
+}
+
+// The reason of an early end: a given word of 1 to 32 characters, else "script".
+std::expected<std::string, std::string> read_reason(Args arguments) {
+  const std::string* given = arguments.empty() ? nullptr : arguments[0].text();
+  if (given == nullptr) return std::string("script");
+  const auto length = vexa_core::text::utf8_length(*given);
+  if (!length || *length < 1 || *length > 32) return fail(messages::reason);
+  return *given;
+}
+
+}  // namespace
+
+namespace bindings {
 
 Answer set_color(GameApi& api, Args arguments) {
   VEXA_TRY(object, read_string(arguments, 0));
@@ -93,15 +125,8 @@ Answer remove(GameApi& api, Args arguments) {
   return Value();
 }
 
-// The doors of the view keep their old state: a door starts to move only at
-// its scheduled tick.
-Answer door(GameApi& api, Args arguments, bool open) {
-  VEXA_TRY(object, read_string(arguments, 0));
-  api.commands.push_back(commands::Door{std::move(object), open});
-  return Value();
-}
-
 Answer open(GameApi& api, Args arguments) { return door(api, arguments, true); }
+
 Answer close(GameApi& api, Args arguments) { return door(api, arguments, false); }
 
 Answer move_to(GameApi& api, Args arguments) {
@@ -112,16 +137,6 @@ Answer move_to(GameApi& api, Args arguments) {
   if (!within_position_limit(target) || !(seconds >= 0 && seconds <= 600)) return fail(messages::move_target);
   api.commands.push_back(commands::MoveTo{std::move(object), target, ticks_of(seconds)});
   return Value();
-}
-
-// A live object of the area or an object of its landscape.
-std::expected<std::string, std::string> read_area_object(GameApi& api, Args arguments) {
-  auto object = read_string(arguments, 0);
-  if (!object) return object;
-  if (!api.view.objects().contains(*object) && !api.view.landscape->id_of(api.view.prefix + *object)) {
-    return fail(messages::unknown_object, *object);
-  }
-  return object;
 }
 
 Answer set_visible(GameApi& api, Args arguments) {
@@ -166,15 +181,6 @@ Answer restart(GameApi& api, Args) {
   return Value();
 }
 
-// The reason of an early end: a given word of 1 to 32 characters, else "script".
-std::expected<std::string, std::string> read_reason(Args arguments) {
-  const std::string* given = arguments.empty() ? nullptr : arguments[0].text();
-  if (given == nullptr) return std::string("script");
-  const auto length = vexa_core::text::utf8_length(*given);
-  if (!length || *length < 1 || *length > 32) return fail(messages::reason);
-  return *given;
-}
-
 Answer end_round(GameApi& api, Args arguments) {
   VEXA_TRY(reason, read_reason(arguments));
   api.commands.push_back(commands::EndRound{std::move(reason)});
@@ -208,16 +214,7 @@ Answer send_to_lobby(GameApi& api, Args arguments) {
   return Value();
 }
 
-constexpr std::pair<std::string_view, ApiFunction> table[] = {
-    {"set_color", set_color},     {"spawn", spawn},           {"launch", launch},
-    {"remove", remove},           {"open", open},             {"close", close},
-    {"move_to", move_to},         {"set_visible", set_visible}, {"set_solid", set_solid},
-    {"place_item", place_item},   {"set_state", set_state},   {"set_timer", set_timer},
-    {"clear_timer", clear_timer}, {"restart", restart},       {"end_round", end_round},
-    {"start_match", start_match}, {"end_match", end_match},   {"send_to_lobby", send_to_lobby},
-};
-
-}  // namespace
+}  // namespace bindings
 
 std::uint64_t ticks_of(double seconds) { return vexa_core::time::long_ticks_from_seconds(seconds); }
 
@@ -246,7 +243,5 @@ std::expected<std::string, std::string> GameApi::fresh_name(View& view, std::str
   objects.emplace(chosen, ObjectView{});
   return chosen;
 }
-
-ApiFunction change_function(std::string_view name) { return find_function(table, name); }
 
 }  // namespace vexa_sim::scripting

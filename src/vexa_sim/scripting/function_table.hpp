@@ -1,8 +1,7 @@
 // What every file of script API functions shares: reading an argument that may
-// fail, failing with a fixed text, and finding a function in its name table.
+// fail, and failing with a fixed text.
 #pragma once
 
-#include <cstddef>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -26,15 +25,6 @@ inline std::unexpected<std::string> fail(std::string_view message) {
 // A message whose one placeholder is the quoted name.
 inline std::unexpected<std::string> fail(std::string_view message, std::string_view name) {
   return std::unexpected(vexa_core::text::fill(message, {vexa_core::text::quoted_form(name)}));
-}
-
-// The function of that name in a file's table, or null.
-template <class Function, std::size_t size>
-Function find_function(const std::pair<std::string_view, Function> (&table)[size], std::string_view name) {
-  for (const auto& [entry_name, function] : table) {
-    if (entry_name == name) return function;
-  }
-  return nullptr;
 }
 
 }  // namespace vexa_sim::scripting

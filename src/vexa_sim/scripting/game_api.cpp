@@ -20,28 +20,14 @@ std::string numbered(std::string_view message, std::size_t position) {
 
 }  // namespace
 
-ApiFunction server_function(std::string_view name) {
-  if (ApiFunction function = query_function(name)) return function;
-  if (ApiFunction function = output_function(name)) return function;
-  if (ApiFunction function = change_function(name)) return function;
-  return player_change_function(name);
-}
-
-GameApi::GameApi() {
-  const auto& names = api::server_functions();
-  by_index_.reserve(names.size());
-  for (const std::string& name : names) by_index_.push_back(server_function(name));
-}
-
 std::vector<std::string> GameApi::functions() const { return api::server_functions(); }
 
 Answer GameApi::call(std::uint32_t function_index, Args arguments) {
-  const auto& names = api::server_functions();
-  if (function_index >= by_index_.size() || by_index_[function_index] == nullptr) {
-    const std::string_view name = function_index < names.size() ? std::string_view(names[function_index]) : "";
-    return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted_form(name)}));
-  }
-  return by_index_[function_index](*this, arguments);
+  const auto& rows = api::server_rows();
+  const api::Function* row = function_index < rows.size() ? rows[function_index] : nullptr;
+  if (row != nullptr && row->shared != nullptr) return row->shared(view, server_reading, arguments);
+  if (row != nullptr && row->server != nullptr) return row->server(*this, arguments);
+  return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted_form(row ? row->name : "")}));
 }
 
 std::expected<double, std::string> read_number(Args arguments, std::size_t position) {
@@ -65,15 +51,18 @@ std::expected<Vec3, std::string> read_vector(Args arguments, std::size_t positio
   return std::unexpected(numbered(messages::vector, position));
 }
 
+std::optional<PlayerId> player_id_of(double number) {
+  if (!std::isfinite(number) || number < 0 || number != std::trunc(number)) return std::nullopt;
+  constexpr double largest = std::numeric_limits<std::uint32_t>::max();
+  return PlayerId{number >= largest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(number)};
+}
+
 std::expected<PlayerId, std::string> read_player_id(Args arguments, std::size_t position) {
   auto number = read_number(arguments, position);
   if (!number) return std::unexpected(std::move(number.error()));
-  const double value = *number;
-  if (!std::isfinite(value) || value < 0 || value != std::trunc(value)) {
-    return std::unexpected(numbered(messages::player_id, position));
-  }
-  constexpr double largest = std::numeric_limits<std::uint32_t>::max();
-  return PlayerId{value >= largest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(value)};
+  const auto id = player_id_of(*number);
+  if (!id) return std::unexpected(numbered(messages::player_id, position));
+  return *id;
 }
 
 std::expected<PlayerId, std::string> read_player(Args arguments, std::size_t position,

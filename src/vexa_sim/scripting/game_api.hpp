@@ -20,18 +20,10 @@ using vexa_script::Value;
 using Args = std::span<const Value>;
 using Answer = std::expected<Value, std::string>;
 
-class GameApi;
-using ApiFunction = Answer (*)(GameApi& api, Args arguments);
-
-// The function of a server API name; null for a name without one.
-ApiFunction server_function(std::string_view name);
-
 class GameApi final : public vexa_script::HostApi {
  public:
   View view;
   std::vector<Command> commands;
-
-  GameApi();
 
   // The name of an object a script creates: the given name when it is a
   // non-blank text, else "<template> #<n>" with the next free number. The
@@ -40,11 +32,13 @@ class GameApi final : public vexa_script::HostApi {
                                                             const Value* name);
 
   std::vector<std::string> functions() const override;
+  // Runs the manifest's server function at that index.
   Answer call(std::uint32_t function_index, Args arguments) override;
-
- private:
-  std::vector<ApiFunction> by_index_;
 };
+
+// A number that is a player id (finite, at least 0 and whole) as one; numbers
+// past the largest id are held to it.
+std::optional<PlayerId> player_id_of(double number);
 
 // Argument readers; positions count from 0, messages from 1.
 std::expected<double, std::string> read_number(Args arguments, std::size_t position);
@@ -84,11 +78,5 @@ bool within_position_limit(Vec3 position);
 
 // One step of the script random generator: u in [0, 1).
 double next_random(std::uint64_t& state);
-
-// The query and output functions, by name; looked up by `server_function`.
-ApiFunction query_function(std::string_view name);
-ApiFunction output_function(std::string_view name);
-ApiFunction change_function(std::string_view name);
-ApiFunction player_change_function(std::string_view name);
 
 }  // namespace vexa_sim::scripting

@@ -17,6 +17,7 @@ inline constexpr std::string_view no_player = "no such player";
 inline constexpr std::string_view not_implemented = "function {} is in the manifest but not implemented";
 inline constexpr std::string_view color = "color {} must look like \"#ff8800\"";
 inline constexpr std::string_view no_door = "no such door";
+inline constexpr std::string_view not_a_door = "this object is not a door";
 inline constexpr std::string_view no_launcher = "there is no launcher {}";
 inline constexpr std::string_view no_zone = "there is no zone {}";
 inline constexpr std::string_view random_n = "random(n) needs n of at least 1";

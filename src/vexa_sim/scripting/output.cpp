@@ -10,6 +10,7 @@
 
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
+#include "vexa_sim/scripting/bindings.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -23,6 +24,70 @@ using vexa_core::text::quoted_form;
 namespace {
 
 void queue_private(GameApi& api, Private output) { api.commands.push_back(commands::Private{std::move(output)}); }
+
+// The effect's name and value from `position` on.
+std::expected<client_scripts::Effect, std::string> read_effect(Args arguments, std::size_t position) {
+  auto name = read_string(arguments, position);
+  if (!name) return std::unexpected(std::move(name.error()));
+  const auto length = vexa_core::text::utf8_length(*name);
+  if (!length || *length < 1 || *length > 32) return fail(messages::effect_name);
+  std::optional<Scalar> value;
+  if (position + 1 < arguments.size()) value = to_scalar(arguments[position + 1]);
+  return client_scripts::Effect{std::move(*name), std::move(value)};
+}
+
+// A score argument: finite, at most a million either way, truncated.
+std::expected<std::int32_t, std::string> read_score(Args arguments, std::size_t position) {
+  auto number = read_number(arguments, position);
+  if (!number) return std::unexpected(std::move(number.error()));
+  if (!std::isfinite(*number) || std::fabs(*number) > 1000000) return fail(messages::score_range);
+  return static_cast<std::int32_t>(*number);
+}
+
+using commands::HealthChange;
+
+Answer change_health(GameApi& api, Args arguments, HealthChange kind) {
+  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
+  VEXA_TRY(amount, read_number(arguments, 1));
+  if (!std::isfinite(amount) || amount < 0 || amount > 100000) return fail(messages::health_amount);
+  std::string cause(commands::function_of(kind));
+  if (!absent(arguments, 2)) {
+    VEXA_TRY(given, read_string(arguments, 2));
+    cause = std::move(given);
+  }
+  const auto value = static_cast<float>(amount);
+  // The simulation refuses health changes in a game without health, so the
+  // view keeps answering nil there; with health it clamps as the game will.
+  if (api.view.max_health) {
+    float& health = api.view.health_of()[player];
+    const float changed = kind == HealthChange::Damage ? health - value
+                          : kind == HealthChange::Heal ? health + value
+                                                       : value;
+    health = std::clamp(changed, 0.0F, *api.view.max_health);
+  }
+  api.commands.push_back(commands::Health{kind, player, value, std::move(cause)});
+  return Value();
+}
+
+struct ItemArguments {
+  PlayerId player;
+  std::string kind;
+  std::uint32_t count = 0;
+};
+
+std::expected<ItemArguments, std::string> read_items(GameApi& api, Args arguments) {
+  auto player = read_player(arguments, 0, api.view.players());
+  if (!player) return std::unexpected(std::move(player.error()));
+  auto kind = read_string(arguments, 1);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  auto count = read_count(arguments, 2);
+  if (!count) return std::unexpected(std::move(count.error()));
+  return ItemArguments{*player, std::move(*kind), *count};
+}
+
+}  // namespace
+
+namespace bindings {
 
 Answer announce(GameApi& api, Args arguments) {
   VEXA_TRY(text, read_string(arguments, 0));
@@ -55,17 +120,6 @@ Answer show_to(GameApi& api, Args arguments) {
   return Value();
 }
 
-// The effect's name and value from `position` on.
-std::expected<client_scripts::Effect, std::string> read_effect(Args arguments, std::size_t position) {
-  auto name = read_string(arguments, position);
-  if (!name) return std::unexpected(std::move(name.error()));
-  const auto length = vexa_core::text::utf8_length(*name);
-  if (!length || *length < 1 || *length > 32) return fail(messages::effect_name);
-  std::optional<Scalar> value;
-  if (position + 1 < arguments.size()) value = to_scalar(arguments[position + 1]);
-  return client_scripts::Effect{std::move(*name), std::move(value)};
-}
-
 Answer effect(GameApi& api, Args arguments) {
   VEXA_TRY(event, read_effect(arguments, 0));
   queue_private(api, Private{privates::Event{api.view.scope, client_scripts::ClientEvent{std::move(event)}}});
@@ -77,14 +131,6 @@ Answer effect_to(GameApi& api, Args arguments) {
   VEXA_TRY(event, read_effect(arguments, 1));
   queue_private(api, Private{privates::Event{player, client_scripts::ClientEvent{std::move(event)}}});
   return Value();
-}
-
-// A score argument: finite, at most a million either way, truncated.
-std::expected<std::int32_t, std::string> read_score(Args arguments, std::size_t position) {
-  auto number = read_number(arguments, position);
-  if (!number) return std::unexpected(std::move(number.error()));
-  if (!std::isfinite(*number) || std::fabs(*number) > 1000000) return fail(messages::score_range);
-  return static_cast<std::int32_t>(*number);
 }
 
 Answer add_score(GameApi& api, Args arguments) {
@@ -129,33 +175,10 @@ Answer set_team(GameApi& api, Args arguments) {
   return Value();
 }
 
-using commands::HealthChange;
-
-Answer change_health(GameApi& api, Args arguments, HealthChange kind) {
-  VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
-  VEXA_TRY(amount, read_number(arguments, 1));
-  if (!std::isfinite(amount) || amount < 0 || amount > 100000) return fail(messages::health_amount);
-  std::string cause(commands::function_of(kind));
-  if (!absent(arguments, 2)) {
-    VEXA_TRY(given, read_string(arguments, 2));
-    cause = std::move(given);
-  }
-  const auto value = static_cast<float>(amount);
-  // The simulation refuses health changes in a game without health, so the
-  // view keeps answering nil there; with health it clamps as the game will.
-  if (api.view.max_health) {
-    float& health = api.view.health_of()[player];
-    const float changed = kind == HealthChange::Damage ? health - value
-                          : kind == HealthChange::Heal ? health + value
-                                                       : value;
-    health = std::clamp(changed, 0.0F, *api.view.max_health);
-  }
-  api.commands.push_back(commands::Health{kind, player, value, std::move(cause)});
-  return Value();
-}
-
 Answer damage(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Damage); }
+
 Answer heal(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Heal); }
+
 Answer set_health(GameApi& api, Args arguments) { return change_health(api, arguments, HealthChange::Set); }
 
 Answer allow(GameApi& api, Args arguments) {
@@ -201,22 +224,6 @@ Answer set_player_data(GameApi& api, Args arguments) {
   return Value();
 }
 
-struct ItemArguments {
-  PlayerId player;
-  std::string kind;
-  std::uint32_t count = 0;
-};
-
-std::expected<ItemArguments, std::string> read_items(GameApi& api, Args arguments) {
-  auto player = read_player(arguments, 0, api.view.players());
-  if (!player) return std::unexpected(std::move(player.error()));
-  auto kind = read_string(arguments, 1);
-  if (!kind) return std::unexpected(std::move(kind.error()));
-  auto count = read_count(arguments, 2);
-  if (!count) return std::unexpected(std::move(count.error()));
-  return ItemArguments{*player, std::move(*kind), *count};
-}
-
 Answer give(GameApi& api, Args arguments) {
   VEXA_TRY(items, read_items(api, arguments));
   auto& slots = api.view.inventory()[items.player].slots;
@@ -250,20 +257,6 @@ Answer take(GameApi& api, Args arguments) {
   return Value(false);
 }
 
-constexpr std::pair<std::string_view, ApiFunction> table[] = {
-    {"announce", announce},     {"tell", tell},
-    {"show_to", show_to},       {"effect", effect},
-    {"effect_to", effect_to},   {"add_score", add_score},
-    {"set_score", set_score},   {"set_team_score", set_team_score},
-    {"set_team", set_team},     {"damage", damage},
-    {"heal", heal},             {"set_health", set_health},
-    {"allow", allow},           {"set_breath", set_breath},
-    {"set_player_data", set_player_data}, {"give", give},
-    {"take", take},
-};
-
-}  // namespace
-
-ApiFunction output_function(std::string_view name) { return find_function(table, name); }
+}  // namespace bindings
 
 }  // namespace vexa_sim::scripting

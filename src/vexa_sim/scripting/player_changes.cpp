@@ -11,6 +11,7 @@
 #include "vexa_core/names.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
+#include "vexa_sim/scripting/bindings.hpp"
 #include "vexa_sim/scripting/function_table.hpp"
 #include "vexa_sim/scripting/game_api.hpp"
 #include "vexa_sim/scripting/messages.hpp"
@@ -39,6 +40,18 @@ std::expected<E, std::string> read_named(Args arguments, std::size_t position, s
   if (const auto value = vexa_core::from_name<E>(*text)) return *value;
   return fail(message, *text);
 }
+
+// A movement factor: finite, from 0 to 4.
+std::expected<float, std::string> read_factor(Args arguments) {
+  auto factor = read_number(arguments, 1);
+  if (!factor) return std::unexpected(std::move(factor.error()));
+  if (!(*factor >= 0 && *factor <= 4)) return fail(messages::factor);
+  return static_cast<float>(*factor);
+}
+
+}  // namespace
+
+namespace bindings {
 
 Answer set_player_color(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
@@ -100,14 +113,6 @@ Answer set_body(GameApi& api, Args arguments) {
   api.view.body_of()[player] = body;
   api.commands.push_back(commands::SetBody{player, std::move(body)});
   return Value();
-}
-
-// A movement factor: finite, from 0 to 4.
-std::expected<float, std::string> read_factor(Args arguments) {
-  auto factor = read_number(arguments, 1);
-  if (!factor) return std::unexpected(std::move(factor.error()));
-  if (!(*factor >= 0 && *factor <= 4)) return fail(messages::factor);
-  return static_cast<float>(*factor);
 }
 
 Answer set_speed(GameApi& api, Args arguments) {
@@ -239,29 +244,6 @@ Answer respawn(GameApi& api, Args arguments) {
   return Value();
 }
 
-constexpr std::pair<std::string_view, ApiFunction> table[] = {
-    {"set_player_color", set_player_color},
-    {"teleport", teleport},
-    {"set_spawn", set_spawn},
-    {"enter", enter},
-    {"leave_vehicle", leave_vehicle},
-    {"set_body", set_body},
-    {"set_speed", set_speed},
-    {"set_jump", set_jump},
-    {"freeze", freeze},
-    {"set_look", set_look},
-    {"set_scale", set_scale},
-    {"set_player_visibility", set_player_visibility},
-    {"set_face", set_face},
-    {"set_pose", set_pose},
-    {"attach", attach},
-    {"detach", detach},
-    {"set_part", set_part},
-    {"respawn", respawn},
-};
-
-}  // namespace
-
-ApiFunction player_change_function(std::string_view name) { return find_function(table, name); }
+}  // namespace bindings
 
 }  // namespace vexa_sim::scripting

@@ -28,30 +28,26 @@ InventoryView inventory_of(const game::PlayerInfo& info) {
 
 }  // namespace
 
-RoundClock round_clock(const Simulation& simulation, Scope scope) {
-  RoundClock clock;
-  clock.tick = simulation.tick;
-  clock.time = vexa_core::time::seconds_from_ticks(simulation.tick);
+void fill_area_header(View& view, const Simulation& simulation, Scope scope) {
+  view.scope = scope;
+  view.prefix = instance_prefix(simulation, scope);
+  view.tick = simulation.tick;
+  view.time = vexa_core::time::seconds_from_ticks(simulation.tick);
+  view.time_left.reset();
+  view.phase = "playing";  // outside any area
+  view.round = 0;
   const game::Area* area = simulation.runtime.area(scope);
-  if (area == nullptr) return clock;
+  if (area == nullptr) return;
   if (area->deadline) {
     const std::uint64_t left = *area->deadline > simulation.tick ? *area->deadline - simulation.tick : 0;
-    clock.time_left = vexa_core::time::seconds_from_ticks(left);
+    view.time_left = vexa_core::time::seconds_from_ticks(left);
   }
-  clock.phase = std::string(vexa_core::name_of(area->phase));
-  clock.round = area->generation;
-  return clock;
+  view.phase = std::string(vexa_core::name_of(area->phase));
+  view.round = area->generation;
 }
 
 void fill_view_header(View& view, const Simulation& simulation, Scope scope) {
-  view.scope = scope;
-  view.prefix = instance_prefix(simulation, scope);
-  RoundClock clock = round_clock(simulation, scope);
-  view.tick = clock.tick;
-  view.time = clock.time;
-  view.time_left = clock.time_left;
-  view.phase = std::move(clock.phase);
-  view.round = clock.round;
+  fill_area_header(view, simulation, scope);
   view.landscape = simulation.landscape;
   view.rng = simulation.runtime.rng;
   view.gravity = -vexa_physics::PhysicsWorld::kGravity.y;

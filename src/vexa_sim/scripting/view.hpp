@@ -157,18 +157,27 @@ class View {
   std::map<std::string, PlayerId> driver_of_;
 };
 
-// The round as the scripts of both sides read it for one scope: the tick, the
-// game time, the time left before the deadline, the phase and the round number.
-struct RoundClock {
-  std::uint64_t tick = 0;
-  double time = 0;
-  std::optional<double> time_left;
-  std::string phase = "playing";  // outside any area
-  std::uint32_t round = 0;
+// Where the client's answers to the readings both sides share differ from the
+// server's, because the client knows less than the server.
+struct ReadingRules {
+  // A number that is no player id: the server refuses it with the player-id
+  // message; the client finds no player in it ("no such player", or nil from
+  // player_name), and match_of reads it truncated like a match number.
+  bool strict_player_ids = true;
+  // position_of also answers the placed position of the area's static scenery.
+  bool scenery_positions = true;
+  // is_open tells an object without a door ("this object is not a door") from
+  // a missing one ("no such door").
+  bool names_non_doors = false;
 };
-RoundClock round_clock(const Simulation& simulation, Scope scope);
+inline constexpr ReadingRules server_reading{};
+inline constexpr ReadingRules client_reading{.strict_player_ids = false, .scenery_positions = false, .names_non_doors = true};
 
-// The cheap part of the view of one call: everything but the lazy maps.
+// The part of a view both sides fill alike: the scope, its object prefix and
+// its round clock.
+void fill_area_header(View& view, const Simulation& simulation, Scope scope);
+
+// The cheap part of the view of one server call: everything but the lazy maps.
 void fill_view_header(View& view, const Simulation& simulation, Scope scope);
 
 }  // namespace vexa_sim::scripting

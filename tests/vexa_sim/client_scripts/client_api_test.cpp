@@ -26,32 +26,38 @@ std::string repeated(std::string_view piece, std::size_t times) {
 }
 
 // A view with two players of the own scope (1 and 2), a stranger (7) known
-// by name only, a door, a wall, two targets (one removed), a launcher and a
-// match, filled by hand.
+// by name only, a door, a wall, two targets, a launcher and a match, filled
+// by hand.
 struct Client : ::testing::Test {
   ClientApi api;
 
   void SetUp() override {
-    View& view = api.view;
-    view.actions = {{"buy", {ArgType::number, ArgType::string}}, {"cheer", {}}};
-    view.me = PlayerId{1};
-    ClientPlayer anya{PlayerId{1}, "Аня", Scope::arena(0), "красные", 5, {{"prize", Scalar::boolean(true)}},
-                      {{"лук", 1}, {"стрела", 6}}, 1};
-    ClientPlayer borya{PlayerId{2}, "Боря", Scope::arena(0), std::nullopt, 0, {}, {}, std::nullopt};
-    view.players = {{anya.id, anya}, {borya.id, borya}};
-    view.names = {{PlayerId{1}, "Аня"}, {PlayerId{2}, "Боря"}, {PlayerId{7}, "Чужой"}};
-    view.matches[3] = scripting::MatchView{"поле", "playing", {PlayerId{2}, PlayerId{1}}};
-    view.match_of = {{PlayerId{1}, 3}, {PlayerId{2}, 3}};
-    view.launchers = {{"площадка", 130}, {"тихая", std::nullopt}};
+    View& client = api.view;
+    scripting::View& view = client.shared;
+    client.actions = {{"buy", {ArgType::number, ArgType::string}}, {"cheer", {}}};
+    client.me = PlayerId{1};
+    enter_player(view,
+                 ClientPlayer{PlayerId{1}, "Аня", Scope::arena(0), "красные", 5, {{"prize", Scalar::boolean(true)}},
+                              {{"лук", 1}, {"стрела", 6}}, 1},
+                 true);
+    enter_player(view, ClientPlayer{PlayerId{2}, "Боря", Scope::arena(0), std::nullopt, 0, {}, {}, std::nullopt}, true);
+    enter_player(view, ClientPlayer{PlayerId{7}, "Чужой", Scope::lobby(), std::nullopt, 0, {}, {}, std::nullopt},
+                 false);
+    view.matches()[3] = scripting::MatchView{"поле", "playing", {PlayerId{2}, PlayerId{1}}};
+    view.match_of() = {{PlayerId{1}, 3}, {PlayerId{2}, 3}};
+    view.launchers() = {{"площадка", {130}}, {"тихая", {std::nullopt}}};
     view.tick = 100;
-    view.team_scores = {{"красные", 4}};
-    view.state = {{"left", Scalar::number(3)}};
-    view.objects["ворота"] = ObjectView{{}, 2.5F, {3, 2, -14}, false, false};
-    view.objects["стена"] = ObjectView{{}, std::nullopt, {1, 1, 1}, false, std::nullopt};
-    view.objects["мишень 2"] = ObjectView{{"мишень"}, 9.0F, {18, 2, 0}, false, std::nullopt};
-    view.objects["мишень 1"] = ObjectView{{"мишень"}, 8.0F, {18, 1, 4}, false, std::nullopt};
-    view.objects["мишень 0"] = ObjectView{{"мишень"}, 7.0F, {18, 1, 8}, true, std::nullopt};
-    view.objects["старая дверь"] = ObjectView{{}, 1.0F, {0, 0, 0}, true, true};
+    view.phase = "playing";
+    view.teams() = {{"красные", 4}};
+    view.state() = {{"left", Scalar::number(3)}};
+    // Removed objects ("мишень 0", "старая дверь") are left out of the view,
+    // so they answer as absent.
+    view.objects()["ворота"] = scripting::ObjectView{{3, 2, -14}, {}, {}};
+    view.doors()["ворота"] = false;
+    view.objects()["стена"] = scripting::ObjectView{{1, 1, 1}, {}, {}};
+    view.objects()["мишень 2"] = scripting::ObjectView{{18, 2, 0}, {"мишень"}, {}};
+    view.objects()["мишень 1"] = scripting::ObjectView{{18, 1, 4}, {"мишень"}, {}};
+    client.distances = {{"ворота", 2.5F}, {"мишень 2", 9.0F}, {"мишень 1", 8.0F}};
     view.time_left = 12.5;
   }
 
@@ -70,8 +76,12 @@ struct Client : ::testing::Test {
 TEST(ClientFunctions, EveryClientNameOfTheManifestHasAFunction) {
   const auto& names = api::client_functions();
   EXPECT_EQ(names.size(), 37U);
-  for (const std::string& name : names) EXPECT_NE(client_function(name), nullptr) << name;
-  EXPECT_EQ(client_function("announce"), nullptr);  // a server function
+  for (const std::string& name : names) {
+    const api::Function* function = api::find(name);
+    ASSERT_NE(function, nullptr) << name;
+    EXPECT_TRUE(function->client != nullptr || function->shared != nullptr) << name;
+  }
+  EXPECT_EQ(api::find("announce")->client, nullptr);  // a server function
 }
 
 TEST_F(Client, EveryFunctionFailsWithItsMessage) {
@@ -181,7 +191,7 @@ TEST_F(Client, SharedFunctionsAnswerFromWhatTheClientHolds) {
   EXPECT_EQ(ok("distance_to", {"ворота"}), Value(2.5));
   EXPECT_EQ(ok("distance_to", {"стена"}), Value());
   EXPECT_EQ(ok("distance_to", {"мишень 0"}), Value());
-  api.view.tick = 200;  // past the launch: never negative
+  api.view.shared.tick = 200;  // past the launch: never negative
   EXPECT_EQ(ok("launch_in", {"площадка"}), Value(0.0));
 }
 
@@ -201,7 +211,7 @@ TEST_F(Client, ScreenTextsKeepTheirSlotColourAndFirst120Characters) {
 }
 
 TEST_F(Client, LabelsAreLimitedTo32ObjectsAnd60Characters) {
-  for (int n = 0; n < 33; ++n) api.view.objects["o" + std::to_string(n)] = ObjectView{};
+  for (int n = 0; n < 33; ++n) api.view.shared.objects()["o" + std::to_string(n)] = scripting::ObjectView{};
   for (int n = 0; n < 32; ++n) ok("label", {"o" + std::to_string(n), "метка"});
   EXPECT_EQ(call("label", {"o32", "x"}).error(), "too many labels, the limit is 32");
   ok("label", {"o5", repeated("щ", 70)});

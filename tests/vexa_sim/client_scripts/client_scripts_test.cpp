@@ -155,6 +155,7 @@ TEST_F(Scripts, OutputsPersistSendsBelongToOneUpdate) {
   ASSERT_TRUE(simulation->remove_by_name("дверь"));
   update();
   EXPECT_TRUE(scripts->labels().empty());
+  EXPECT_FALSE(scripts->api().view.shared.objects().contains("дверь"));  // removed counts as absent
 }
 
 TEST_F(Scripts, AnArenaWithoutAnAreaReadsAsAnEmptyPlayingArea) {
@@ -206,21 +207,22 @@ TEST(ClientScriptsView, NamesAreAsTheOwnInstanceSeesThem) {
   ClientScripts& scripts = **made;
   const std::vector<ClientPlayer> players{player(PlayerId{0}, "Игрок", Scope::arena(0))};
   scripts.update(simulation, UpdateInput{PlayerId{0}, std::nullopt, players, {}, Scope::arena(0)});
-  EXPECT_EQ(scripts.api().view.objects.count("ворота"), 1U);
-  EXPECT_FALSE(scripts.api().view.launchers.contains("площадка"));
-  EXPECT_FALSE(scripts.api().view.objects.at("ворота").distance);
-  EXPECT_EQ(scripts.api().view.match_of.size(), 0U);
+  View& view = scripts.api().view;
+  EXPECT_EQ(view.shared.objects().count("ворота"), 1U);
+  EXPECT_FALSE(view.shared.launchers().contains("площадка"));
+  EXPECT_FALSE(view.distances.contains("ворота"));
+  EXPECT_EQ(view.shared.match_of().size(), 0U);
   // Without a match the screen script takes the player for one in the lobby
   // and asks for the lobby's launcher, which the arena does not list.
   ASSERT_EQ(scripts.errors.size(), 1U);
   EXPECT_TRUE(scripts.errors[0].ends_with("there is no launcher \"площадка\"")) << scripts.errors[0];
   scripts.errors.clear();
   scripts.update(simulation, UpdateInput{PlayerId{0}, Vec3{80, 1, 0}, players, {}, Scope::lobby()});
-  EXPECT_TRUE(scripts.api().view.launchers.contains("площадка"));
-  EXPECT_FALSE(scripts.api().view.objects.contains("ворота"));
-  EXPECT_EQ(scripts.api().view.objects.at("площадка").distance, 0.0F);  // inside the zone
-  EXPECT_TRUE(scripts.api().view.players.empty());  // the player is handed over in the arena
-  EXPECT_EQ(scripts.api().view.names.at(PlayerId{0}), "Игрок");
+  EXPECT_TRUE(view.shared.launchers().contains("площадка"));
+  EXPECT_FALSE(view.shared.objects().contains("ворота"));
+  EXPECT_EQ(view.distances.at("площадка"), 0.0F);  // inside the zone
+  EXPECT_TRUE(view.shared.players().empty());  // the player is handed over in the arena
+  EXPECT_EQ(view.shared.names().at(PlayerId{0}), "Игрок");
   EXPECT_TRUE(scripts.errors.empty()) << scripts.errors.front();
 }
 

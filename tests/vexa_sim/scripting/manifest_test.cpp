@@ -47,7 +47,7 @@ TEST(Manifest, EveryNameSitsAtItsCallIndex) {
 
 TEST(Manifest, SidesAndTheSharedPrefix) {
   std::size_t counts[3] = {};
-  for (const Function& function : manifest()) ++counts[static_cast<int>(function.side)];
+  for (const Function& function : manifest()) ++counts[static_cast<int>(function.side())];
   EXPECT_EQ(manifest().size(), 101U);
   EXPECT_EQ(counts[0], 64U);
   EXPECT_EQ(counts[1], 12U);
