@@ -37,6 +37,10 @@ vexa_physics::Traits finite_traits(vexa_physics::Traits traits) {
 
 void Simulation::reconcile_player(PlayerId player, vexa_core::world::CharacterState state,
                                   std::uint64_t state_tick, std::span<const vexa_core::world::PlayerInput> inputs) {
+  // A snapshot has just placed the moving objects where the server had them
+  // at its tick; the replay runs at the current tick, and a rider carried up
+  // to it must find its platform there too.
+  run_movers(tick);
   if (state.platform) {
     if (const auto delta = runtime.mover_delta(*state.platform, state_tick, tick)) {
       state.position = vec::add(state.position, *delta);
