@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "game_fixture.hpp"
+#include "support/counting_heap.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 
 namespace vexa_client::game::testing {
@@ -202,6 +203,36 @@ TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   const Vec3 client = predicted();
   EXPECT_LT(std::hypot(client.x - server_position->x, client.z - server_position->z), 0.05F);
   EXPECT_LT(std::abs(client.y - server_position->y), 0.5F);
+}
+
+// Once warm, an online frame of the game view (snapshots decoded and
+// reconciled, one input encoded and sent per tick) allocates nothing on its
+// own thread: buffers go round between it and the network thread, and every
+// queue and scratch list keeps its storage. A game without client scripts:
+// their view of the world is still rebuilt, with its maps, at each run.
+TEST(RealServer, AWarmOnlineFrameAllocatesNothing) {
+  vexa_client::testing::SimulationOptions simulation;
+  simulation.game = small_game_json(false);
+  auto server = TestGameServer::start_simulating(simulation);
+  ASSERT_TRUE(server);
+  Game game = Game::connect_with(server->address(), options("токен-6"));
+  Pacer pacer{game};
+  ASSERT_TRUE(pacer.until([&] { return game.own.ready; }, 5s));
+  vexa_core::world::PlayerInput walking;
+  walking.move = {0.6F, 0.8F};
+  walking.yaw = 0.5F;
+  for (int i = 0; i < 240; ++i) pacer.frame(walking);
+
+  std::size_t allocations = 0;
+  std::size_t snapshots = 0;
+  for (int i = 0; i < 240; ++i) {
+    const std::uint64_t newest = game.snapshots.empty() ? 0 : game.snapshots.back().tick;
+    allocations += vexa_test::thread_heap_use_of([&] { pacer.frame(walking); }).allocations;
+    if (!game.snapshots.empty() && game.snapshots.back().tick != newest) ++snapshots;
+  }
+  EXPECT_TRUE(game.status.is<Status::Online>());
+  EXPECT_GT(snapshots, 100U) << "the frames measured should have handled the server's snapshots";
+  EXPECT_EQ(allocations, 0U);
 }
 
 }  // namespace
