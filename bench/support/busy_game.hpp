@@ -1,7 +1,7 @@
 #pragma once
-// The busy world that the snapshot benchmarks follow: a field of kinematic
-// boxes, cars with four seats and landscape rocks to override, sized down for
-// smoke runs.
+// The busy world that the snapshot benchmarks follow, one snapshot of it and
+// its mirror: a field of kinematic boxes, cars with four seats and landscape
+// rocks to override, sized down for smoke runs.
 
 #include <cstdint>
 #include <memory>
@@ -13,11 +13,16 @@
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_game/landscape/landscape.hpp"
 #include "vexa_game/validate/game.hpp"
+#include "vexa_net/server_msg.hpp"
+#include "vexa_sim/simulation.hpp"
 
 namespace vexa_bench {
 
 using vexa_core::Vec3;
+using vexa_core::world::GameSync;
 using vexa_core::world::NetId;
+using vexa_core::world::PlayerId;
+using vexa_core::world::Scalar;
 using vexa_game::file::BodyDef;
 using vexa_game::validate::Behavior;
 using vexa_game::validate::ObjectSpec;
@@ -79,6 +84,64 @@ inline vexa_game::validate::Game busy_game(const Sizes& s) {
   game.far = std::make_shared<const vexa_game::landscape::Landscape>();
   game.coarse = std::make_shared<const std::vector<vexa_game::landscape::LandscapeObject>>();
   return game;
+}
+
+// One snapshot of the busy world: every object moved with a scripted move,
+// every player seated, the overrides, the lobby's round and two launch zones.
+inline vexa_net::ServerMsg busy_snapshot(const Sizes& s) {
+  vexa_net::ServerMsg::Snapshot snapshot;
+  snapshot.tick = 1000;
+  GameSync& sync = snapshot.sync;
+  for (std::uint32_t n = 0; n < s.objects; ++n) {
+    const Vec3 at = grid(n, 3);
+    vexa_core::world::Transform pose;
+    pose.translation = {at.x, at.y + 0.5F, at.z};
+    snapshot.moved.emplace_back(NetId{n + 1}, pose);
+    sync.motions.push_back({NetId{n + 1}, at, pose.translation, 990, 1050});
+  }
+  for (std::uint32_t n = 0; n < s.players; ++n) {
+    vexa_net::PlayerState player;
+    player.player = PlayerId{n + 1};
+    player.character = NetId{300000 + n};
+    player.state.position = grid(n, 8);
+    player.name = "игрок " + std::to_string(n + 1);
+    snapshot.players.push_back(std::move(player));
+  }
+  for (std::uint32_t n = 0; n < s.players / 4; ++n) {
+    vexa_core::world::VehicleSync vehicle{NetId{first_vehicle_id + n}, grid(n, 8), 0.3F, 2, 1, 0, {}};
+    for (std::uint8_t seat = 0; seat < 4; ++seat) vehicle.occupants.emplace_back(PlayerId{4 * n + seat + 1}, seat);
+    sync.vehicles.push_back(std::move(vehicle));
+  }
+  for (std::uint32_t n = 0; n < s.overrides; ++n) {
+    const NetId rock{first_rock_id + n};
+    switch (n % 5) {
+      case 0:
+      case 1: sync.hidden.push_back(rock); break;
+      case 2:
+      case 3: sync.passable.push_back(rock); break;
+      default: sync.recolored.emplace_back(rock, vexa_core::Rgb{0.2F, 0.4F, 0.6F});
+    }
+  }
+  vexa_core::world::AreaSync lobby;
+  lobby.scope = vexa_core::world::Scope::lobby();
+  lobby.generation = 1;
+  lobby.team_scores = {3, 5};
+  for (std::uint32_t key = 0; key < state_keys; ++key) {
+    lobby.state.emplace_back("ключ " + std::to_string(100 + key), Scalar::number(key));
+  }
+  sync.areas.push_back(std::move(lobby));
+  sync.launchers = {{NetId{1}, 1100, 3}, {NetId{2}, std::nullopt, 1}};
+  return vexa_net::ServerMsg{std::move(snapshot)};
+}
+
+// The mirror with its own player 0 near the rocks, so that their chunk and
+// bodies are loaded, and game data for the server's players.
+inline vexa_sim::Simulation busy_mirror(const Sizes& s) {
+  vexa_sim::Simulation mirror = vexa_sim::Simulation::from_game(busy_game(s), 0, false);
+  mirror.add_player(PlayerId{0}, "я");
+  for (std::uint32_t n = 1; n <= s.players; ++n) mirror.runtime.players[PlayerId{n}].name = "игрок";
+  mirror.step();
+  return mirror;
 }
 
 }  // namespace vexa_bench

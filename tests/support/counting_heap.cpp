@@ -15,9 +15,19 @@ std::atomic<std::size_t> allocations{0};
 // zero, which is why it is signed.
 std::atomic<long long> held{0};
 std::atomic<long long> peak{0};
+// The one thread counted, or none for every thread: the address of a
+// thread_local, which differs per thread.
+thread_local const char thread_marker = 0;
+std::atomic<const char*> counted_thread{nullptr};
+
+bool counted() {
+  if (!counting.load(std::memory_order_relaxed)) return false;
+  const char* only = counted_thread.load(std::memory_order_relaxed);
+  return only == nullptr || only == &thread_marker;
+}
 
 void note_allocation(void* block) {
-  if (!counting.load(std::memory_order_relaxed)) return;
+  if (!counted()) return;
   allocations.fetch_add(1, std::memory_order_relaxed);
   const long long now = held.fetch_add(static_cast<long long>(malloc_usable_size(block))) +
                         static_cast<long long>(malloc_usable_size(block));
@@ -27,7 +37,7 @@ void note_allocation(void* block) {
 }
 
 void note_release(void* block) {
-  if (block == nullptr || !counting.load(std::memory_order_relaxed)) return;
+  if (block == nullptr || !counted()) return;
   held.fetch_sub(static_cast<long long>(malloc_usable_size(block)));
 }
 
@@ -35,12 +45,21 @@ void note_release(void* block) {
 
 namespace vexa_test {
 
-void start_heap_count() {
+namespace {
+
+void start_counting(const char* only) {
+  counting = false;
+  counted_thread = only;
   allocations = 0;
   held = 0;
   peak = 0;
   counting = true;
 }
+
+}  // namespace
+
+void start_heap_count() { start_counting(nullptr); }
+void start_thread_heap_count() { start_counting(&thread_marker); }
 
 HeapUse stop_heap_count() {
   counting = false;
@@ -57,6 +76,14 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+// The non-throwing forms too (temporary buffers of stable sorts use them), so
+// that every block the replaced delete frees came from malloc.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) note_allocation(block);
+  return block;
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 // The replaced operator new takes its blocks from malloc, so free is the match.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -67,4 +94,6 @@ void operator delete(void* block) noexcept {
 void operator delete(void* block, std::size_t) noexcept { operator delete(block); }
 void operator delete[](void* block) noexcept { operator delete(block); }
 void operator delete[](void* block, std::size_t) noexcept { operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { operator delete(block); }
 #pragma GCC diagnostic pop

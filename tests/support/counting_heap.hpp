@@ -15,11 +15,21 @@ struct HeapUse {
 };
 
 void start_heap_count();
+// Counts only what the calling thread allocates, so that a test can watch one
+// thread while others (a network thread) allocate as they please.
+void start_thread_heap_count();
 HeapUse stop_heap_count();
 
 template <class Action>
 HeapUse heap_use_of(Action&& action) {
   start_heap_count();
+  std::forward<Action>(action)();
+  return stop_heap_count();
+}
+
+template <class Action>
+HeapUse thread_heap_use_of(Action&& action) {
+  start_thread_heap_count();
   std::forward<Action>(action)();
   return stop_heap_count();
 }

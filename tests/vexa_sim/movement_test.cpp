@@ -216,6 +216,34 @@ TEST(PlayerMovement, APlatformCarriesItsRiderAndReconcilingReplaysInputsWithoutM
   EXPECT_NEAR(walker.state().position.y - before, lift_rise, 0.03F);
 }
 
+// A snapshot places the lift where the server had it at its tick, behind the
+// client's own tick; the rider replayed up to the client's tick must still
+// find the lift under its feet there.
+TEST(PlayerMovement, ARiderReplayedAfterItsLiftWasMirroredAtTheServersTickStaysOnIt) {
+  const auto game = character_game();
+  Walker walker(game);
+  Simulation& simulation = walker.simulation;
+  const NetId lift = id_of(simulation, "лифт");
+  const game::RuntimeObject& lift_object = simulation.runtime.objects[index_of(simulation, "лифт")];
+  walker.steps(100);
+  walker.stand({0, lift_object.position_at(simulation.tick).y + 0.2F + 0.92F, -20});
+  walker.steps(20);  // tick 120: the lift rises at its fastest, 2.6 cm a tick
+  ASSERT_EQ(walker.state().platform, lift);
+  const CharacterState at_server_tick = walker.state();
+  const std::uint64_t server_tick = simulation.tick;
+  vexa_core::world::Transform mirrored = lift_object.placement;
+  mirrored.translation = lift_object.position_at(server_tick);
+
+  walker.steps(3);
+  const CharacterState stepped = walker.state();
+  simulation.mirror_pose(lift, mirrored);
+  const std::vector<PlayerInput> pending(3);
+  simulation.reconcile_player(walker.player, at_server_tick, server_tick, pending);
+  EXPECT_EQ(walker.state().platform, lift);
+  EXPECT_TRUE(walker.state().grounded);
+  EXPECT_NEAR(walker.state().position.y, stepped.position.y, 0.005F);
+}
+
 TEST(PlayerMovement, AClosedArenaKeepsItsMatchPlayersInAndOthersOut) {
   const auto game = character_game_with_arena();
   struct Case {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "vexa_client/game/prediction.hpp"
+#include "vexa_client/game/ring.hpp"
 #include "vexa_client/game/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
@@ -110,8 +111,8 @@ class Game {
   std::optional<vexa_net::PlayerState> own_state;
   std::vector<vexa_net::PlayerState> players;  // of the newest snapshot, own included
 
-  std::deque<Snapshot> snapshots;  // oldest first
-  std::deque<std::pair<std::uint32_t, PlayerInput>> pending_inputs;  // sent, not yet acknowledged
+  Ring<Snapshot> snapshots;  // oldest first
+  Ring<std::pair<std::uint32_t, PlayerInput>> pending_inputs;  // sent, not yet acknowledged
   std::uint32_t input_seq = 0;
   std::optional<double> clock_offset;
   std::optional<float> backlog;

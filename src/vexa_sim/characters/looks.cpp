@@ -285,7 +285,10 @@ std::optional<vexa_core::character::Rig> Simulation::rig_named(std::string_view 
 void Simulation::mirror_pose(NetId object, const vexa_core::world::Transform& pose) {
   const auto found = runtime.by_net_id.find(object);
   if (found == runtime.by_net_id.end() || !runtime.objects[found->second].body) return;
-  physics.set_kinematic_pose(*runtime.objects[found->second].body, vexa_physics::Pose{pose.translation, pose.rotation});
+  game::RuntimeObject& mirrored = runtime.objects[found->second];
+  physics.set_kinematic_pose(*mirrored.body, vexa_physics::Pose{pose.translation, pose.rotation});
+  // The body no longer stands where the movers stage put it.
+  mirrored.posed_at.reset();
 }
 
 }  // namespace vexa_sim

@@ -38,6 +38,16 @@ vexa_physics::Traits finite_traits(vexa_physics::Traits traits) {
 void Simulation::reconcile_player(PlayerId player, vexa_core::world::CharacterState state,
                                   std::uint64_t state_tick, std::span<const vexa_core::world::PlayerInput> inputs) {
   if (state.platform) {
+    // A snapshot has just placed the platform where the server had it at its
+    // tick; the replay runs at the current tick, and the rider carried up to
+    // it must find the platform there too.
+    if (const auto index = runtime.live_by_net_id(*state.platform)) {
+      game::RuntimeObject& platform = runtime.objects[*index];
+      if (platform.body && platform.posed_at != platform.position_at(tick)) {
+        platform.posed_at = platform.position_at(tick);
+        physics.set_kinematic_pose(*platform.body, vexa_physics::Pose{*platform.posed_at, platform.placement.rotation});
+      }
+    }
     if (const auto delta = runtime.mover_delta(*state.platform, state_tick, tick)) {
       state.position = vec::add(state.position, *delta);
     }

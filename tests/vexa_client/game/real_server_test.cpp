@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "game_fixture.hpp"
+#include "support/counting_heap.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 
 namespace vexa_client::game::testing {
@@ -126,20 +128,22 @@ TEST(RealServer, AServerDroppingAtEveryStepLeavesASoundView) {
 }
 
 // Online play against the simulating server: walking to the lift of the
-// field, jumping and riding it up, the client's prediction agrees with the
-// server each time a snapshot arrives.
-// Disabled while a known fault stands: walking with a steady input, every
-// snapshot pulls the own character back by about one tick of walking (0.08 m
-// with 3-4 inputs pending), so replaying the server's state diverges from the
-// client's own step. Run it with --gtest_also_run_disabled_tests.
-TEST(RealServer, DISABLED_PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
+// field, jumping on it and riding it up, the client's prediction agrees with
+// the server each time a snapshot arrives.
+TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   vexa_client::testing::SimulationOptions simulation;
   simulation.world = WorldKind::arena("поле");
   auto server = TestGameServer::start_simulating(simulation);
   ASSERT_TRUE(server);
   Game game = Game::connect_with(server->address(), options("токен-5"));
   Pacer pacer{game};
-  ASSERT_TRUE(pacer.until([&] { return game.own.ready; }, 5s));
+  // Nobody moves before the arena's round begins; the first steps after it
+  // begins are corrected once, as the client learns of it only then.
+  const auto playing = [&] {
+    return game.own.ready &&
+           game.sim.round_phase_in(game.sim.scope_of(*game.own_id)) == vexa_core::world::RoundPhase::Playing;
+  };
+  ASSERT_TRUE(pacer.until(playing, 10s));
 
   // The largest disagreement a snapshot revealed: how far the correction
   // moved in one frame beyond its own decay.
@@ -152,42 +156,83 @@ TEST(RealServer, DISABLED_PredictionAgreesWithTheServerWhileWalkingJumpingAndRid
                                        after.z - before.z * decay));
   };
   const auto predicted = [&] { return game.sim.player_position(*game.own_id).value_or(Vec3{}); };
+  // Steers by the own prediction until within `reach` of `target` (x, z).
+  const auto walk_to = [&](Vec3 target, float reach, bool jump) {
+    const auto deadline = std::chrono::steady_clock::now() + 6s;
+    for (;;) {
+      const Vec3 at = predicted();
+      const float dx = target.x - at.x;
+      const float dz = target.z - at.z;
+      const float distance = std::hypot(dx, dz);
+      if (distance < reach) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      vexa_core::world::PlayerInput input;
+      input.move = {dx / distance, dz / distance};
+      input.jump = jump;
+      play(input);
+    }
+  };
 
-  // Walk to the middle of the lift, steering by the own prediction.
+  // Walk up beside the lift and wait there until it is low enough to jump on.
   const Vec3 lift{8.0F, 0.0F, 2.0F};
-  const auto deadline = std::chrono::steady_clock::now() + 6s;
-  for (;;) {
-    const Vec3 at = predicted();
-    const float dx = lift.x - at.x;
-    const float dz = lift.z - at.z;
-    const float distance = std::hypot(dx, dz);
-    if (distance < 0.3F) break;
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "never reached the lift";
-    vexa_core::world::PlayerInput input;
-    input.move = {dx / distance, dz / distance};
-    play(input);
-  }
-  // A jump on the lift, then riding it for three seconds.
-  vexa_core::world::PlayerInput jump;
-  jump.jump = true;
-  for (int i = 0; i < 3; ++i) play(jump);
+  ASSERT_TRUE(walk_to({5.0F, 0.0F, 2.0F}, 0.2F, false)) << "never reached the lift";
+  const auto& objects = game.sim.runtime.objects;
+  const auto lift_object = std::find_if(objects.begin(), objects.end(), [](const auto& object) {
+    return !object.removed && object.name.ends_with("лифт");
+  });
+  ASSERT_NE(lift_object, objects.end());
+  const auto lift_height = [&] { return lift_object->mover_offset(game.sim.tick).value_or(Vec3{}).y; };
+  ASSERT_TRUE(pacer.until([&] { return lift_height() < 0.3F; }, 10s));
+
+  // Jump on it, then ride it for four seconds.
   const float ground = predicted().y;
+  ASSERT_TRUE(walk_to(lift, 0.4F, true)) << "never got on the lift";
   float highest = ground;
-  for (int i = 0; i < 180; ++i) {
+  for (int i = 0; i < 240; ++i) {
     play({});
     highest = std::max(highest, predicted().y);
   }
-  EXPECT_GT(highest, ground + 0.5F) << "the jump or the lift should have raised the player";
+  EXPECT_GT(highest, ground + 1.5F) << "the lift should have carried the player up";
 
   // Each snapshot agreed with the prediction to within 5 cm.
   EXPECT_LT(worst, 0.05F);
-  // Standing still, the client and the server see the player at the same
-  // place, up to the lift's motion over the ticks the client runs ahead.
+  // The client and the server see the player at the same place, up to the
+  // lift's motion over the ticks the client runs ahead.
   const auto server_position = server->player_position(*game.own_id);
   ASSERT_TRUE(server_position);
   const Vec3 client = predicted();
   EXPECT_LT(std::hypot(client.x - server_position->x, client.z - server_position->z), 0.05F);
   EXPECT_LT(std::abs(client.y - server_position->y), 0.5F);
+}
+
+// Once warm, an online frame of the game view (snapshots decoded and
+// reconciled, one input encoded and sent per tick) allocates nothing on its
+// own thread: buffers go round between it and the network thread, and every
+// queue and scratch list keeps its storage. A game without client scripts:
+// their view of the world is still rebuilt, with its maps, at each run.
+TEST(RealServer, AWarmOnlineFrameAllocatesNothing) {
+  vexa_client::testing::SimulationOptions simulation;
+  simulation.game = small_game_json(false);
+  auto server = TestGameServer::start_simulating(simulation);
+  ASSERT_TRUE(server);
+  Game game = Game::connect_with(server->address(), options("токен-6"));
+  Pacer pacer{game};
+  ASSERT_TRUE(pacer.until([&] { return game.own.ready; }, 5s));
+  vexa_core::world::PlayerInput walking;
+  walking.move = {0.6F, 0.8F};
+  walking.yaw = 0.5F;
+  for (int i = 0; i < 240; ++i) pacer.frame(walking);
+
+  std::size_t allocations = 0;
+  std::size_t snapshots = 0;
+  for (int i = 0; i < 240; ++i) {
+    const std::uint64_t newest = game.snapshots.empty() ? 0 : game.snapshots.back().tick;
+    allocations += vexa_test::thread_heap_use_of([&] { pacer.frame(walking); }).allocations;
+    if (!game.snapshots.empty() && game.snapshots.back().tick != newest) ++snapshots;
+  }
+  EXPECT_TRUE(game.status.is<Status::Online>());
+  EXPECT_GT(snapshots, 100U) << "the frames measured should have handled the server's snapshots";
+  EXPECT_EQ(allocations, 0U);
 }
 
 }  // namespace

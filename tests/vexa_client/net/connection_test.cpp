@@ -10,6 +10,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "vexa_client/net/polling.hpp"
+#include "vexa_client/support/scripted_link.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 #include "vexa_net/message_codec.hpp"
 
@@ -21,6 +22,7 @@ using vexa_client::testing::Step;
 using vexa_client::testing::Conversation;
 using vexa_client::testing::Frame;
 using vexa_client::testing::Opening;
+using vexa_client::testing::open_link;
 using vexa_client::testing::TestGameServer;
 namespace step = vexa_client::testing::step;
 
@@ -48,15 +50,14 @@ TEST(ConnectionTest, DeliversConnectedThenEachBinaryMessageWholeAndInOrder) {
   const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"привет"}};
   const Bytes notice_bytes = vexa_net::encode_server_msg(notice).value();
   const Bytes big(300'000, 0x5A);  // several TCP segments, still one message
-  auto server = TestGameServer::start_scripted(
+  auto link = open_link(
       {Conversation{Opening::Accept, {step::Receive{}, step::SendBytes{{1, 2, 3}}, step::Send{notice}, step::SendBytes{big}}}});
-  ASSERT_TRUE(server);
-  auto connection = Connection::connect(server->address(), {});
-  ASSERT_TRUE(connection) << connection.error();
+  ASSERT_TRUE(link);
+  auto& [server, connection] = *link;
 
   vexa_net::ClientMsg hello{vexa_net::ClientMsg::Hello{vexa_net::PROTOCOL, "Игрок", "kubiki", "token", ""}};
-  connection->send(vexa_net::encode_client_msg(hello).value());
-  const auto events = poll_count(*connection, 4);
+  connection.send(vexa_net::encode_client_msg(hello).value());
+  const auto events = poll_count(connection, 4);
 
   ASSERT_EQ(described(events), (std::vector<std::string>{"Connected", "Data[3]", "Data[" + std::to_string(notice_bytes.size()) + "]",
                                                         "Data[300000]"}));
@@ -68,13 +69,12 @@ TEST(ConnectionTest, DeliversConnectedThenEachBinaryMessageWholeAndInOrder) {
 }
 
 TEST(ConnectionTest, MessagesQueuedWhileOpeningAndInOneBurstLeaveAsSeparateMessagesInOrder) {
-  auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, {}}});
-  ASSERT_TRUE(server);
-  auto connection = Connection::connect(server->address(), {});
-  ASSERT_TRUE(connection) << connection.error();
-  for (std::uint32_t seq = 1; seq <= 3; ++seq) connection->send(input_message(seq));  // before any event
-  ASSERT_EQ(described(poll_count(*connection, 1)), std::vector<std::string>{"Connected"});
-  for (std::uint32_t seq = 4; seq <= 6; ++seq) connection->send(input_message(seq));  // one burst
+  auto link = open_link({Conversation{Opening::Accept, {}}});
+  ASSERT_TRUE(link);
+  auto& [server, connection] = *link;
+  for (std::uint32_t seq = 1; seq <= 3; ++seq) connection.send(input_message(seq));  // before any event
+  ASSERT_EQ(described(poll_count(connection, 1)), std::vector<std::string>{"Connected"});
+  for (std::uint32_t seq = 4; seq <= 6; ++seq) connection.send(input_message(seq));  // one burst
   ASSERT_TRUE(server->wait_for_kind("Input", 6, 3s));
   EXPECT_EQ(input_sequence(*server), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}));
   for (const Frame& frame : server->frames()) {
@@ -85,16 +85,14 @@ TEST(ConnectionTest, MessagesQueuedWhileOpeningAndInOneBurstLeaveAsSeparateMessa
 }
 
 TEST(ConnectionTest, TextMessageIsIgnoredAndTheConnectionStaysOpen) {
-  auto server = TestGameServer::start_scripted(
-      {Conversation{Opening::Accept, {step::SendText{"не для клиента"}, step::SendBytes{{7}}}}});
-  ASSERT_TRUE(server);
-  auto connection = Connection::connect(server->address(), {});
-  ASSERT_TRUE(connection) << connection.error();
-  auto events = poll_count(*connection, 2);
-  const auto later = poll_count(*connection, 1, 200ms);
+  auto link = open_link({Conversation{Opening::Accept, {step::SendText{"не для клиента"}, step::SendBytes{{7}}}}});
+  ASSERT_TRUE(link);
+  auto& [server, connection] = *link;
+  auto events = poll_count(connection, 2);
+  const auto later = poll_count(connection, 1, 200ms);
   events.insert(events.end(), later.begin(), later.end());
   EXPECT_EQ(described(events), (std::vector<std::string>{"Connected", "Data[1]"}));
-  connection->send(input_message(9));
+  connection.send(input_message(9));
   EXPECT_TRUE(server->wait_for_kind("Input", 1, 2s)) << "the connection must still carry messages";
 }
 
@@ -117,12 +115,10 @@ TEST(ConnectionTest, EachWayTheServerEndsGivesItsReasonOnceThenNothing) {
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    auto server = TestGameServer::start_scripted(
-        {Conversation{Opening::Accept, {step::SendBytes{{1}}, step::Pause{20ms}, ending.step}}});
-    ASSERT_TRUE(server);
-    auto connection = Connection::connect(server->address(), {});
-    ASSERT_TRUE(connection) << connection.error();
-    const auto events = poll_until_closed(*connection);
+    auto link = open_link({Conversation{Opening::Accept, {step::SendBytes{{1}}, step::Pause{20ms}, ending.step}}});
+    ASSERT_TRUE(link);
+    auto& connection = link->connection;
+    const auto events = poll_until_closed(connection);
     ASSERT_EQ(events.size(), 3U) << ::testing::PrintToString(described(events));
     EXPECT_EQ(describe(events[0]), "Connected");
     EXPECT_EQ(describe(events[1]), "Data[1]");
@@ -132,8 +128,8 @@ TEST(ConnectionTest, EachWayTheServerEndsGivesItsReasonOnceThenNothing) {
     } else {
       EXPECT_TRUE(reason.starts_with(ending.reason_prefix) && reason.size() > ending.reason_prefix.size()) << reason;
     }
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(connection->poll().has_value());
-    EXPECT_TRUE(connection->closed());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(connection.poll().has_value());
+    EXPECT_TRUE(connection.closed());
   }
 }
 
@@ -170,14 +166,12 @@ TEST(ConnectionTest, FailedOpeningsGiveOnlyClosedWithTheirReason) {
 }
 
 TEST(ConnectionTest, MessageAboveTheCapClosesTheConnection) {
-  auto server = TestGameServer::start_scripted(
-      {Conversation{Opening::Accept, {step::SendBytes{Bytes(1000, 1)}, step::SendBytes{Bytes(1025, 2)}}}});
-  ASSERT_TRUE(server);
-  native::ConnectionLimits limits;
-  limits.max_message = 1024;
-  auto connection = Connection::connect(server->address(), {}, limits);
-  ASSERT_TRUE(connection) << connection.error();
-  const auto events = poll_until_closed(*connection);
+  vexa_client::testing::LinkOptions options;
+  options.limits.max_message = 1024;
+  auto link = open_link(
+      {Conversation{Opening::Accept, {step::SendBytes{Bytes(1000, 1)}, step::SendBytes{Bytes(1025, 2)}}}}, options);
+  ASSERT_TRUE(link);
+  const auto events = poll_until_closed(link->connection);
   ASSERT_EQ(events.size(), 3U) << ::testing::PrintToString(described(events));
   EXPECT_EQ(describe(events[1]), "Data[1000]");
   EXPECT_TRUE(std::get<Closed>(events[2]).reason.starts_with("ошибка соединения: ")) << describe(events[2]);

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vexa_client/net/connection.hpp"
 #include "vexa_client/net/polling.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
+#include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::net {
 namespace {
@@ -92,6 +95,45 @@ TEST(SimulatingServerTest, WelcomesWithALoadableGameThenAcknowledgesInputsAndMov
   const float dx = now->x - start->x;
   const float dz = now->z - start->z;
   EXPECT_GT(dx * dx + dz * dz, 0.5F * 0.5F) << "thirty ticks of walking move the character";
+}
+
+// A mirror learns from the snapshots alone when its area's round begins; one
+// left waiting would keep the own character still while the server moves it.
+TEST(SimulatingServerTest, SnapshotsReportTheRoundOfThePlayersArenaAndTheLobbysLaunchZones) {
+  vexa_client::testing::SimulationOptions simulation;
+  simulation.world = vexa_game::validate::WorldKind::arena("поле");
+  simulation.tick_period = 2ms;  // the arena's first round begins after about three seconds of ticks
+  auto server = TestGameServer::start_simulating(simulation);
+  ASSERT_TRUE(server);
+  Client client = join(*server, "токен-в");
+  const auto welcome = client.next();
+  ASSERT_TRUE(welcome && std::holds_alternative<ServerMsg::Welcome>(welcome->value));
+  bool began = false;
+  for (int i = 0; i < 3000 && !began; ++i) {
+    const auto message = client.next();
+    ASSERT_TRUE(message && std::holds_alternative<ServerMsg::Snapshot>(message->value));
+    const auto& snapshot = std::get<ServerMsg::Snapshot>(message->value);
+    const vexa_net::PlayerState* own = state_of(snapshot, PlayerId{1});
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(own->scope.arena_index().has_value());
+    const auto& areas = snapshot.sync.areas;
+    const auto area = std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.scope == own->scope; });
+    ASSERT_NE(area, areas.end()) << "the player's own arena is missing from the snapshot";
+    began = area->phase == vexa_core::world::RoundPhase::Playing;
+  }
+  EXPECT_TRUE(began);
+
+  // The lobby's launch zones too, which its client scripts ask about.
+  auto lobby = TestGameServer::start_simulating({});
+  ASSERT_TRUE(lobby);
+  std::size_t launch_zones = 0;
+  lobby->inspect([&](const vexa_sim::Simulation& world) { launch_zones = world.launchers().size(); });
+  ASSERT_GT(launch_zones, 0U) << "the built-in game has a launch zone in its lobby";
+  Client visitor = join(*lobby, "токен-г");
+  ASSERT_TRUE(visitor.next());  // the welcome
+  const auto snapshot = visitor.next();
+  ASSERT_TRUE(snapshot && std::holds_alternative<ServerMsg::Snapshot>(snapshot->value));
+  EXPECT_EQ(std::get<ServerMsg::Snapshot>(snapshot->value).sync.launchers.size(), launch_zones);
 }
 
 TEST(SimulatingServerTest, AReturningTokenGetsItsPlayerBackAndANewOneAnother) {

@@ -7,6 +7,7 @@
 #include "vexa_client/net/connection.hpp"
 #include "vexa_client/net/polling.hpp"
 #include "vexa_client/support/log_capture.hpp"
+#include "vexa_client/support/scripted_link.hpp"
 #include "vexa_client/support/test_certificates.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 #include "vexa_net/message_codec.hpp"
@@ -17,6 +18,7 @@ namespace {
 using namespace polling;
 using vexa_client::testing::Conversation;
 using vexa_client::testing::make_test_pki;
+using vexa_client::testing::open_link;
 using vexa_client::testing::Opening;
 using vexa_client::testing::ServerOptions;
 using vexa_client::testing::TestGameServer;
@@ -46,20 +48,20 @@ TEST(TlsTest, ConnectsOnlyWhenTheCertificateChainsToATrustedRootAndNamesTheHost)
     SCOPED_TRACE(test.name);
     const auto pki = make_test_pki(test.certificate_names);
     const auto stranger = make_test_pki(test.certificate_names);
-    auto server = echo_server(pki.server);
-    ASSERT_TRUE(server);
+    vexa_client::testing::LinkOptions options{ServerOptions{pki.server}};
+    options.connect.tls_ca = test.authority_trusted ? pki.ca_pem : stranger.ca_pem;
+    options.host = test.host;
+    auto link = open_link({Conversation{Opening::Accept, {step::Echo{}}}}, options);
+    ASSERT_TRUE(link);
+    auto& [server, connection] = *link;
     const std::string address = server->address_with_host(test.host);
-    ConnectOptions options;
-    options.tls_ca = test.authority_trusted ? pki.ca_pem : stranger.ca_pem;
-    auto connection = native::Connection::connect(address, options);
-    ASSERT_TRUE(connection) << connection.error();
-    connection->send({3, 1, 4});
+    connection.send({3, 1, 4});
     if (test.connects) {
-      const auto events = poll_count(*connection, 2);
+      const auto events = poll_count(connection, 2);
       ASSERT_EQ(described(events), (std::vector<std::string>{"Connected", "Data[3]"}));
       EXPECT_EQ(std::get<Data>(events[1]).bytes, (native::Bytes{3, 1, 4}));
     } else {
-      const auto events = poll_until_closed(*connection);
+      const auto events = poll_until_closed(connection);
       ASSERT_EQ(events.size(), 1U) << ::testing::PrintToString(described(events));
       const std::string reason = std::get<Closed>(events[0]).reason;
       EXPECT_TRUE(reason.starts_with("не удалось подключиться к " + address + ": ")) << reason;

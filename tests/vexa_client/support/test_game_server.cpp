@@ -118,6 +118,30 @@ vexa_net::PlayerState player_state_of(const vexa_sim::Simulation& simulation, Pl
   return out;
 }
 
+// The round of every area and the launch zones, as a server reports them:
+// a mirror that misses its area's round keeps it waiting, and its prediction
+// then stands still while the server's character walks.
+vexa_core::world::GameSync sync_of(const vexa_sim::Simulation& simulation) {
+  vexa_core::world::GameSync sync;
+  for (const vexa_sim::game::Area* area : simulation.areas()) {
+    vexa_core::world::AreaSync record;
+    record.scope = area->scope;
+    record.match_id = area->match_id;
+    record.generation = area->generation;
+    record.phase = area->phase;
+    record.deadline = area->deadline;
+    for (const auto& team : area->teams) record.team_scores.push_back(team.score);
+    record.state.assign(area->state.begin(), area->state.end());
+    sync.areas.push_back(std::move(record));
+  }
+  for (const vexa_sim::LauncherInfo& launcher : simulation.launchers()) {
+    if (const auto zone = simulation.net_id_of(launcher.name)) {
+      sync.launchers.push_back(vexa_core::world::LauncherSync{*zone, launcher.tick, launcher.waiting});
+    }
+  }
+  return sync;
+}
+
 }  // namespace
 
 // One tick of the world: each player's oldest waiting input applied, the
@@ -150,12 +174,7 @@ std::vector<std::uint8_t> TestGameServer::State::step_world() {
     snapshot.players.push_back(
         player_state_of(simulation, player, inputs == world->inputs.end() ? ServerWorld::Inputs{} : inputs->second));
   }
-  const auto lobby = vexa_core::world::Scope::lobby();
-  vexa_core::world::AreaSync area;
-  area.scope = lobby;
-  area.generation = simulation.round_in(lobby);
-  area.phase = simulation.round_phase_in(lobby);
-  snapshot.sync.areas.push_back(std::move(area));
+  snapshot.sync = sync_of(simulation);
   return encoded(ServerMsg{std::move(snapshot)});
 }
 
