@@ -1,7 +1,9 @@
 // A busy frame of the game view: the world visuals (64 players, 2,000
 // objects), the landscape instances (20,000 objects) and the HUD model,
-// against copying the same number of instance bytes. A warm frame's heap
-// allocations are counted through the global operator new.
+// against copying the same number of instance bytes; and the frame's world
+// draw list (culling, looks, last frame's matrices) over those visuals and the
+// cached landscape. Warm frames' heap allocations are counted through the
+// global operator new.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,8 @@
 #include "vexa_client/game/hud_model.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/visuals.hpp"
+#include "vexa_client/view/world_draw_list.hpp"
+#include "vexa_render/profile/profile.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -31,8 +35,15 @@ void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
   throw std::bad_alloc();
 }
+// The non-throwing form (std::stable_sort's buffer) from the same malloc, so
+// that the replaced delete never frees another allocator's block.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -112,6 +123,39 @@ void BusyFrame(benchmark::State& state) {
   state.counters["warm_allocations"] = static_cast<double>(warm_allocations);
 }
 BENCHMARK(BusyFrame)->Unit(benchmark::kMillisecond);
+
+// The world draw list of the busy frame, the landscape already cached.
+void BusyDrawList(benchmark::State& state) {
+  BusyWorld world;
+  world.frame();
+  const glm::vec3 eye{80.0F, 12.0F, 30.0F};
+  const vexa_render::frame::Camera camera{eye, {80.0F, 2.0F, 0.0F}, 1.0F, 0.1F, 1000.0F};
+  const auto culling = vexa_render::renderer::culling(camera, {1280, 720}, glm::normalize(glm::vec3(0.3F, -1.0F, 0.2F)),
+                                                      vexa_render::profile::full_quality);
+  vexa_client::view::WorldDrawState draw_state;
+  vexa_render::renderer::DrawList list;
+  auto fill = [&] {
+    vexa_client::view::fill_world_draw_list(
+        list, draw_state,
+        vexa_client::view::WorldFrame{.simulation = world.simulation, .visuals = world.list, .culling = culling, .eye = eye});
+    draw_state.end_frame();
+  };
+  fill();
+  fill();
+  allocations = 0;
+  counting = true;
+  fill();
+  counting = false;
+  const std::size_t warm_allocations = allocations.load();
+  for (auto _ : state) {
+    fill();
+    benchmark::DoNotOptimize(list.main[0].data());
+  }
+  state.counters["drawn"] = static_cast<double>(list.len());
+  state.counters["shadow"] = static_cast<double>(list.shadow_len());
+  state.counters["warm_allocations"] = static_cast<double>(warm_allocations);
+}
+BENCHMARK(BusyDrawList)->Unit(benchmark::kMillisecond);
 
 // The baseline: the bytes of as many renderer instances as the frame makes, copied.
 void CopyInstanceBytes(benchmark::State& state) {

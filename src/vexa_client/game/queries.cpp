@@ -4,11 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glm/gtc/quaternion.hpp>
-
-#include "vexa_client/character/pose.hpp"
 #include "vexa_client/game/game.hpp"
-#include "vexa_core/math/glm_convert.hpp"
 
 namespace vexa_client::game {
 
@@ -147,24 +143,11 @@ std::optional<std::pair<NetId, std::string>> Game::nearest_prompt() const {
 
 std::optional<vexa_core::world::Transform> Game::vehicle_drawn_pose(
     NetId vehicle, const std::optional<Interpolation>& interpolation) const {
-  const auto pose = sim.vehicle_pose(vehicle);
-  if (!pose) return std::nullopt;
-  if (own_id && sim.driver_of(vehicle) == own_id) {
-    // The own car follows the own prediction, not the delayed snapshots.
-    const auto position = my_position();
-    if (!position) return std::nullopt;
-    const auto state = sim.player_state(*own_id);
-    const float yaw = state ? state->second.heading : 0.0F;
-    vexa_core::world::Transform drawn;
-    drawn.translation = *position;
-    drawn.rotation = vexa_core::from_glm(glm::angleAxis(yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
-    drawn.scale = pose->scale;
-    return drawn;
-  }
-  if (interpolation) {
-    if (auto moved = interpolation->moved(vehicle)) return moved;
-  }
-  return pose;
+  // The own position is asked for only when the own player drives this
+  // vehicle: a passenger's own position is its seat, found through here.
+  const bool own_drives = own_id && sim.driver_of(vehicle) == own_id;
+  return game::vehicle_drawn_pose(sim, vehicle, own_id, own_drives ? my_position() : std::nullopt,
+                                  interpolation ? &*interpolation : nullptr);
 }
 
 std::optional<Vec3> Game::seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const {
@@ -175,8 +158,6 @@ std::optional<Vec3> Game::seat_world(PlayerId player, const std::optional<Interp
     }
   }
   if (!seat) return std::nullopt;
-  const auto offset = sim.seat_offset(seat->first, seat->second);
-  if (!offset) return std::nullopt;
   const auto pose = vehicle_drawn_pose(seat->first, interpolation);
   if (!pose) return std::nullopt;
 
@@ -187,9 +168,7 @@ std::optional<Vec3> Game::seat_world(PlayerId player, const std::optional<Interp
   } else if (const auto* own_look = sim.player_look(player)) {
     look = own_look;
   }
-  const glm::vec3 turned = vexa_core::to_glm(pose->rotation) * vexa_core::to_glm(offset->first);
-  return Vec3{pose->translation.x + turned.x, pose->translation.y + turned.y + character::seat_lift(*look),
-              pose->translation.z + turned.z};
+  return game::seat_world(sim, seat->first, seat->second, *pose, *look);
 }
 
 }  // namespace vexa_client::game

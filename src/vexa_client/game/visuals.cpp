@@ -31,7 +31,60 @@ vexa_core::world::Primitive liquid_primitive(const vexa_core::liquid::LiquidLook
 // with its own heading.
 bool faces_look(BodyKind kind) { return (static_cast<unsigned>(kind) & 3U) == 0U; }
 
+// What every drawn character takes alike: what it holds (nothing in the
+// hands while seated), its tint, its seat and the state of its body; the
+// caller adds the pose, the look angles and the charge.
+character::PoseInput character_input(const vexa_core::world::HeldItem* held, bool seated, vexa_core::Rgb tint,
+                                     const vexa_core::world::CharacterState* state, BodyKind body) {
+  character::PoseInput input;
+  input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
+  if (held != nullptr) input.item_size = held->size;
+  input.color = tint;
+  if (state != nullptr) {
+    input.vertical_speed = state->vertical_speed;
+    input.submersion = state->immersion;
+    input.grounded = state->grounded;
+    input.swimming = state->swimming;
+  }
+  input.seated = seated;
+  input.body_kind = static_cast<std::uint8_t>(body);
+  return input;
+}
+
 }  // namespace
+
+std::optional<Transform> vehicle_drawn_pose(const vexa_sim::Simulation& simulation, NetId vehicle,
+                                            std::optional<PlayerId> own_id, std::optional<Vec3> own_position,
+                                            const Interpolation* interpolation) {
+  const std::optional<Transform> pose = simulation.vehicle_pose(vehicle);
+  if (!pose) return std::nullopt;
+  if (own_id && simulation.driver_of(vehicle) == own_id) {
+    // The own vehicle follows the own prediction, not the delayed snapshots.
+    if (!own_position) return std::nullopt;
+    const auto state = simulation.player_state(*own_id);
+    const float yaw = state ? state->second.heading : 0.0F;
+    Transform drawn;
+    drawn.translation = *own_position;
+    drawn.rotation = vexa_core::from_glm(glm::angleAxis(yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
+    drawn.scale = pose->scale;
+    return drawn;
+  }
+  if (interpolation != nullptr) {
+    if (auto moved = interpolation->moved(vehicle)) return moved;
+  }
+  return pose;
+}
+
+std::optional<Vec3> seat_world(const vexa_sim::Simulation& simulation, NetId vehicle, std::uint8_t seat,
+                               const Transform& vehicle_pose, const character::LookView& rider) {
+  const auto offset = simulation.seat_offset(vehicle, seat);
+  if (!offset) return std::nullopt;
+  // The vehicle's scale does not apply to its seats.
+  const glm::vec3 placed = vexa_core::to_glm(vehicle_pose.translation) +
+                           vexa_core::to_glm(vehicle_pose.rotation) * vexa_core::to_glm(offset->first) +
+                           glm::vec3(0.0F, character::seat_lift(rider), 0.0F);
+  return vexa_core::from_glm(placed);
+}
 
 struct WorldVisuals::Scratch {
   std::vector<vexa_sim::DrawnPrimitive> drawn;
@@ -192,34 +245,16 @@ struct WorldVisuals::OfflineWorld {
     return character::LookView(humanoid);
   }
 
-  // The pose to draw a vehicle with: the own driver's vehicle follows the own
-  // position and yaw at once rather than the simulated pose.
   std::optional<Transform> vehicle_drawn_pose(NetId vehicle) const {
-    std::optional<Transform> pose = simulation.vehicle_pose(vehicle);
-    if (!pose) return std::nullopt;
-    if (input.own_id && simulation.driver_of(vehicle) == input.own_id) {
-      if (!input.own_position) return std::nullopt;
-      const auto state = simulation.player_state(*input.own_id);
-      const float yaw = state ? state->second.heading : 0.0F;
-      pose->translation = *input.own_position;
-      pose->rotation = vexa_core::from_glm(glm::angleAxis(yaw, glm::vec3(0.0F, 1.0F, 0.0F)));
-    } else if (input.interpolation != nullptr) {
-      if (auto moved = input.interpolation->moved(vehicle)) return moved;
-    }
-    return pose;
+    return game::vehicle_drawn_pose(simulation, vehicle, input.own_id, input.own_position, input.interpolation);
   }
 
   std::optional<Vec3> seat_world(PlayerId player) const {
     const auto seat = std::find_if(seated.begin(), seated.end(), [&](const auto& entry) { return std::get<0>(entry) == player; });
     if (seat == seated.end()) return std::nullopt;
-    const auto offset = simulation.seat_offset(std::get<1>(*seat), std::get<2>(*seat));
-    if (!offset) return std::nullopt;
     const auto vehicle = vehicle_drawn_pose(std::get<1>(*seat));
     if (!vehicle) return std::nullopt;
-    const glm::vec3 placed = vexa_core::to_glm(vehicle->translation) +
-                             vexa_core::to_glm(vehicle->rotation) * vexa_core::to_glm(offset->first) +
-                             glm::vec3(0.0F, character::seat_lift(look(player)), 0.0F);
-    return vexa_core::from_glm(placed);
+    return game::seat_world(simulation, std::get<1>(*seat), std::get<2>(*seat), *vehicle, look(player));
   }
 
   bool is_seated(PlayerId player) const {
@@ -296,24 +331,15 @@ void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
     const auto* record = world.info(*player);
     const vexa_core::world::HeldItem* held = world.held_item(*player);
 
-    character::PoseInput pose_input;
+    character::PoseInput pose_input =
+        character_input(held, seated, drawn.primitive.color, state ? &state->second : nullptr,
+                        record != nullptr ? record->body.kind : BodyKind::Walker);
     pose_input.charge = input.charge;
     if (record != nullptr && record->pose && simulation.tick < record->pose->until) {
       pose_input.pose = resolve_pose(simulation, input.clock, std::pair{std::string_view(record->pose->name), record->pose->since});
     }
-    pose_input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
-    if (held != nullptr) pose_input.item_size = held->size;
-    pose_input.color = drawn.primitive.color;
     pose_input.look_yaw = input.look_yaw;
     pose_input.look_pitch = input.look_pitch;
-    if (state) {
-      pose_input.vertical_speed = state->second.vertical_speed;
-      pose_input.submersion = state->second.immersion;
-      pose_input.grounded = state->second.grounded;
-      pose_input.swimming = state->second.swimming;
-    }
-    pose_input.seated = seated;
-    pose_input.body_kind = static_cast<std::uint8_t>(record != nullptr ? record->body.kind : BodyKind::Walker);
     push_character(out, *player, drawn.id, position, pose_input, held, state ? state->second.heading : 0.0F,
                    world.look(*player), dt);
   }
@@ -352,21 +378,12 @@ void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const Offlin
       const bool seated = world.is_seated(*player);
       Vec3 position = transform.translation;
       if (seated) position = world.seat_world(*player).value_or(position);
-      character::PoseInput pose_input;
-      pose_input.pose = pose_of(*state);
       const vexa_core::world::HeldItem* held = state->held ? &*state->held : nullptr;
-      pose_input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
-      if (held != nullptr) pose_input.item_size = held->size;
-      pose_input.color = state->primitive.color;
+      character::PoseInput pose_input = character_input(held, seated, state->primitive.color, &state->state, state->body.kind);
+      pose_input.pose = pose_of(*state);
       pose_input.look_yaw = state->aim_yaw;
       pose_input.look_pitch = state->aim_pitch;
-      pose_input.vertical_speed = state->state.vertical_speed;
-      pose_input.submersion = state->state.immersion;
-      pose_input.grounded = state->state.grounded;
-      pose_input.swimming = state->state.swimming;
       pose_input.charging = state->charging;
-      pose_input.seated = seated;
-      pose_input.body_kind = static_cast<std::uint8_t>(state->body.kind);
       push_character(out, *player, object.id, position, pose_input, held, state->state.heading, world.look(*player), dt);
     } else if (const Rig* rig = object.rig ? scratch_->rig(simulation, *object.rig) : nullptr) {
       push_rig(out, object.id, transform, character::LookView(*rig), BodyKind::Walker, object.primitive.color, dt);
@@ -382,23 +399,14 @@ void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const Offlin
   if (seated) position = world.seat_world(*input.own_id).value_or(position);
   const vexa_net::PlayerState* own = world.state_of(*input.own_id);
   const auto predicted = simulation.player_state(*input.own_id);
-  character::PoseInput pose_input;
-  pose_input.charge = input.charge;
   const vexa_core::world::HeldItem* held = own != nullptr && own->held ? &*own->held : nullptr;
+  character::PoseInput pose_input =
+      character_input(held, seated, input.own_primitive->color, predicted ? &predicted->second : nullptr,
+                      own != nullptr ? own->body.kind : BodyKind::Walker);
+  pose_input.charge = input.charge;
   if (own != nullptr) pose_input.pose = pose_of(*own);
-  pose_input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
-  if (held != nullptr) pose_input.item_size = held->size;
-  pose_input.color = input.own_primitive->color;
   pose_input.look_yaw = input.look_yaw;
   pose_input.look_pitch = input.look_pitch;
-  if (predicted) {
-    pose_input.vertical_speed = predicted->second.vertical_speed;
-    pose_input.submersion = predicted->second.immersion;
-    pose_input.grounded = predicted->second.grounded;
-    pose_input.swimming = predicted->second.swimming;
-  }
-  pose_input.seated = seated;
-  pose_input.body_kind = static_cast<std::uint8_t>(own != nullptr ? own->body.kind : BodyKind::Walker);
   push_character(out, *input.own_id, *input.own_net_id, position, pose_input, held,
                  predicted ? predicted->second.heading : 0.0F, world.look(*input.own_id), dt);
 }

@@ -61,6 +61,8 @@ constexpr std::uint64_t piece_key(NetId owner, std::uint8_t part) {
 }
 constexpr std::uint64_t piece_key(const Visual& visual) { return piece_key(visual.owner, visual.part); }
 
+struct Interpolation;
+
 // What the world visuals read of the game view this frame. Offline, the
 // simulation holds everything; online the game view adds its snapshots.
 struct VisualsInput {
@@ -78,7 +80,7 @@ struct VisualsInput {
   // from it, and not at all without one), the newest player states and the
   // own character's primitive.
   bool online = false;
-  const struct Interpolation* interpolation = nullptr;
+  const Interpolation* interpolation = nullptr;
   std::span<const vexa_net::PlayerState> players;
   std::optional<vexa_core::world::Primitive> own_primitive;
 };
@@ -93,6 +95,21 @@ std::optional<vexa_core::character::CharacterLook> rig_look(const vexa_sim::Simu
 std::optional<vexa_core::character::JointPose> resolve_pose(
     const vexa_sim::Simulation& simulation, double clock,
     std::optional<std::pair<std::string_view, std::uint64_t>> pose);
+
+// The pose to draw a vehicle with: the simulation's, or the snapshots' at the
+// render tick when an interpolation holds the vehicle; the vehicle the own
+// player drives stands at `own_position` (none → none), turned by the own
+// heading, so it follows the prediction at once.
+std::optional<vexa_core::world::Transform> vehicle_drawn_pose(const vexa_sim::Simulation& simulation, NetId vehicle,
+                                                              std::optional<PlayerId> own_id,
+                                                              std::optional<vexa_core::Vec3> own_position,
+                                                              const Interpolation* interpolation);
+
+// Where a rider of that seat sits: the seat's offset turned with the drawn
+// vehicle, raised by the rider's seat lift; none when the seat is unknown.
+std::optional<vexa_core::Vec3> seat_world(const vexa_sim::Simulation& simulation, NetId vehicle, std::uint8_t seat,
+                                          const vexa_core::world::Transform& vehicle_pose,
+                                          const character::LookView& rider);
 
 class WorldVisuals {
  public:

@@ -18,6 +18,9 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <optional>
+
 #include "vexa_core/version.hpp"
 
 namespace vexa_client::hub {
@@ -64,6 +67,17 @@ bool is_ip_address(const std::string& host) {
   return !ec;
 }
 
+// The endpoint of an address given as an IP literal with a numeric port; none for a name.
+std::optional<tcp::endpoint> literal_endpoint(const Target& target) {
+  boost::system::error_code ec;
+  const asio::ip::address address = asio::ip::make_address(target.host, ec);
+  if (ec) return std::nullopt;
+  unsigned port = 0;
+  const auto [end, error] = std::from_chars(target.port.data(), target.port.data() + target.port.size(), port);
+  if (error != std::errc() || end != target.port.data() + target.port.size() || port > 0xFFFF) return std::nullopt;
+  return tcp::endpoint(address, static_cast<unsigned short>(port));
+}
+
 http::request<http::string_body> build_request(const Target& target, const Request& request) {
   http::request<http::string_body> message{request.method == Method::post ? http::verb::post : http::verb::get,
                                            target.target, 11};
@@ -97,10 +111,18 @@ asio::awaitable<void> run_exchange(Stream& stream, tcp::resolver& resolver, cons
       out.failure = Failure{kind, std::move(text)};
     }
   };
-  auto [resolve_error, endpoints] = co_await resolver.async_resolve(target.host, target.port, tuple_awaitable);
-  if (resolve_error) {
-    fail(Failure::Kind::connect, fmt::format("{}: {}", target.host, resolve_error.message()));
-    co_return;
+  // An address needs no lookup; skipping it also spares the resolver's own
+  // thread, which asynchronous resolving starts for every fresh event loop.
+  tcp::resolver::results_type endpoints;
+  if (auto literal = literal_endpoint(target)) {
+    endpoints = tcp::resolver::results_type::create(*literal, target.host, target.port);
+  } else {
+    auto [resolve_error, resolved] = co_await resolver.async_resolve(target.host, target.port, tuple_awaitable);
+    if (resolve_error) {
+      fail(Failure::Kind::connect, fmt::format("{}: {}", target.host, resolve_error.message()));
+      co_return;
+    }
+    endpoints = std::move(resolved);
   }
   auto [connect_error, endpoint] = co_await beast::get_lowest_layer(stream).async_connect(endpoints, tuple_awaitable);
   if (connect_error) {

@@ -26,6 +26,13 @@ struct Tests {
   }
 };
 
+// The matrix of a piece last frame, when it was drawn then.
+const glm::mat4* previous_model(const PieceModels& models, std::uint64_t key) {
+  const auto found = std::lower_bound(models.begin(), models.end(), key,
+                                      [](const auto& entry, std::uint64_t wanted) { return entry.first < wanted; });
+  return found != models.end() && found->first == key ? &found->second : nullptr;
+}
+
 }  // namespace
 
 void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState& state, const WorldFrame& frame) {
@@ -74,14 +81,17 @@ void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState&
     }
 
     const std::uint64_t key = game::piece_key(visual);
-    const auto previous = state.models_prev.find(key);
-    const DrawInstance instance = DrawInstance::make(model, previous == state.models_prev.end() ? model : previous->second, look);
-    state.models_now[key] = model;
+    const glm::mat4* previous = previous_model(state.models_prev, key);
+    const DrawInstance instance = DrawInstance::make(model, previous != nullptr ? *previous : model, look);
+    state.models_now.emplace_back(key, model);
     if (tests.in_view(centre, radius)) list.push(mesh, instance);
     if (tests.in_shadow_range(centre, radius)) list.push_shadow(mesh, instance);
     const float own_glow = visual.primitive.material.emissive;
     if (own_glow > 0.0F) list.push_light({centre, vexa_core::to_glm(visual.primitive.color) * own_glow * 2.5F, 8.0F});
   }
+  // The visuals come mostly in id order already; sorting in place allocates nothing.
+  std::sort(state.models_now.begin(), state.models_now.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace vexa_client::view

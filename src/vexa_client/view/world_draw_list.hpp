@@ -33,13 +33,18 @@ inline constexpr float coarse_near_limit = 1400.0F;
 inline constexpr float smallest_drawn_fraction = 0.0015F;
 inline constexpr float flash_seconds = 0.4F;
 
+// (piece key, model matrix), sorted by key.
+using PieceModels = std::vector<std::pair<std::uint64_t, glm::mat4>>;
+
 // What the world's draw list keeps from frame to frame.
 struct WorldDrawState {
   std::vector<game::LandscapeItem> landscape_cache;
   std::optional<std::uint64_t> landscape_version;
-  // Keyed by piece (owner and part), so pieces of different objects never share an entry.
-  std::unordered_map<std::uint64_t, glm::mat4> models_prev;
-  std::unordered_map<std::uint64_t, glm::mat4> models_now;
+  // Model matrices by piece (owner and part), so pieces of different objects
+  // never share an entry. Sorted vectors searched by key rather than maps: both
+  // keep their storage from frame to frame, so a warm frame allocates nothing.
+  PieceModels models_prev;
+  PieceModels models_now;
   // Keyed by the whole object id: every piece of a flashed or highlighted object shows it.
   std::unordered_map<game::NetId, std::pair<float, vexa_core::Rgb>> flashes;  // remaining seconds, colour
   std::unordered_set<game::NetId> highlights;

@@ -51,6 +51,20 @@ struct DrawInstance {
   DrawInstance relative_to(glm::vec3 origin) const;
 };
 
+// Inline: the landscape and the world draw list make tens of thousands a
+// frame, and built in place they skip a copy each.
+inline DrawInstance DrawInstance::make(const glm::mat4& model, const glm::mat4& prev_model, const InstanceLook& look) {
+  DrawInstance instance;
+  instance.model = model;
+  instance.prev_model = prev_model;
+  instance.color = glm::vec4(look.color, look.roughness);
+  // Within 0..1; NaN passes through as it would through std::clamp.
+  const float opacity = look.opacity < 0.0F ? 0.0F : (look.opacity > 1.0F ? 1.0F : look.opacity);
+  instance.material = glm::vec4(look.metallic, look.emissive, look.checker ? 1.0F : 0.0F, opacity);
+  instance.extra = glm::vec4(look.waves, 0.0F, 0.0F, 0.0F);
+  return instance;
+}
+
 static_assert(sizeof(DrawInstance) == 176);
 static_assert(offsetof(DrawInstance, color) == 64);
 static_assert(offsetof(DrawInstance, material) == 80);

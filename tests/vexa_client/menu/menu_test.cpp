@@ -169,17 +169,30 @@ TEST_F(MenuTest, WhoAmIFailuresForgetTheTokenOnlyWhenTheHubRejectsIt) {
   for (const auto& c : cases) {
     hub_.script("GET", "/api/desktop/me", {c.reply});
     store_token("nbd_token\n");
+    const std::size_t asked_before = hub_.count("/api/desktop/me");
     Menu menu = make();
     EXPECT_EQ(menu.device_token(), std::optional<std::string>("nbd_token"));
-    ASSERT_TRUE(settle(menu, [&] { return menu.user_name() || menu.notice(); }));
+    // Both of this menu's requests (listing and who-am-I) are answered before
+    // the next case: a listing still in flight must not meet the next case.
+    ASSERT_TRUE(settle(menu, [&] { return !menu.busy(); }));
     EXPECT_EQ(std::filesystem::exists(token_file()), !c.forgotten);
     EXPECT_EQ(menu.device_token().has_value(), !c.forgotten);
-    if (!c.notice.empty()) EXPECT_EQ(menu.notice(), std::optional<std::string>(c.notice));
+    if (!c.notice.empty()) {
+      EXPECT_EQ(menu.notice(), std::optional<std::string>(c.notice));
+    }
     if (c.reply.status == 200 && !c.reply.close_without_answer) {
       EXPECT_EQ(menu.user_name(), std::optional<std::string>("Аня"));
+    } else {
+      EXPECT_TRUE(menu.notice());
     }
+    // The listing and who-am-I requests arrive in either order, so the token
+    // is looked for on this case's who-am-I request, not on the last request.
+    ASSERT_EQ(hub_.count("/api/desktop/me"), asked_before + 1);
+    const auto requests = hub_.requests();
+    const auto me = std::find_if(requests.rbegin(), requests.rend(),
+                                 [](const vexa_test::RecordedRequest& r) { return r.target == "/api/desktop/me"; });
+    EXPECT_EQ(me->header("authorization"), std::optional<std::string>("Bearer nbd_token"));
   }
-  EXPECT_EQ(hub_.requests().back().header("authorization"), std::optional<std::string>("Bearer nbd_token"));
 }
 
 TEST_F(MenuTest, UnreachableHubKeepsTheToken) {
