@@ -1,14 +1,19 @@
 // Reading speed of the game file reader on a large generated game file (many
-// objects with behaviours), next to the speed of merely scanning the same bytes
-// for quotes, the floor any reader of the text has to pay.
+// objects with behaviours), next to two baselines of the same run: a Boost.JSON
+// parse of the same text into a monotonic arena (a tree and nothing more: no
+// checks, no messages) and merely scanning the bytes for quotes, the floor any
+// reader of the text has to pay.
 
 #include <benchmark/benchmark.h>
+#include <boost/json/monotonic_resource.hpp>
+#include <boost/json/parse.hpp>
 
 #include "bench_smoke.hpp"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vexa_game/file/read_game_file.hpp"
 
@@ -61,7 +66,24 @@ void BM_ReadGameFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGameFile)->Unit(benchmark::kMillisecond);
 
-// The baseline: find every double quote of the same text with memchr.
+// Baseline: the same text parsed by Boost.JSON into a tree held in a
+// monotonic arena. The arena starts in one buffer kept across iterations and
+// large enough for the whole tree, so that the parse pays no page faults.
+void BM_BoostJsonMonotonicBaseline(benchmark::State& state) {
+  const std::string& text = generated_game_file();
+  std::vector<unsigned char> buffer(text.size() * 4);
+  for (auto _ : state) {
+    boost::json::monotonic_resource arena(buffer.data(), buffer.size());
+    boost::json::error_code error;
+    auto tree = boost::json::parse(text, error, &arena);
+    if (error) state.SkipWithError(error.message().c_str());
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BoostJsonMonotonicBaseline)->Unit(benchmark::kMillisecond);
+
+// The floor: find every double quote of the same text with memchr.
 void BM_ScanQuotes(benchmark::State& state) {
   const std::string& text = generated_game_file();
   for (auto _ : state) {

@@ -108,6 +108,13 @@ bool OwnerFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphas
   return !owner_of(slot0.tag, slot1.tag) && !owner_of(slot1.tag, slot0.tag);
 }
 
+btDefaultCollisionConstructionInfo collision_construction_info() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 64;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+  return info;
+}
+
 WorldImpl::WorldImpl() {
   world.setGravity(to_bullet(PhysicsWorld::kGravity));
   // Sleeping and still bodies keep their boxes; moved fixed bodies are updated

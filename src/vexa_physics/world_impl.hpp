@@ -40,8 +40,13 @@ struct QueryCandidate {
   geometry::PlacedShape placed;
 };
 
+// Bullet's default pools (4096 contact manifolds and 4096 pair algorithms,
+// 4.4 MB) are allocated and cleared whenever a world is made. A world touches
+// far fewer at once; any beyond the small pools come from the heap.
+btDefaultCollisionConstructionInfo collision_construction_info();
+
 struct WorldImpl {
-  btDefaultCollisionConfiguration configuration;
+  btDefaultCollisionConfiguration configuration{collision_construction_info()};
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

@@ -282,8 +282,7 @@ void Simulation::recolor(NetId id, vexa_core::Rgb colour) {
   if (landscape->get(id) == nullptr) return;
   LandscapeOverride& entry = override_for(id);
   if (entry.colour != colour) ++landscape_generation;
-  entry.colour = colour;
-  refresh_landscape_body(id);
+  entry.colour = colour;  // the colour has no say in whether the object has a body
   runtime.colours[id] = colour;
 }
 

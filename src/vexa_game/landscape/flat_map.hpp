@@ -28,6 +28,11 @@ class FlatMap {
     }
   }
   Value* find(const Key& key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
+  // Starts loading the slot where a search for `key` begins, so that several
+  // searches issued one after another wait for memory together.
+  void prefetch(const Key& key) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+  }
   bool contains(const Key& key) const { return find(key) != nullptr; }
 
   // The value at `key`, default-made when absent.

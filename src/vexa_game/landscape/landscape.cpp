@@ -1,6 +1,7 @@
 #include "vexa_game/landscape/landscape.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -91,11 +92,39 @@ void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
     return;
   }
   range.for_each_other_cell([&](ChunkKey cell) {
-    std::vector<ChunkKey>& keys = cells_[cell].covering;
-    // The objects of one chunk arrive together, so the key is usually the last.
-    if (!keys.empty() && keys.back() == key) return;
-    if (std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
+    cells_[cell].covering.add(key);
   });
+}
+
+void Landscape::CoverList::add(ChunkKey key) {
+  const std::span<const ChunkKey> listed = keys();
+  // The objects of one chunk arrive together, so the key is usually the last.
+  if (!listed.empty() && listed.back() == key) return;
+  if (std::ranges::find(listed, key) != listed.end()) return;
+  if (size_ < inline_keys_.size()) {
+    inline_keys_[size_++] = key;
+    return;
+  }
+  if (size_ == inline_keys_.size()) spilled_.assign(inline_keys_.begin(), inline_keys_.end());
+  spilled_.push_back(key);
+  ++size_;
+}
+
+void Landscape::CoverList::remove(ChunkKey key) {
+  if (size_ > inline_keys_.size()) {
+    if (std::erase(spilled_, key) == 0) return;
+    --size_;
+    if (size_ == inline_keys_.size()) {
+      std::ranges::copy(spilled_, inline_keys_.begin());
+      spilled_ = {};
+    }
+    return;
+  }
+  const auto end = inline_keys_.begin() + size_;
+  const auto found = std::find(inline_keys_.begin(), end, key);
+  if (found == end) return;
+  std::copy(found + 1, end, found);
+  --size_;
 }
 
 void Landscape::insert(std::optional<std::string> name, LandscapeObject object) {
@@ -163,7 +192,7 @@ std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
     cover_range(key, object).for_each_other_cell([&](ChunkKey covered_cell) {
       Cell* reached = cells_.find(covered_cell);
       if (reached == nullptr) return;
-      std::erase(reached->covering, key);
+      reached->covering.remove(key);
       forget_if_empty(covered_cell, *reached);
     });
   }
@@ -214,7 +243,7 @@ bool Landscape::contains(NetId id) const { return places_.contains(id); }
 std::span<const ChunkKey> Landscape::covered(ChunkKey key) const {
   const Cell* cell = cells_.find(key);
   if (cell == nullptr) return {};
-  return cell->covering;
+  return cell->covering.keys();
 }
 
 std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) const {
@@ -235,7 +264,8 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   };
   const auto add_cell = [&](ChunkKey key, const Cell& cell) {
     if (cell.chunk != NO_CHUNK) keys.push_back(key);
-    keys.insert(keys.end(), cell.covering.begin(), cell.covering.end());
+    const std::span<const ChunkKey> covering = cell.covering.keys();
+    keys.insert(keys.end(), covering.begin(), covering.end());
   };
 
   // A huge radius would visit billions of cells: then walking the cells known costs less.
@@ -253,27 +283,68 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   // Cells are visited in key order, so their own chunks come sorted. A chunk
   // listed as covering a cell always exists (cover lists are kept with their
   // chunks), so one inside the square is added by its own cell: only those
-  // outside call for sorting.
-  bool sorted = true;
-  for (std::int64_t cx = std::max<std::int64_t>(min_cx, LOWEST_CELL); cx <= std::min<std::int64_t>(max_cx, HIGHEST_CELL);
-       ++cx) {
-    for (std::int64_t cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
-         cz <= std::min<std::int64_t>(max_cz, HIGHEST_CELL); ++cz) {
-      const ChunkKey key{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
-      const Cell* cell = cells_.find(key);
+  // outside, gathered at the end, call for sorting. They are never inside, so
+  // they merge with the cells' own chunks without duplicates.
+  const std::int64_t low_cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
+  const std::int64_t high_cx = std::min<std::int64_t>(max_cx, HIGHEST_CELL);
+  const std::int64_t low_cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
+  const std::int64_t high_cz = std::min<std::int64_t>(max_cz, HIGHEST_CELL);
+  const auto key_at = [](std::int64_t cx, std::int64_t cz) {
+    return ChunkKey{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
+  };
+  // The cells lie scattered over the table: a row's slots are fetched while
+  // the row before is read, so that their reads wait for memory together.
+  const auto prefetch_row = [&](std::int64_t cx) {
+    if (cx > high_cx) return;
+    for (std::int64_t cz = low_cz; cz <= high_cz; ++cz) cells_.prefetch(key_at(cx, cz));
+  };
+  prefetch_row(low_cx);
+  // Chunks from outside wait here; should there be more, they go into `keys`
+  // and the whole list is sorted.
+  std::array<ChunkKey, 64> outside;
+  std::size_t outside_count = 0;
+  bool overflow = false;
+  for (std::int64_t cx = low_cx; cx <= high_cx; ++cx) {
+    prefetch_row(cx + 1);
+    for (std::int64_t cz = low_cz; cz <= high_cz; ++cz) {
+      const Cell* cell = cells_.find(key_at(cx, cz));
       if (cell == nullptr) continue;
-      if (cell->chunk != NO_CHUNK) keys.push_back(key);
-      for (const ChunkKey covering : cell->covering) {
+      if (cell->chunk != NO_CHUNK) keys.push_back(key_at(cx, cz));
+      for (const ChunkKey covering : cell->covering.keys()) {
         if (inside(covering)) continue;
-        keys.push_back(covering);
-        sorted = false;
+        if (outside_count < outside.size()) {
+          outside[outside_count++] = covering;
+        } else {
+          keys.push_back(covering);
+          overflow = true;
+        }
       }
     }
   }
-  if (sorted) return;
-  std::ranges::sort(keys);
-  const auto duplicates = std::ranges::unique(keys);
-  keys.erase(duplicates.begin(), duplicates.end());
+  if (overflow) {
+    keys.insert(keys.end(), outside.begin(), outside.begin() + static_cast<std::ptrdiff_t>(outside_count));
+    std::ranges::sort(keys);
+    const auto duplicates = std::ranges::unique(keys);
+    keys.erase(duplicates.begin(), duplicates.end());
+    return;
+  }
+  if (outside_count == 0) return;
+  const auto first = outside.begin();
+  std::sort(first, first + static_cast<std::ptrdiff_t>(outside_count));
+  const auto last = std::unique(first, first + static_cast<std::ptrdiff_t>(outside_count));
+  // Merged from the back into the grown list; a chunk from outside is never
+  // one of the square's own, so nothing is dropped here.
+  std::size_t own = keys.size();
+  std::size_t from_outside = static_cast<std::size_t>(last - first);
+  keys.resize(own + from_outside);
+  for (std::size_t to = keys.size(); from_outside > 0;) {
+    --to;
+    if (own > 0 && outside[from_outside - 1] < keys[own - 1]) {
+      keys[to] = keys[--own];
+    } else {
+      keys[to] = outside[--from_outside];
+    }
+  }
 }
 
 }  // namespace vexa_game::landscape

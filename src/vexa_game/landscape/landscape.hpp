@@ -7,6 +7,7 @@
 // streaming copies only by whole chunks (`insert_chunk`, `remove_chunk`).
 // Nothing here fails: absent ids, names and cells give none.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -122,11 +123,31 @@ class Landscape {
  private:
   static constexpr std::uint32_t NO_CHUNK = 0xffffffffU;
 
+  // The chunks reaching into a cell from other cells. Most cells have none or
+  // a few: those few live in the cell's own slot, so that `around` finds them
+  // in the cache line it already reads.
+  class CoverList {
+   public:
+    bool empty() const { return size_ == 0; }
+    std::span<const ChunkKey> keys() const {
+      return size_ <= inline_keys_.size() ? std::span<const ChunkKey>(inline_keys_.data(), size_)
+                                          : std::span<const ChunkKey>(spilled_);
+    }
+    // Adds `key` unless listed.
+    void add(ChunkKey key);
+    void remove(ChunkKey key);
+
+   private:
+    std::uint32_t size_ = 0;
+    std::array<ChunkKey, 3> inline_keys_{};
+    std::vector<ChunkKey> spilled_;  // every key, once there are more than fit inline
+  };
+
   // What the landscape knows of one cell: its chunk, and the chunks reaching
   // into it from other cells. One look-up answers both for `around`.
   struct Cell {
     std::uint32_t chunk = NO_CHUNK;  // index in chunks_
-    std::vector<ChunkKey> covering;
+    CoverList covering;
   };
 
   // Lists `key` for every cell other than the object's own that the object

@@ -5,6 +5,7 @@
 // that is not finite never replaces a finite one.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "vexa_sim/characters/vec_ops.hpp"
@@ -50,6 +51,21 @@ std::uint8_t listed_in(const Listed& listed, NetId id) {
   const auto found = std::ranges::lower_bound(listed, id, {}, &std::pair<NetId, std::uint8_t>::first);
   return found != listed.end() && found->first == id ? found->second : 0;
 }
+
+// A bit per hash of each listed NetId: most objects of a busy world are in no
+// list, and one bit test answers that for them without a search.
+class ListedFilter {
+ public:
+  explicit ListedFilter(const Listed& listed) {
+    for (const auto& [id, lists] : listed) bits_[slot(id) / 64] |= std::uint64_t{1} << (slot(id) % 64);
+  }
+  bool may_hold(NetId id) const { return (bits_[slot(id) / 64] >> (slot(id) % 64) & 1U) != 0; }
+
+ private:
+  static constexpr std::uint32_t slot_bits = 14;
+  static std::uint32_t slot(NetId id) { return (id.value * 0x9E3779B1U) >> (32 - slot_bits); }
+  std::array<std::uint64_t, (std::size_t{1} << slot_bits) / 64> bits_{};
+};
 
 // Hidden wins over shown; an id in neither keeps its own visibility.
 std::optional<bool> mirrored_visibility(std::uint8_t lists) {
@@ -111,30 +127,41 @@ void Simulation::apply_sync(const GameSync& sync) {
   }
 
   // 4. Landscape visibility and passability: an override keeps them only
-  // while the server keeps listing its NetId.
+  // while the server keeps listing its NetId. Listed landscape objects first;
+  // an override no longer listed is looked for only when some is left over.
   SyncScratch& scratch = sync_scratch_;
   fill_listed(sync, scratch.listed);
-  scratch.visited.clear();
-  for (const auto& entry : landscape_overrides) scratch.visited.push_back(entry.first);
-  for (const auto* listed : {&sync.hidden, &sync.shown, &sync.passable}) {
-    for (const NetId id : *listed) {
-      if (landscape->get(id) != nullptr) scratch.visited.push_back(id);
-    }
-  }
-  for (const NetId id : scratch.visited) {
+  const auto mirror_lists = [&](NetId id, std::uint8_t lists) {
     const auto found = landscape_overrides.find(id);
     const LandscapeOverride old = found == landscape_overrides.end() ? LandscapeOverride{} : found->second;
     LandscapeOverride updated = old;
-    const std::uint8_t lists = listed_in(scratch.listed, id);
     updated.visible = mirrored_visibility(lists);
     updated.passable = (lists & listed_passable) != 0;
     if (!(updated == old)) ++landscape_generation;
     if (updated.is_default()) {
       if (found != landscape_overrides.end()) landscape_overrides.erase(found);
+    } else if (found != landscape_overrides.end()) {
+      found->second = updated;
     } else {
-      landscape_overrides.insert_or_assign(id, updated);
+      landscape_overrides.emplace(id, updated);
     }
-    refresh_landscape_body(id);
+    // Only passability decides whether the object has a body.
+    if (updated.passable != old.passable) refresh_landscape_body(id);
+  };
+  std::size_t listed_landscape = 0;
+  for (const auto& [id, lists] : scratch.listed) {
+    if (landscape->get(id) == nullptr) continue;
+    mirror_lists(id, lists);
+    ++listed_landscape;
+  }
+  // Every listed landscape object now has an override that shows or passes.
+  const auto mirrored = [](const auto& entry) { return entry.second.visible || entry.second.passable; };
+  if (static_cast<std::size_t>(std::ranges::count_if(landscape_overrides, mirrored)) != listed_landscape) {
+    scratch.visited.clear();
+    for (const auto& entry : landscape_overrides) {
+      if (mirrored(entry) && listed_in(scratch.listed, entry.first) == 0) scratch.visited.push_back(entry.first);
+    }
+    for (const NetId id : scratch.visited) mirror_lists(id, 0);
   }
 
   // 5. Colours.
@@ -142,16 +169,29 @@ void Simulation::apply_sync(const GameSync& sync) {
 
   // 6. Doors; 7. scripted moves. Fractions stay within closed and open.
   if (!runtime.by_net_id.empty()) {
+    // A server lists doors and moves in its object order, which is the
+    // mirror's too: while every NetId is unique, the object after the last
+    // one found is tried before the index.
+    const bool unique_ids = runtime.by_net_id.size() == runtime.objects.size();
+    std::size_t next = 0;
+    const auto object_of = [&](NetId id) -> std::optional<std::size_t> {
+      if (unique_ids && next < runtime.objects.size() && runtime.objects[next].net_id == id) return next++;
+      const auto found = runtime.by_net_id.find(id);
+      if (found == runtime.by_net_id.end()) return std::nullopt;
+      next = found->second + 1;
+      return found->second;
+    };
     for (const auto& record : sync.doors) {
-      const auto found = runtime.by_net_id.find(record.door);
-      if (found == runtime.by_net_id.end()) continue;
-      game::DoorMotion& door = runtime.objects[found->second].door;
+      const auto found = object_of(record.door);
+      if (!found) continue;
+      game::DoorMotion& door = runtime.objects[*found].door;
       door = game::DoorMotion{record.start, open_fraction(record.from, door.from), open_fraction(record.to, door.to)};
     }
+    next = 0;
     for (const auto& record : sync.motions) {
-      const auto found = runtime.by_net_id.find(record.object);
-      if (found == runtime.by_net_id.end()) continue;
-      game::RuntimeObject& object = runtime.objects[found->second];
+      const auto found = object_of(record.object);
+      if (!found) continue;
+      game::RuntimeObject& object = runtime.objects[*found];
       // An end point that is not finite keeps the running move's, else where the object is now.
       const auto kept = [&](Vec3 value, Vec3 game::ScriptedMove::*end) {
         if (vec::is_finite(value)) return value;
@@ -164,9 +204,13 @@ void Simulation::apply_sync(const GameSync& sync) {
   }
 
   // 8. Objects placed from the game file: shown state and passability.
+  const ListedFilter filter(scratch.listed);
   for (std::size_t index = 0; index < runtime.objects.size(); ++index) {
     game::RuntimeObject& object = runtime.objects[index];
     if (!object.from_file) continue;
+    const bool is_static = object.body_def == vexa_game::file::BodyDef::static_;
+    // Unlisted and not mirrored from an earlier snapshot: nothing to change.
+    if (!filter.may_hold(object.net_id) && !object.shown && !(is_static && object.passable)) continue;
     const std::uint8_t lists = listed_in(scratch.listed, object.net_id);
     const std::optional<bool> mirrored = mirrored_visibility(lists);
     if (mirrored != object.shown) {
@@ -176,7 +220,7 @@ void Simulation::apply_sync(const GameSync& sync) {
     }
     // Only a static box can be made passable: a server never turns a trigger,
     // a moving platform or a dynamic body into a static box.
-    if (runtime.objects[index].body_def == vexa_game::file::BodyDef::static_) {
+    if (is_static) {
       apply_passable(index, (lists & listed_passable) != 0);
     }
   }
