@@ -4,7 +4,8 @@
 // 5.1 in the same run. The interpreter runs as a child process and times the
 // kernel itself (os.clock), so its start-up is not counted; when `lua5.1` is not
 // installed its baselines are skipped. Vectors and bit32 have no Lua 5.1 form:
-// their baseline is the same arithmetic on plain numbers.
+// their baseline is the same arithmetic on plain numbers (SHA-512 on bit32 has
+// none).
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@
 #include "vexa_script/shim/step_counter.hpp"
 
 #include "nbody_kernels.hpp"
+#include "script_kernels.hpp"
 
 namespace {
 
@@ -178,6 +180,12 @@ const Workload workloads[] = {
     {"vector", vector_luau, vector_lua51, 2000000, 1000},
     {"bit32", bit32_luau, bit32_lua51, 2000000, 1000},
     {"string", string_kernel, string_kernel, 200000, 100},
+    {"base64", vexa_script::bench::base64_kernel, vexa_script::bench::base64_kernel, 300000, 300},
+    // No bit operations in Lua 5.1, and the shape needs 64-bit words: no baseline.
+    {"sha512", vexa_script::bench::sha512_kernel, nullptr, 400, 2},
+    {"mesh_scalar", vexa_script::bench::mesh_scalar_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
+    // Against the same normals on plain numbers.
+    {"mesh_vector", vexa_script::bench::mesh_vector_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
 };
 
 double workload_size(const Workload& workload) { return vexa_bench::smoke_run() ? workload.smoke_size : workload.size; }
@@ -324,9 +332,11 @@ void BM_Interpreter(benchmark::State& state, const Workload& workload) { diagnos
 
 const bool registered = [] {
   for (const Workload& workload : workloads) {
-    benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    if (workload.lua51_source != nullptr) {
+      benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((std::string("BM_Machine/") + workload.name).c_str(), BM_Machine, workload)
         ->Unit(benchmark::kMillisecond);
   }

@@ -87,12 +87,16 @@ void compile_math_library(lua_State* L, int library) {
 
 void compile_bit32_library(lua_State* L, int library) {
   const std::string two = both_exact();
+  // Two or three operands: hashing code often folds three words at once.
+  const std::string two_or_three = std::string(exact_a) + " and " + exact_b +
+                                   " and (select('#', ...) == 2 or (select('#', ...) == 3 and type(c) == 'number' and "
+                                   "c % 1 == 0))";
   const std::string one = std::string("select('#', ...) == 1 and ") + exact_a;
   const std::string shift = std::string("select('#', ...) == 2 and ") + exact_a + " and " + shift_n;
   const FastPath paths[] = {
-      {"band", "a, b", two.c_str(), "unsigned(native.band(a % 2^32, b % 2^32))"},
-      {"bor", "a, b", two.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32))"},
-      {"bxor", "a, b", two.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32))"},
+      {"band", "a, b, c", two_or_three.c_str(), "unsigned(native.band(a % 2^32, b % 2^32, (c or -1) % 2^32))"},
+      {"bor", "a, b, c", two_or_three.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
+      {"bxor", "a, b, c", two_or_three.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
       {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0"},
       {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))"},
       {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))"},
