@@ -176,6 +176,8 @@ struct Workload {
 
 const Workload workloads[] = {
     {"nbody", nbody_luau.c_str(), nbody_lua51.c_str(), 100000, 100},
+    // Against n-body on plain numbers.
+    {"nbody_vector", vexa_script::bench::nbody_vector_kernel, nbody_lua51.c_str(), 100000, 100},
     {"closures_tables", closures_kernel, closures_kernel, 100000, 100},
     {"vector", vector_luau, vector_lua51, 2000000, 1000},
     {"bit32", bit32_luau, bit32_lua51, 2000000, 1000},

@@ -1,7 +1,7 @@
 #pragma once
 // Kernels of the engine benchmark that scripts of games run: base64 of a text,
-// SHA-512 on bit32, and vertex normals of a grid mesh on plain numbers and on
-// vectors. Each defines a global `run(n)`; base64 and the scalar mesh are valid
+// SHA-512 on bit32, vertex normals of a grid mesh on plain numbers and on
+// vectors, and n-body on vectors. Each defines a global `run(n)`; base64 and the scalar mesh are valid
 // Lua 5.1 as well.
 
 namespace vexa_script::bench {
@@ -233,6 +233,45 @@ function run(n: number)
         total += normal.y
     end
     return total
+end
+)";
+
+// The n-body kernel of nbody_kernels.hpp with one vector per position and velocity.
+inline constexpr const char* nbody_vector_kernel = R"(
+type Body = { position: vector, velocity: vector, mass: number }
+local PI = 3.141592653589793
+local SOLAR_MASS = 4 * PI * PI
+local DAYS = 365.24
+local function body(x, y, z, vx, vy, vz, mass): Body
+    return { position = vector.create(x, y, z), velocity = vector.create(vx, vy, vz) * DAYS, mass = mass * SOLAR_MASS }
+end
+local bodies: { Body } = {
+    body(0, 0, 0, 0, 0, 0, 1),
+    body(4.84143144246472090e+00, -1.16032004402742839e+00, -1.03622044471123109e-01, 1.66007664274403694e-03, 7.69901118419740425e-03, -6.90460016972063023e-05, 9.54791938424326609e-04),
+    body(8.34336671824457987e+00, 4.12479856412430479e+00, -4.03523417114321381e-01, -2.76742510726862411e-03, 4.99852801234917238e-03, 2.30417297573763929e-05, 2.85885980666130812e-04),
+    body(1.28943695621391310e+01, -1.51111514016986312e+01, -2.23307578892655734e-01, 2.96460137564761618e-03, 2.37847173959480950e-03, -2.96589568540237556e-05, 4.36624404335156298e-05),
+    body(1.53796971148509165e+01, -2.59193146099879641e+01, 1.79258772950371181e-01, 2.68067772490389322e-03, 1.62824170038242295e-03, -9.51592254519715870e-05, 5.15138902046611451e-05),
+}
+local function advance(dt: number)
+    local n = #bodies
+    for i = 1, n do
+        local bi = bodies[i]
+        for j = i + 1, n do
+            local bj = bodies[j]
+            local d = bi.position - bj.position
+            local d2 = vector.dot(d, d)
+            local mag = dt / (d2 * math.sqrt(d2))
+            bi.velocity -= d * (bj.mass * mag)
+            bj.velocity += d * (bi.mass * mag)
+        end
+    end
+    for _, b in bodies do
+        b.position += b.velocity * dt
+    end
+end
+function run(steps: number)
+    for _ = 1, steps do advance(0.01) end
+    return bodies[1].position.x
 end
 )";
 

@@ -79,10 +79,56 @@ void push_bit_builtins(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "bit");
 }
 
+// The VM's string functions, without letting its opening replace the global
+// "string" or the strings' metatable. The VM fills a table already registered
+// under that name (loaded or global), so both are out of the way meanwhile.
+void push_string_builtins(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  const int loaded = lua_gettop(L);
+  lua_getfield(L, loaded, "string");
+  lua_getfield(L, LUA_GLOBALSINDEX, "string");
+  lua_pushliteral(L, "");
+  if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+  lua_pushnil(L);
+  lua_setfield(L, loaded, "string");
+  lua_pushnil(L);
+  lua_setfield(L, LUA_GLOBALSINDEX, "string");
+  lua_pushcfunction(L, luaopen_string);
+  lua_call(L, 0, 1);
+  lua_replace(L, loaded);                        // builtins, was loaded (the call left it loaded)
+  lua_setmetatable(L, -2);                       // the strings' metatable back
+  lua_pop(L, 1);
+  lua_setfield(L, LUA_GLOBALSINDEX, "string");   // the global back
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_insert(L, -2);
+  lua_setfield(L, -2, "string");                 // the loaded entry back
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 void compile_math_library(lua_State* L, int library) {
   replace_fields(L, library, compile_source(math_paths, std::size(math_paths), ""), push_math_builtins);
+}
+
+// Short texts and integer positions only: the answer is then Luau's, and the
+// work is too small to pay for. Longer texts and every other call go to the
+// library, which pays for its work by size. (string.find stays a C call: telling
+// a plain pattern from one with special characters costs the VM a pattern
+// search it does not compile.)
+void compile_string_library(lua_State* L, int library) {
+  constexpr const char* text_s = "type(s) == 'string' and #s <= 256";
+  constexpr const char* integer_i = "type(i) == 'number' and i % 1 == 0";
+  constexpr const char* integer_j = "type(j) == 'number' and j % 1 == 0";
+  const std::string byte = std::string(text_s) + " and (select('#', ...) == 1 or (" + integer_i +
+                           " and (select('#', ...) == 2 or (select('#', ...) == 3 and " + integer_j + "))))";
+  const std::string sub = std::string(text_s) + " and " + integer_i + " and (select('#', ...) == 2 or (select('#', ...) == 3 and " +
+                          integer_j + "))";
+  const FastPath paths[] = {
+      {"byte", "s, i, j", byte.c_str(), "native.byte(s, i, j)"},
+      {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
+  };
+  replace_fields(L, library, compile_source(paths, std::size(paths), ""), push_string_builtins);
 }
 
 void compile_bit32_library(lua_State* L, int library) {
