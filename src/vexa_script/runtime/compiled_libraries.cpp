@@ -113,9 +113,7 @@ void compile_math_library(lua_State* L, int library) {
 
 // Short texts and integer positions only: the answer is then Luau's, and the
 // work is too small to pay for. Longer texts and every other call go to the
-// library, which pays for its work by size. (string.find stays a C call: telling
-// a plain pattern from one with special characters costs the VM a pattern
-// search it does not compile.)
+// library, which pays for its work by size.
 void compile_string_library(lua_State* L, int library) {
   constexpr const char* text_s = "type(s) == 'string' and #s <= 256";
   constexpr const char* integer_i = "type(i) == 'number' and i % 1 == 0";
@@ -124,11 +122,30 @@ void compile_string_library(lua_State* L, int library) {
                            " and (select('#', ...) == 2 or (select('#', ...) == 3 and " + integer_j + "))))";
   const std::string sub = std::string(text_s) + " and " + integer_i + " and (select('#', ...) == 2 or (select('#', ...) == 3 and " +
                           integer_j + "))";
+  // A pattern without special characters finds what a plain search finds;
+  // which patterns are plain is remembered (the test is a pattern search the
+  // compiler does not record), for a bounded number of them.
+  const std::string find = std::string(text_s) +
+                           " and select('#', ...) == 2 and type(p) == 'string' and #p <= 64 and is_plain(p)";
+  constexpr const char* prologue = R"(
+local specials, plain_patterns, remembered = "[%^%$%*%+%?%.%(%)%[%]%%%-]", {}, 0
+local function is_plain(p)
+    local plain = plain_patterns[p]
+    if plain == nil then
+        plain = not native.find(p, specials)
+        if remembered == 64 then plain_patterns, remembered = {}, 0 end
+        plain_patterns[p] = plain
+        remembered = remembered + 1
+    end
+    return plain
+end
+)";
   const FastPath paths[] = {
       {"byte", "s, i, j", byte.c_str(), "native.byte(s, i, j)"},
       {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
+      {"find", "s, p", find.c_str(), "native.find(s, p, 1, true)"},
   };
-  replace_fields(L, library, compile_source(paths, std::size(paths), ""), push_string_builtins);
+  replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_string_builtins);
 }
 
 void compile_bit32_library(lua_State* L, int library) {
