@@ -116,8 +116,9 @@ void compile_math_library(lua_State* L, int library) {
 // library, which pays for its work by size.
 void compile_string_library(lua_State* L, int library) {
   constexpr const char* text_s = "type(s) == 'string' and #s <= 256";
-  constexpr const char* integer_i = "type(i) == 'number' and i % 1 == 0";
-  constexpr const char* integer_j = "type(j) == 'number' and j % 1 == 0";
+  // Positions beyond 32 bits the VM would wrap where the library saturates.
+  constexpr const char* integer_i = "type(i) == 'number' and i % 1 == 0 and i > -2^31 and i < 2^31";
+  constexpr const char* integer_j = "type(j) == 'number' and j % 1 == 0 and j > -2^31 and j < 2^31";
   const std::string byte = std::string(text_s) + " and (select('#', ...) == 1 or (" + integer_i +
                            " and (select('#', ...) == 2 or (select('#', ...) == 3 and " + integer_j + "))))";
   const std::string sub = std::string(text_s) + " and " + integer_i + " and (select('#', ...) == 2 or (select('#', ...) == 3 and " +
