@@ -1,11 +1,13 @@
 #pragma once
 // The step count a kernel should take, measured independently of the machine's
 // own counter: plain `lua5.1` runs the emitted Lua of the kernel under a debug
-// hook that counts calls into the kernel's functions and the jumps back of its
-// loops (where the step limit is checked); library calls are free. The
+// hook that counts calls into the kernel's functions, their returns and the
+// jumps back of its loops; library calls are free. A kernel function that ends
+// in a tail call still returns once, as it would without tail calls. The
 // libraries the emitted code needs (runtime helpers, bit32, vector) are written
 // in Lua here and, like the VM's own C functions, count nothing.
-// Usage: lua5.1 step_model.lua emitted.lua n  ->  "<steps> <calls> <back-edges>"
+// Usage: lua5.1 step_model.lua emitted.lua n
+//   ->  "<steps> <calls> <back-edges> <returns>"
 
 namespace vexa_script::bench {
 
@@ -46,17 +48,23 @@ local source = debug.getinfo(chunk, 'S').source
 -- jump to that line is a back-edge only when the body runs again after it.
 local for_lines, number = {}, 0
 for text in io.lines(path) do number = number + 1 if text:find('%f[%w]for%f[%W]') then for_lines[number] = true end end
-local calls, edges = 0, 0
-local stack, last, pending, called = {}, -1, false, false
+local calls, edges, returns = 0, 0, 0
+-- Each call keeps its caller's line state and whether it runs kernel code.
+-- Lua 5.1 reports a tail call as a call, and the frames it replaced by one
+-- 'tail return' each after the last callee's 'return'.
+local stack, last, pending = {}, -1, false
 debug.sethook(function(event, line)
-  if event == 'call' or event == 'tail call' then
+  if event == 'call' then
     local kernel = debug.getinfo(2, 'S').source == source
     if kernel then calls = calls + 1 end
-    if event == 'call' then stack[#stack + 1] = {last, pending} end
+    stack[#stack + 1] = {last, pending, kernel}
     last, pending = -1, false
-  elseif event == 'return' then
+  elseif event == 'return' or event == 'tail return' then
     local top = table.remove(stack)
-    if top then last, pending = top[1], top[2] end
+    if top then
+      last, pending = top[1], top[2]
+      if top[3] then returns = returns + 1 end
+    end
   elseif event == 'line' then
     if debug.getinfo(2, 'S').source ~= source then return end
     if last >= 0 then
@@ -72,7 +80,7 @@ debug.sethook(function(event, line)
 end, 'crl')
 run(n)
 debug.sethook()
-io.write(calls + edges, ' ', calls, ' ', edges, '\n')
+io.write(calls + edges + returns, ' ', calls, ' ', edges, ' ', returns, '\n')
 )";
 
 }  // namespace vexa_script::bench

@@ -7,10 +7,8 @@
 // - compound assignment evaluates the target's prefix and key once;
 // - a statement whose if-expressions need statements gets its own do ... end,
 //   so that the hoisted temporaries do not use up Lua 5.1's 200 active locals;
-// - every loop iteration and every function entry counts one step on the
-//   chunk's step counter (runtime/steps.hpp), on the line already being written:
-//   a call of a script function and a loop's jump back are where the step
-//   limit is checked, and fast library calls are free;
+// - every loop iteration, function entry and return counts one step on the
+//   chunk's step counter (runtime/steps.hpp), on the line already being written;
 // - a numeric for whose step is not a nonzero finite number known here is
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
@@ -244,6 +242,7 @@ class Emitter final : public FunctionBodyWriter {
         auto& values = as<ReturnStat>(s).values;
         hoister_.hoist_list(values);
         printer_.at(s.line);
+        printer_.count_step();
         printer_.word("return", s.line);
         if (values.size() == 1 && calls_one_value_helper(*values.front())) {
           // Not a tail call, so the helper's errors keep this line.
@@ -582,6 +581,9 @@ class Emitter final : public FunctionBodyWriter {
     printer_.count_step();
     block(function.body, false);
     loops_.swap(outer_loops);
+    // A return counts itself; falling off the end is a return too.
+    const auto& statements = function.body.statements;
+    if (statements.empty() || statements.back()->kind != StatKind::return_values) printer_.count_step();
     printer_.word("end", function.end_line);
   }
 

@@ -1,6 +1,7 @@
-// Steps are counted where the step limit is checked: one per loop iteration
-// (every loop form, continue included) and one per call of a script function;
-// library calls that answer small results count nothing of their own. Each
+// Steps are counted at the points where the step limit is checked: one per
+// loop iteration (every loop form, continue included), one at function entry
+// and one at return (falling off the end is a return); library calls that
+// answer small results count nothing of their own. Each
 // row gives the steps a call of run(n) takes; with that many steps the call
 // passes, with one fewer it stops at the limit, whatever n is (slices of the
 // budget and the compiler must not blur the count).
@@ -27,25 +28,25 @@ struct StepCase {
 };
 
 const StepCase step_cases[] = {
-    {"empty numeric for", "function run(n) for i = 1, n do end end", [](uint64_t n) { return n + 1; }},
+    {"empty numeric for", "function run(n) for i = 1, n do end end", [](uint64_t n) { return n + 2; }},
     {"while with continue", "function run(n) local i = 0 while i < n do i += 1 if i % 2 == 0 then continue end end end",
-     [](uint64_t n) { return n + 1; }},
-    {"repeat", "function run(n) local i = 0 repeat i += 1 until i >= n end", [](uint64_t n) { return n + 1; }},
+     [](uint64_t n) { return n + 2; }},
+    {"repeat", "function run(n) local i = 0 repeat i += 1 until i >= n end", [](uint64_t n) { return n + 2; }},
     // The table is a literal: filling it in a loop would take steps of its own at load.
     {"generic for over a table", "local t = " + table_of_ones(4000) + " function run(n) for i, v in t do if i >= n then break end end end",
-     [](uint64_t n) { return n + 1; }},
-    {"a call counts once", "local function f() end function run(n) for i = 1, n do f() end end",
-     [](uint64_t n) { return 2 * n + 1; }},
-    {"a return counts nothing",
+     [](uint64_t n) { return n + 2; }},
+    {"calls count entry and return",
+     "local function f() end function run(n) for i = 1, n do f() end end", [](uint64_t n) { return 3 * n + 2; }},
+    {"an explicit return counts once",
      "local function f(x) return x end function run(n) for i = 1, n do f(i) end return 0 end",
-     [](uint64_t n) { return 2 * n + 1; }},
+     [](uint64_t n) { return 3 * n + 2; }},
     {"recursion", "local function f(k) if k > 0 then return f(k - 1) end return 0 end function run(n) f(n) end",
-     [](uint64_t n) { return (n + 1) + 1; }},
+     [](uint64_t n) { return 2 * (n + 1) + 2; }},
     {"library calls with small results are free",
      "function run(n) local s = 'player 12 scored' for i = 1, n do local a, b, c = s:byte(i % 9 + 1, i % 9 + 3) "
      "local t = s:sub(1, 6) .. i local u = string.format('%d:%s', i, t) local f = s:find('scored') "
      "local m = math.floor(i / 3) + bit32.band(i, 7) end end",
-     [](uint64_t n) { return n + 1; }},
+     [](uint64_t n) { return n + 2; }},
 };
 
 TEST(InterruptSteps, EachPointCountsOneStep) {
