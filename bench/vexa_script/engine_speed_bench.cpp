@@ -4,7 +4,8 @@
 // 5.1 in the same run. The interpreter runs as a child process and times the
 // kernel itself (os.clock), so its start-up is not counted; when `lua5.1` is not
 // installed its baselines are skipped. Vectors and bit32 have no Lua 5.1 form:
-// their baseline is the same arithmetic on plain numbers.
+// their baseline is the same arithmetic on plain numbers (SHA-512 on bit32 has
+// none).
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,8 @@
 #include "vexa_script/shim/step_counter.hpp"
 
 #include "nbody_kernels.hpp"
+#include "script_kernels.hpp"
+#include "step_model.hpp"
 
 namespace {
 
@@ -174,10 +177,18 @@ struct Workload {
 
 const Workload workloads[] = {
     {"nbody", nbody_luau.c_str(), nbody_lua51.c_str(), 100000, 100},
+    // Against n-body on plain numbers.
+    {"nbody_vector", vexa_script::bench::nbody_vector_kernel, nbody_lua51.c_str(), 100000, 100},
     {"closures_tables", closures_kernel, closures_kernel, 100000, 100},
     {"vector", vector_luau, vector_lua51, 2000000, 1000},
     {"bit32", bit32_luau, bit32_lua51, 2000000, 1000},
     {"string", string_kernel, string_kernel, 200000, 100},
+    {"base64", vexa_script::bench::base64_kernel, vexa_script::bench::base64_kernel, 300000, 300},
+    // No bit operations in Lua 5.1, and the shape needs 64-bit words: no baseline.
+    {"sha512", vexa_script::bench::sha512_kernel, nullptr, 400, 2},
+    {"mesh_scalar", vexa_script::bench::mesh_scalar_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
+    // Against the same normals on plain numbers.
+    {"mesh_vector", vexa_script::bench::mesh_vector_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
 };
 
 double workload_size(const Workload& workload) { return vexa_bench::smoke_run() ? workload.smoke_size : workload.size; }
@@ -319,16 +330,83 @@ void diagnostic_machine(benchmark::State& state, const Workload& workload, bool 
   lua_close(L);
 }
 
+// The machine's step count of one run(n) at the smoke size against the count
+// of step_model.hpp for the same emitted code: counters "steps", "model" and
+// their "ratio".
+void BM_Steps(benchmark::State& state, const Workload& workload) {
+  if (std::system("command -v lua5.1 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("lua5.1 is not installed");
+    return;
+  }
+  auto translated = vexa_script::luau::compile(workload.machine_source, workload.name);
+  if (!translated) {
+    state.SkipWithError("the kernel does not compile");
+    return;
+  }
+  const auto folder = std::filesystem::temp_directory_path();
+  const std::string stem = "vexa_steps_" + std::to_string(::getpid()) + "_" + workload.name;
+  const auto emitted = folder / (stem + ".lua");
+  const auto model = folder / (stem + "_model.lua");
+  std::ofstream(emitted) << *translated;
+  std::ofstream(model) << vexa_script::bench::step_model_script;
+  VexaScript record;
+  record.memory_limit = 512u * 1024u * 1024u;
+  record.step_limit = UINT64_MAX;
+  record.state = lua_newstate(vexa_script::shim::allocate, &record);
+  lua_State* L = record.state;
+  vexa_script::shim::SetupArguments setup{nullptr, 0};
+  lua_cpcall(L, vexa_script::shim::setup_sandbox, &setup);
+  lua_State* thread = lua_newthread(L);
+  vexa_script::shim::sandbox_thread(L, thread);
+  double steps = 0;
+  double modelled = 0;
+  for (auto _ : state) {
+    if (luaL_loadbuffer(thread, translated->data(), translated->size(), workload.name) != 0 ||
+        lua_pcall(thread, 0, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(thread, -1));
+      break;
+    }
+    vexa_script::shim::begin_run(record, thread);
+    lua_getfield(thread, LUA_GLOBALSINDEX, "run");
+    lua_pushnumber(thread, workload.smoke_size);
+    if (lua_pcall(thread, 1, 0, 0) != 0) {
+      state.SkipWithError(lua_tostring(thread, -1));
+      break;
+    }
+    steps = static_cast<double>(vexa_script::shim::steps_used(record, thread));
+    const std::string command = "lua5.1 " + model.string() + " " + emitted.string() + " " +
+                                std::to_string(static_cast<int64_t>(workload.smoke_size));
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    char text[128] = {};
+    if (!pipe || std::fgets(text, sizeof text, pipe.get()) == nullptr) {
+      state.SkipWithError("the step model failed");
+      break;
+    }
+    modelled = std::strtod(text, nullptr);
+  }
+  lua_close(L);
+  std::filesystem::remove(emitted);
+  std::filesystem::remove(model);
+  state.counters["steps"] = steps;
+  state.counters["model"] = modelled;
+  state.counters["ratio"] = modelled > 0 ? steps / modelled : 0;
+}
+
 void BM_TraceAborts(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, true); }
 void BM_Interpreter(benchmark::State& state, const Workload& workload) { diagnostic_machine(state, workload, false); }
 
 const bool registered = [] {
   for (const Workload& workload : workloads) {
-    benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    if (workload.lua51_source != nullptr) {
+      benchmark::RegisterBenchmark((std::string("BM_PlainLua51/") + workload.name).c_str(), BM_PlainLua51, workload)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
     benchmark::RegisterBenchmark((std::string("BM_Machine/") + workload.name).c_str(), BM_Machine, workload)
         ->Unit(benchmark::kMillisecond);
+  }
+  for (const Workload& workload : workloads) {
+    benchmark::RegisterBenchmark((std::string("BM_Steps/") + workload.name).c_str(), BM_Steps, workload)->Iterations(1);
   }
   for (const Workload& workload : workloads) {
     benchmark::RegisterBenchmark((std::string("BM_TraceAborts/") + workload.name).c_str(), BM_TraceAborts, workload)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vexa_script/lib/buffer_value.hpp"
+#include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/runtime/number_format.hpp"
 #include "vexa_script/runtime/vector.hpp"
 
@@ -15,12 +16,54 @@ const char* type_name(lua_State* state, int index) {
   return runtime::type_name(state, index);
 }
 
+namespace {
+
+// Registry key of the table library function -> name.
+constexpr char function_names_key = 0;
+
+// The recorded name of the running C function, or null.
+const char* recorded_name(lua_State* state, lua_Debug& frame) {
+  if (!lua_checkstack(state, 3)) return nullptr;
+  lua_pushlightuserdata(state, const_cast<char*>(&function_names_key));
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    return nullptr;
+  }
+  lua_getinfo(state, "f", &frame);
+  lua_rawget(state, -2);
+  // The name stays alive in the registry's table after the pop.
+  const char* name = lua_type(state, -1) == LUA_TSTRING ? lua_tostring(state, -1) : nullptr;
+  lua_pop(state, 2);
+  return name;
+}
+
+}  // namespace
+
+void name_library_function(lua_State* state, int index, const char* name) {
+  if (index < 0) index = lua_gettop(state) + index + 1;
+  lua_pushlightuserdata(state, const_cast<char*>(&function_names_key));
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  if (!lua_istable(state, -1)) {
+    lua_pop(state, 1);
+    lua_newtable(state);
+    lua_pushlightuserdata(state, const_cast<char*>(&function_names_key));
+    lua_pushvalue(state, -2);
+    lua_rawset(state, LUA_REGISTRYINDEX);
+  }
+  lua_pushvalue(state, index);
+  lua_pushstring(state, name);
+  lua_rawset(state, -3);
+  lua_pop(state, 1);
+}
+
 void argument_error(lua_State* state, int argument, const char* message) {
   lua_Debug frame;
   if (!lua_getstack(state, 0, &frame)) {
     luaL_error(state, "invalid argument #%d (%s)", argument, message);
   }
   lua_getinfo(state, "n", &frame);
+  if (frame.name == nullptr) frame.name = recorded_name(state, frame);
   if (frame.namewhat != nullptr && std::strcmp(frame.namewhat, "method") == 0) {
     --argument;
     if (argument == 0) {

@@ -362,6 +362,7 @@ constexpr LibraryFunction base_functions[] = {
 void open_base(lua_State* state) {
   for (const LibraryFunction& entry : base_functions) {
     lua_pushcfunction(state, entry.function);
+    name_library_function(state, -1, entry.name);
     lua_setfield(state, LUA_GLOBALSINDEX, entry.name);
   }
   // pairs hands out the library's own next.

@@ -11,12 +11,18 @@ struct LibraryFunction {
   lua_CFunction function;
 };
 
+// Records the name of the library function at `index` (a C function), which
+// its argument errors give when the call site cannot name it: a call straight
+// from pcall or a tail call.
+void name_library_function(lua_State* state, int index, const char* name);
+
 // Pushes a new table holding the functions.
 template <size_t count>
 void push_library(lua_State* state, const LibraryFunction (&functions)[count]) {
   lua_createtable(state, 0, static_cast<int>(count));
   for (const LibraryFunction& entry : functions) {
     lua_pushcfunction(state, entry.function);
+    name_library_function(state, -1, entry.name);
     lua_setfield(state, -2, entry.name);
   }
 }

@@ -112,6 +112,9 @@ int string_rep(lua_State* state) {
   return 1;
 }
 
+// Pushing a value costs about as much as copying eight bytes.
+constexpr uint64_t work_units_per_value = 8;
+
 int string_byte(lua_State* state) {
   size_t length = 0;
   const char* text = check_string(state, 1, &length);
@@ -124,7 +127,9 @@ int string_byte(lua_State* state) {
   if (count >= INT32_MAX || !lua_checkstack(state, static_cast<int>(count))) {
     luaL_error(state, "string slice too long");
   }
-  charge_allocation(state, static_cast<uint64_t>(count) * 2 * sizeof(lua_Number));
+  // Values on the stack: bounded by the stack's limit, paid as work (a few
+  // bytes each cost nothing).
+  charge_work(state, static_cast<uint64_t>(count) * work_units_per_value);
   for (int64_t i = 0; i < count; ++i) {
     lua_pushinteger(state, static_cast<unsigned char>(text[start + i - 1]));
   }

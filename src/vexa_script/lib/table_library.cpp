@@ -70,7 +70,8 @@ int table_remove(lua_State* state) {
   return 1;
 }
 
-void add_concat_item(lua_State* state, luaL_Buffer& buffer, AllocationMeter& meter, int contents, int64_t index) {
+void add_concat_item(lua_State* state, luaL_Buffer& buffer, AllocationMeter& meter, WorkMeter& items, int contents,
+                     int64_t index) {
   lua_rawgeti(state, contents, static_cast<int>(index));
   if (lua_type(state, -1) == LUA_TNUMBER) {
     runtime::push_number_text(state, lua_tonumber(state, -1));
@@ -78,8 +79,9 @@ void add_concat_item(lua_State* state, luaL_Buffer& buffer, AllocationMeter& met
   } else if (lua_type(state, -1) != LUA_TSTRING) {
     luaL_error(state, "invalid value (at index %d) in table for 'concat'", static_cast<int>(index));
   }
-  // Every item costs a unit besides its bytes: empty strings are work too.
-  meter.add(state, 1 + static_cast<uint64_t>(lua_objlen(state, -1)));
+  // Every item is work besides its bytes: empty strings cost too.
+  items.tick(state);
+  meter.add(state, static_cast<uint64_t>(lua_objlen(state, -1)));
   luaL_addvalue(&buffer);
 }
 
@@ -95,8 +97,9 @@ int table_concat(lua_State* state) {
   luaL_Buffer buffer;
   luaL_buffinit(state, &buffer);
   AllocationMeter meter;
+  WorkMeter items;
   for (int64_t i = first; i <= last; ++i) {
-    add_concat_item(state, buffer, meter, contents, i);
+    add_concat_item(state, buffer, meter, items, contents, i);
     if (i != last) {
       meter.add(state, separator_length);
       luaL_addlstring(&buffer, separator, separator_length);

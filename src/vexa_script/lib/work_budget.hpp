@@ -36,11 +36,19 @@ inline void charge_work(lua_State* state, uint64_t units) {
 // empty loop, and an event call can still make 1.6 MB of texts and tables.
 inline constexpr uint64_t allocated_bytes_per_step = 8;
 
+// The first bytes of every result are free: a small text or table comes from
+// memory the allocator reuses, costs about as much as the call that made it,
+// and a library call that answers one counts no step of its own.
+inline constexpr uint64_t free_allocated_bytes = 128;
+
 // For a block of `bytes` about to be allocated (a result text, a table's
-// slots): refused as a memory failure when it cannot fit, else paid for by size.
+// slots): refused as a memory failure when it cannot fit, else paid for by the
+// size beyond the free part.
 inline void charge_allocation(lua_State* state, uint64_t bytes) {
   shim::require_memory(state, bytes);
-  if (bytes >= allocated_bytes_per_step) shim::count_steps(state, bytes / allocated_bytes_per_step);
+  if (bytes >= free_allocated_bytes + allocated_bytes_per_step) {
+    shim::count_steps(state, (bytes - free_allocated_bytes) / allocated_bytes_per_step);
+  }
 }
 
 // For result bytes produced piece by piece (replacements, joined items). It
@@ -50,10 +58,14 @@ inline void charge_allocation(lua_State* state, uint64_t bytes) {
 struct AllocationMeter {
   static constexpr uint64_t batch = 8 * allocated_bytes_per_step;
   uint64_t bytes = 0;
+  uint64_t free_left = free_allocated_bytes;
   void add(lua_State* state, uint64_t more) {
-    bytes += more;
+    const uint64_t free_part = more < free_left ? more : free_left;
+    free_left -= free_part;
+    bytes += more - free_part;
     if (bytes >= batch) {
-      charge_allocation(state, bytes);
+      shim::require_memory(state, bytes);
+      shim::count_steps(state, bytes / allocated_bytes_per_step);
       bytes %= allocated_bytes_per_step;
     }
   }

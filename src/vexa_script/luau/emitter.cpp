@@ -22,7 +22,15 @@
 //   extra call on every `return f(x)`, and only scripts that count on the
 //   overflow error notice (non-tail recursion does end in "stack overflow");
 // - `<`, `<=`, `>`, `>=` on two texts are one VM instruction whatever their
-//   length (see lib/work_budget.hpp for what that costs).
+//   length (see lib/work_budget.hpp for what that costs);
+// - a library function's argument error in `return lib.f(x)` names the
+//   function but not the line: the tail call has left the frame (a helper's
+//   call in a return is parenthesised instead, see calls_one_value_helper);
+// - comparison errors read "attempt to compare nil with number" where Luau
+//   writes "attempt to compare nil < number": the VM raises them;
+// - a constructor gets Luau's length (its list items' count) when a list item
+//   is a literal nil; one whose computed item turns out nil may be shorter.
+// `error(value)` raises a value that is not a text unchanged, as Luau does.
 #include "vexa_script/luau/emitter.hpp"
 
 #include <cassert>
@@ -113,6 +121,23 @@ bool mentions_any(const std::vector<Expr*>& list, const std::vector<std::string>
     if (mentions_any(*e, names)) return true;
   }
   return false;
+}
+
+// Whether the expression is written as a call of a runtime helper that
+// answers one value (concatenation, //, #, interpolation).
+bool calls_one_value_helper(const Expr& expr) {
+  switch (expr.kind) {
+    case ExprKind::binary: {
+      const BinaryOp op = as<BinaryExpr>(expr).op;
+      return op == BinaryOp::concat || op == BinaryOp::floor_divide;
+    }
+    case ExprKind::unary:
+      return as<UnaryExpr>(expr).op == UnaryOp::length;
+    case ExprKind::interpolate:
+      return true;
+    default:
+      return false;
+  }
 }
 
 class Emitter final : public FunctionBodyWriter {
@@ -219,7 +244,14 @@ class Emitter final : public FunctionBodyWriter {
         printer_.at(s.line);
         printer_.count_step();
         printer_.word("return", s.line);
-        printer_.expression_list(values);
+        if (values.size() == 1 && calls_one_value_helper(*values.front())) {
+          // Not a tail call, so the helper's errors keep this line.
+          printer_.word("(");
+          printer_.expr(*values.front());
+          printer_.word(")");
+        } else {
+          printer_.expression_list(values);
+        }
         break;
       }
       case StatKind::break_loop: {

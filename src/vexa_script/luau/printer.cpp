@@ -383,7 +383,29 @@ void Printer::expr(Expr& e) {
   }
 }
 
+// The number of list items when one of them is a literal nil and none spreads
+// several values; else none.
+std::optional<std::size_t> list_with_nil_items(const TableExpr& e) {
+  std::size_t count = 0;
+  bool has_nil = false;
+  for (const TableItem& item : e.items) {
+    if (item.kind != TableItem::Kind::positional) continue;
+    ++count;
+    has_nil = has_nil || item.value->kind == ExprKind::nil;
+  }
+  const auto last = std::find_if(e.items.rbegin(), e.items.rend(),
+                                 [](const TableItem& item) { return item.kind == TableItem::Kind::positional; });
+  if (!has_nil || (last != e.items.rend() && is_multi_value(*last->value))) return std::nullopt;
+  return count;
+}
+
 void Printer::table(TableExpr& e) {
+  const auto sized = list_with_nil_items(e);
+  if (sized) {
+    helper(runtime::Helper::sized_list, e.line);
+    glue('(');
+    word(std::to_string(*sized) + ",");
+  }
   const auto replacements = winning_constants(e);
   word("{", e.line);
   for (std::size_t i = 0; i < e.items.size(); ++i) {
@@ -411,6 +433,7 @@ void Printer::table(TableExpr& e) {
     }
   }
   word("}", e.end_line);
+  if (sized) word(")");
 }
 
 void Printer::binary(BinaryExpr& e) {

@@ -79,20 +79,88 @@ void push_bit_builtins(lua_State* L) {
   lua_setfield(L, LUA_GLOBALSINDEX, "bit");
 }
 
+// The VM's string functions, without letting its opening replace the global
+// "string" or the strings' metatable. The VM fills a table already registered
+// under that name (loaded or global), so both are out of the way meanwhile.
+void push_string_builtins(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  const int loaded = lua_gettop(L);
+  lua_getfield(L, loaded, "string");
+  lua_getfield(L, LUA_GLOBALSINDEX, "string");
+  lua_pushliteral(L, "");
+  if (!lua_getmetatable(L, -1)) lua_pushnil(L);
+  lua_pushnil(L);
+  lua_setfield(L, loaded, "string");
+  lua_pushnil(L);
+  lua_setfield(L, LUA_GLOBALSINDEX, "string");
+  lua_pushcfunction(L, luaopen_string);
+  lua_call(L, 0, 1);
+  lua_replace(L, loaded);                        // builtins, was loaded (the call left it loaded)
+  lua_setmetatable(L, -2);                       // the strings' metatable back
+  lua_pop(L, 1);
+  lua_setfield(L, LUA_GLOBALSINDEX, "string");   // the global back
+  lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+  lua_insert(L, -2);
+  lua_setfield(L, -2, "string");                 // the loaded entry back
+  lua_pop(L, 1);
+}
+
 }  // namespace
 
 void compile_math_library(lua_State* L, int library) {
   replace_fields(L, library, compile_source(math_paths, std::size(math_paths), ""), push_math_builtins);
 }
 
+// Short texts and integer positions only: the answer is then Luau's, and the
+// work is too small to pay for. Longer texts and every other call go to the
+// library, which pays for its work by size.
+void compile_string_library(lua_State* L, int library) {
+  constexpr const char* text_s = "type(s) == 'string' and #s <= 256";
+  // Positions beyond 32 bits the VM would wrap where the library saturates.
+  constexpr const char* integer_i = "type(i) == 'number' and i % 1 == 0 and i > -2^31 and i < 2^31";
+  constexpr const char* integer_j = "type(j) == 'number' and j % 1 == 0 and j > -2^31 and j < 2^31";
+  const std::string byte = std::string(text_s) + " and (select('#', ...) == 1 or (" + integer_i +
+                           " and (select('#', ...) == 2 or (select('#', ...) == 3 and " + integer_j + "))))";
+  const std::string sub = std::string(text_s) + " and " + integer_i + " and (select('#', ...) == 2 or (select('#', ...) == 3 and " +
+                          integer_j + "))";
+  // A pattern without special characters finds what a plain search finds;
+  // which patterns are plain is remembered (the test is a pattern search the
+  // compiler does not record), for a bounded number of them.
+  const std::string find = std::string(text_s) +
+                           " and select('#', ...) == 2 and type(p) == 'string' and #p <= 64 and is_plain(p)";
+  constexpr const char* prologue = R"(
+local specials, plain_patterns, remembered = "[%^%$%*%+%?%.%(%)%[%]%%%-]", {}, 0
+local function is_plain(p)
+    local plain = plain_patterns[p]
+    if plain == nil then
+        plain = not native.find(p, specials)
+        if remembered == 64 then plain_patterns, remembered = {}, 0 end
+        plain_patterns[p] = plain
+        remembered = remembered + 1
+    end
+    return plain
+end
+)";
+  const FastPath paths[] = {
+      {"byte", "s, i, j", byte.c_str(), "native.byte(s, i, j)"},
+      {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
+      {"find", "s, p", find.c_str(), "native.find(s, p, 1, true)"},
+  };
+  replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_string_builtins);
+}
+
 void compile_bit32_library(lua_State* L, int library) {
   const std::string two = both_exact();
+  // Two or three operands: hashing code often folds three words at once.
+  const std::string two_or_three = std::string(exact_a) + " and " + exact_b +
+                                   " and (select('#', ...) == 2 or (select('#', ...) == 3 and type(c) == 'number' and "
+                                   "c % 1 == 0))";
   const std::string one = std::string("select('#', ...) == 1 and ") + exact_a;
   const std::string shift = std::string("select('#', ...) == 2 and ") + exact_a + " and " + shift_n;
   const FastPath paths[] = {
-      {"band", "a, b", two.c_str(), "unsigned(native.band(a % 2^32, b % 2^32))"},
-      {"bor", "a, b", two.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32))"},
-      {"bxor", "a, b", two.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32))"},
+      {"band", "a, b, c", two_or_three.c_str(), "unsigned(native.band(a % 2^32, b % 2^32, (c or -1) % 2^32))"},
+      {"bor", "a, b, c", two_or_three.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
+      {"bxor", "a, b, c", two_or_three.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
       {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0"},
       {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))"},
       {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))"},

@@ -18,6 +18,7 @@ enum class Helper {
   length,        // # honouring __len and frozen tables
   floor_divide,  // a // b on numbers, vectors and __idiv
   iterate,       // for ... in: functions, __iter, tables
+  sized_list,    // a constructor with nil list items, given Luau's length
   count
 };
 
@@ -28,7 +29,7 @@ struct HelperInfo {
 
 inline constexpr HelperInfo helper_info[] = {
     {"concat", "__vx_cat"},        {"interpolate", "__vx_str"}, {"length", "__vx_len"},
-    {"floor_divide", "__vx_idiv"}, {"iterate", "__vx_iter"},
+    {"floor_divide", "__vx_idiv"}, {"iterate", "__vx_iter"},  {"sized_list", "__vx_sized"},
 };
 static_assert(std::size(helper_info) == static_cast<std::size_t>(Helper::count));
 

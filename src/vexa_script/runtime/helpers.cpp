@@ -269,6 +269,49 @@ int iterate(lua_State* L) {
   return 0;
 }
 
+// sized_list(count, table): a copy of the constructed table whose array part
+// holds exactly `count` slots. Luau sizes a constructor's array by its list
+// items, so #{1, nil, 3} is 3 there; the VM's own constructor leaves nil items
+// out and its length may stop at the first. Emitted only for constructors
+// with a literal nil among a fixed number of list items, which are rare.
+int sized_list(lua_State* L) {
+  const double wanted = luaL_checknumber(L, 1);
+  luaL_checktype(L, 2, LUA_TTABLE);
+  // Scripts can reach the helper by name: the size is bounded and paid for.
+  if (!(wanted >= 0 && wanted <= (1 << 26))) luaL_error(L, "invalid list size");
+  const int count = static_cast<int>(wanted);
+  const auto listed = [&](int key) {
+    if (lua_type(L, key) != LUA_TNUMBER) return false;
+    const double k = lua_tonumber(L, key);
+    return k >= 1 && k <= count && std::floor(k) == k;
+  };
+  // The keyed entries get their room up front: a table that must grow its hash
+  // part is resized as a whole, which would shrink the list again.
+  int keyed = 0;
+  lua_pushnil(L);
+  while (lua_next(L, 2) != 0) {
+    lua_pop(L, 1);
+    if (!listed(-1)) ++keyed;
+  }
+  charge_work(L, (static_cast<std::uint64_t>(count) + keyed) * 8);
+  lua_createtable(L, count, keyed);
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, 2, i);
+    lua_rawseti(L, 3, i);
+  }
+  lua_pushnil(L);
+  while (lua_next(L, 2) != 0) {
+    if (listed(-2)) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, 3);
+  }
+  return 1;
+}
+
 namespace {
 
 // `#` on a table without a metatable or a string is the VM's own; anything
@@ -291,7 +334,7 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   push_builtins(L);
   const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
-  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate};
+  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate, sized_list};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
     const auto field = helper_info[i].field;

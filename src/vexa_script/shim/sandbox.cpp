@@ -68,6 +68,9 @@ int setup_sandbox(lua_State* state) {
   runtime::compile_math_library(state, -1);
   lua_pop(state, 1);
   lib::open_string(state);
+  lua_getfield(state, LUA_GLOBALSINDEX, "string");
+  runtime::compile_string_library(state, -1);
+  lua_pop(state, 1);
   lib::open_table(state);
   lib::open_utf8(state);
   lib::open_bit32(state);

@@ -1,7 +1,7 @@
 // The Lua fronts of hot library functions answer as the C functions behind
-// them: each row runs a value through the fast path (plain numbers, vectors)
-// and through the C function (the same value given as a text, which only the
-// C function takes), in a loop long enough for the compiler to record it.
+// them: each row runs a value through the fast path (plain numbers, vectors,
+// short texts) and through the C function (the same number given as a text,
+// which only the C function takes), in a loop long enough for the compiler to record it.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,27 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
       {"lshift", agree("bit32.lshift(y, i % 32)", "bit32.lshift(tostring(y), i % 32)"), "true"},
       {"rshift", agree("bit32.rshift(y, i % 32)", "bit32.rshift(tostring(y), i % 32)"), "true"},
       {"btest", agree("bit32.btest(y, 1)", "bit32.btest(tostring(y), 1)"), "true"},
-      {"three arguments go to C", "report(bit32.band(7, 6, 4), bit32.bor(1, 2, 4))", "4 | 7"},
+      {"band of three", agree("bit32.band(y, i * 7919, 0xFFF0FFF0)", "bit32.band(tostring(y), i * 7919, 0xFFF0FFF0)"), "true"},
+      {"bor of three", agree("bit32.bor(y, i, 2^31)", "bit32.bor(tostring(y), i, 2^31)"), "true"},
+      {"bxor of three", agree("bit32.bxor(y, i * 40503, -i)", "bit32.bxor(tostring(y), i * 40503, -i)"), "true"},
+      {"three operands and more", "report(bit32.band(7, 6, 4), bit32.bor(1, 2, 4), bit32.bxor(1, 2, 4, 8), bit32.band(7, 6, 1.5))",
+       "4 | 7 | 15 | 0"},
+      {"string.byte", agree("string.byte('a short text, Ω', i % 40 - 20)", "string.byte('a short text, Ω', tostring(i % 40 - 20))"),
+       "true"},
+      {"string.byte of a range", agree("select('#', string.byte('abcdefgh', i % 12 - 2, i % 9))",
+                                       "select('#', string.byte('abcdefgh', tostring(i % 12 - 2), i % 9))"), "true"},
+      {"string.sub", agree("string.sub('a short text', i % 30 - 15, i % 17 - 8)",
+                           "string.sub('a short text', tostring(i % 30 - 15), i % 17 - 8)"), "true"},
+      {"huge string positions saturate",
+       "local s = 'abc' report(#s:sub(2^40), s:sub(-2^40, 2), s:sub(2, 2^40), select('#', s:byte(2^33)), s:byte(-2^40, 1))",
+       "0 | ab | bc | 0 | 97"},
+      {"string.find of a plain pattern", agree("string.find('a short text', ({'t', 'ho', '', 'zz', ' t'})[i % 5 + 1])",
+                                              "string.find('a short text', ({'t', 'ho', '', 'zz', ' t'})[i % 5 + 1], tostring(1))"),
+       "true"},
+      {"string.find of special patterns", "local s = 'a.b+c' report(s:find('.'), s:find('%.'), s:find('+'), s:find('b+'))",
+       "1 | 2 | 4 | 3 | 3"},
+      {"string.sub to the end", agree("string.sub('a short text', i % 30 - 15)", "string.sub('a short text', tostring(i % 30 - 15))"),
+       "true"},
       {"huge integers wrap, fractions go to C",
        "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.band(-2^40 - 2^33 + 5, 2^32 - 1), bit32.bor(1.9, 0), "
        "bit32.bor(-0.5, 0), bit32.band(1/0, 1), bit32.band(0/0, 1))",

@@ -152,6 +152,50 @@ TEST(LuauFidelity, BaseLibrary) {
   testing::expect_cases(cases);
 }
 
+TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
+  const ScriptCase cases[] = {
+      {"straight from pcall", "report(pcall(math.abs, nil))",
+       "false | invalid argument #1 to 'abs' (number expected, got nil)"},
+      {"straight from pcall, a base function", "report(pcall(tonumber, 'ff', 99))",
+       "false | invalid argument #2 to 'tonumber' (base out of range)"},
+      {"a tail call", "report(pcall(function() return string.rep() end))",
+       "false | invalid argument #1 to 'rep' (string expected, got no value)"},
+      {"a call in a line", "local ok, m = pcall(function()\nlocal x = math.abs(nil) return x end) report(m)",
+       "test:2: invalid argument #1 to 'abs' (number expected, got nil)"},
+      {"// returned", "report(pcall(function()\nreturn {} // 2 end))",
+       "false | test:2: attempt to perform arithmetic (idiv) on table and number"},
+      {"# returned", "report(pcall(function()\nreturn #setmetatable({}, {__len = function() return 'x' end}) end))",
+       "false | test:2: '__len' must return a number"},
+      {"concatenation returned", "report(pcall(function()\nreturn 'a' .. {} end))",
+       "false | test:2: attempt to concatenate string with table"},
+      {"interpolation of a bad __tostring returned",
+       "report(pcall(function()\nreturn `{setmetatable({}, {__tostring = function() return {} end})}` end))",
+       "false | test:2: '__tostring' must return a string"},
+      {"a number raised stays a number", "local ok, m = pcall(function() error(42) end) report(type(m), m)",
+       "number | 42"},
+      {"a table raised stays the table", "local e = {} local ok, m = pcall(function() error(e) end) report(m == e)",
+       "true"},
+  };
+  testing::expect_cases(cases);
+}
+
+TEST(LuauFidelity, ListItemsThatAreNil) {
+  const ScriptCase cases[] = {
+      {"a constructor's length counts its items", "report(#{1, nil, 3}, #{nil, nil, 3}, #{1, nil}, #{'a', nil, 'c', x = 1})",
+       "3 | 3 | 1 | 3"},
+      {"keyed entries and order survive",
+       "local log = {} local function f(x) log[#log + 1] = x return x end "
+       "local t = {f(1), nil, f(3), k = f('k'), [10] = f(10)} report(t[1], t[2], t[3], t.k, t[10], table.concat(log, ','))",
+       "1 | nil | 3 | k | 10 | 1,3,k,10"},
+      {"a trailing call keeps the VM's constructor", "local function f() return 3, 4 end local t = {1, nil, f()} report(t[4])",
+       "4"},
+      {"sort meets the nil", "table.sort({1, nil, 3})", "error: attempt to compare nil with number"},
+      {"sort with an order function meets the nil",
+       "table.sort({1, nil, 3}, function(a, b) return a < b end)", "error: attempt to compare"},
+  };
+  testing::expect_cases(cases);
+}
+
 TEST(LuauFidelity, RepeatedKeysInAConstructor) {
   const ScriptCase cases[] = {
       {"the last named entry wins over a computed one", "local function f() return 2 end "

@@ -1,5 +1,7 @@
-// Steps are counted at Luau's interrupt points: one per loop iteration (every
-// loop form, continue included), one at function entry and one at return. Each
+// Steps are counted at the points where the step limit is checked: one per
+// loop iteration (every loop form, continue included), one at function entry
+// and one at return (falling off the end is a return); library calls that
+// answer small results count nothing of their own. Each
 // row gives the steps a call of run(n) takes; with that many steps the call
 // passes, with one fewer it stops at the limit, whatever n is (slices of the
 // budget and the compiler must not blur the count).
@@ -40,6 +42,11 @@ const StepCase step_cases[] = {
      [](uint64_t n) { return 3 * n + 2; }},
     {"recursion", "local function f(k) if k > 0 then return f(k - 1) end return 0 end function run(n) f(n) end",
      [](uint64_t n) { return 2 * (n + 1) + 2; }},
+    {"library calls with small results are free",
+     "function run(n) local s = 'player 12 scored' for i = 1, n do local a, b, c = s:byte(i % 9 + 1, i % 9 + 3) "
+     "local t = s:sub(1, 6) .. i local u = string.format('%d:%s', i, t) local f = s:find('scored') "
+     "local m = math.floor(i / 3) + bit32.band(i, 7) end end",
+     [](uint64_t n) { return n + 2; }},
 };
 
 TEST(InterruptSteps, EachPointCountsOneStep) {
@@ -64,15 +71,15 @@ TEST(InterruptSteps, EachPointCountsOneStep) {
 }
 
 TEST(InterruptSteps, LibraryWorkAndCountedStepsShareTheBudget) {
-  // table.concat of 1000 texts of 7 bytes makes 8000 bytes (a unit per item
-  // besides its bytes): 1000 steps of library work.
+  // table.concat of 1000 texts of 7 bytes makes 7000 bytes, of which all but
+  // the free 128 cost a step per 8 (859 steps), and 1000 items of work (15).
   const char* source = "local t = table.create(1000, string.rep('x', 7)) "
                        "function run(n) for i = 1, n do end table.concat(t) end";
   Harness harness(1500);
   const auto chunk = harness.host->load("work", source);
   ASSERT_TRUE(chunk) << chunk.error().message();
   EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
-  EXPECT_EQ(harness.host->call_event(*chunk, "run", std::vector<Value>{600.0}),
+  EXPECT_EQ(harness.host->call_event(*chunk, "run", std::vector<Value>{700.0}),
             std::unexpected(ScriptError::steps(1500)));
   // The stopped chunk runs again with a fresh budget.
   EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
