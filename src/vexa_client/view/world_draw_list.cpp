@@ -28,9 +28,24 @@ struct Tests {
 
 }  // namespace
 
+const glm::mat4* MotionHistory::find_previous(std::uint64_t key) const {
+  const auto after = std::upper_bound(previous.begin(), previous.end(), key,
+                                      [](std::uint64_t wanted, const Entry& entry) { return wanted < entry.key; });
+  if (after == previous.begin() || std::prev(after)->key != key) return nullptr;
+  return &std::prev(after)->model;
+}
+
+void MotionHistory::end_frame() {
+  // The order breaks ties (a stable sort would take a heap buffer every frame).
+  std::sort(current.begin(), current.end(),
+            [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+  std::swap(previous, current);
+  current.clear();
+}
+
 void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState& state, const WorldFrame& frame) {
   list.clear();
-  state.models_now.clear();
+  state.motion.current.clear();
   const Tests tests{frame.culling, frame.eye};
 
   if (state.landscape_version != frame.simulation.landscape_generation) {
@@ -74,9 +89,9 @@ void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState&
     }
 
     const std::uint64_t key = game::piece_key(visual);
-    const auto previous = state.models_prev.find(key);
-    const DrawInstance instance = DrawInstance::make(model, previous == state.models_prev.end() ? model : previous->second, look);
-    state.models_now[key] = model;
+    const glm::mat4* previous = state.motion.find_previous(key);
+    const DrawInstance instance = DrawInstance::make(model, previous == nullptr ? model : *previous, look);
+    state.motion.record(key, model);
     if (tests.in_view(centre, radius)) list.push(mesh, instance);
     if (tests.in_shadow_range(centre, radius)) list.push_shadow(mesh, instance);
     const float own_glow = visual.primitive.material.emissive;
