@@ -94,6 +94,7 @@ struct Inventory {
 class Game {
  public:
   vexa_sim::Simulation sim = vexa_sim::Simulation::empty();
+  std::uint64_t sim_serial = 0;  // counts every replacement of `sim`, so views can tell worlds apart
   std::optional<vexa_sim::scripting::ScriptRunner> runner;  // offline only
   std::optional<net::native::Connection> connection;
   net::native::ConnectionLimits connection_limits;  // of every connection this game opens

@@ -64,6 +64,7 @@ void Game::go_offline(std::string reason) {
   // The built-in game is validated by a test; bundled() ends the program
   // should it ever fail.
   const vexa_game::validate::Game builtin = vexa_game::bundled();
+  ++sim_serial;
   sim = vexa_sim::Simulation::from_world(builtin, std::nullopt, 1, true);
   std::optional<std::string> error;
   runner = vexa_sim::offline::start_server_scripts(builtin, error);

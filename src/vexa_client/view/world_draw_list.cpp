@@ -48,11 +48,12 @@ void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState&
   state.motion.current.clear();
   const Tests tests{frame.culling, frame.eye};
 
-  if (state.landscape_version != frame.simulation.landscape_generation) {
+  const std::pair<std::uint64_t, std::uint64_t> version{frame.world, frame.simulation.landscape_generation};
+  if (state.landscape_version != version) {
     state.landscape_cache.clear();
     auto keep = [&](const game::LandscapeItem& item) { state.landscape_cache.push_back(item); };
     game::landscape_visuals(frame.simulation, keep);
-    state.landscape_version = frame.simulation.landscape_generation;
+    state.landscape_version = version;
   }
   for (const game::LandscapeItem& item : state.landscape_cache) {
     const bool coarse = item.tier == game::LandscapeTier::Coarse;

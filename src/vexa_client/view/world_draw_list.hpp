@@ -57,12 +57,21 @@ struct MotionHistory {
 // What the world's draw list keeps from frame to frame.
 struct WorldDrawState {
   std::vector<game::LandscapeItem> landscape_cache;
-  std::optional<std::uint64_t> landscape_version;
+  // The world and its landscape generation the cache was built for. Every new
+  // simulation counts its generations from the start again, so the generation
+  // alone could match a different world's.
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> landscape_version;
   // Keyed by piece (owner and part), so pieces of different objects never share an entry.
   MotionHistory motion;
   // Keyed by the whole object id: every piece of a flashed or highlighted object shows it.
   std::unordered_map<game::NetId, std::pair<float, vexa_core::Rgb>> flashes;  // remaining seconds, colour
   std::unordered_set<game::NetId> highlights;
+
+  // The next frame rebuilds the landscape whatever its generation.
+  void forget_landscape() {
+    landscape_cache.clear();
+    landscape_version.reset();
+  }
 
   // After the frame was rendered: this frame's matrices become the previous ones.
   void end_frame() { motion.end_frame(); }
@@ -70,6 +79,7 @@ struct WorldDrawState {
 
 struct WorldFrame {
   const vexa_sim::Simulation& simulation;
+  std::uint64_t world = 0;  // which simulation this is: changes whenever the game's simulation is replaced
   std::span<const game::Visual> visuals;
   vexa_render::renderer::Culling culling;
   glm::vec3 eye{0.0F};
