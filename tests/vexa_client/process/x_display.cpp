@@ -83,7 +83,11 @@ std::optional<XDisplay> XDisplay::open(std::string& why_not) {
     return std::nullopt;
   }
   auto handle = std::make_unique<Handle>();
-  handle->display = XOpenDisplay(name);
+  // A server still busy with the last program's teardown may refuse for a moment.
+  for (int attempt = 0; attempt < 20 && handle->display == nullptr; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    handle->display = XOpenDisplay(name);
+  }
   if (handle->display == nullptr) {
     why_not = std::string("cannot open X display ") + name;
     return std::nullopt;
