@@ -27,6 +27,7 @@
 
 #include "vexa_client/app.hpp"
 #include "vexa_client/support/hub_server.hpp"
+#include "vexa_client/support/test_game_server.hpp"
 #include "vexa_client/window/sdl_events.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/gpu/png.hpp"
@@ -591,6 +592,57 @@ TEST_F(OfflinePlay, FromTheMenuThroughARoundOfTheBuiltInGameAndBackToTheLobby) {
                                                    "Игрок прошёл ворота. Победа команды красные",
                                                    "Матч 1 кончился: round. Площадка снова открыта",
                                                    "Вы в лобби. Матч на поле начнётся через пару секунд"}));
+}
+
+// The scenery drawn comes from the game now played: after the built-in
+// world, a server's welcome with another game replaces every landscape
+// instance, although both simulations count their landscape generations from
+// the same start.
+TEST_F(OfflinePlay, AServersWelcomeWithAnotherGameReplacesTheScenery) {
+  settle();
+  const menu::Button* offline = nullptr;
+  for (const auto& button : app_->menu->buttons()) {
+    if (button.act.kind == menu::Act::Kind::Offline) offline = &button;
+  }
+  ASSERT_NE(offline, nullptr);
+  push_motion(static_cast<int>(offline->rect.left + 4), static_cast<int>(offline->rect.top + 4), 0, 0);
+  push_click(static_cast<int>(offline->rect.left + 4), static_cast<int>(offline->rect.top + 4));
+  settle();
+  ASSERT_FALSE(app_->menu_shown);
+  ASSERT_FALSE(app_->world.landscape_cache.empty());
+  const std::uint64_t offline_generation = app_->game.sim.landscape_generation;
+  const auto lobby_square = [](const game::LandscapeItem& item) { return std::abs(item.centre.x - 80.0F) < 13.0F; };
+  ASSERT_TRUE(std::ranges::any_of(app_->world.landscape_cache, lobby_square)) << "the built-in lobby is drawn";
+
+  const std::string other_game =
+      R"({"format": 1, "name": "другая", "objects": [)"
+      R"({"name": "пол", "size": [30, 1, 30], "position": [0, -0.5, 0], "color": "#30c040", "material": "ground"},)"
+      R"({"name": "столб", "size": [1, 6, 1], "position": [4, 3, -4], "color": "#c04030"}]})";
+  using namespace testing::step;
+  auto server = testing::TestGameServer::start_scripted(
+      {testing::Conversation{testing::Opening::Accept,
+                             {Receive{}, Welcome{PlayerId{7}, vexa_game::validate::WorldKind::lobby(), other_game}}}});
+  ASSERT_TRUE(server);
+  // The game is swapped as a whole, and until its welcome no frame is drawn:
+  // the first drawn frame finds a new world at the generation it has cached.
+  app_->game = game::Game::connect_with(server->address(), {});
+  for (int i = 0; i < 300 && !app_->game.status.is<game::Status::Online>(); ++i) {
+    frame(false);
+    SDL_Delay(5);
+  }
+  ASSERT_TRUE(app_->game.status.is<game::Status::Online>());
+  frames(2);
+
+  EXPECT_EQ(app_->game.sim.landscape_generation, offline_generation)
+      << "the new world counts its generations from the same start: only its identity tells it apart";
+  std::vector<glm::vec3> expected;
+  auto keep = [&](const game::LandscapeItem& item) { expected.push_back(item.centre); };
+  app_->game.landscape_visuals(keep);
+  std::vector<glm::vec3> drawn;
+  for (const auto& item : app_->world.landscape_cache) drawn.push_back(item.centre);
+  EXPECT_EQ(drawn, expected);
+  EXPECT_FALSE(std::ranges::any_of(app_->world.landscape_cache, lobby_square)) << "the old lobby is gone";
+  save("another_game");
 }
 
 }  // namespace
