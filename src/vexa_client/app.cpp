@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vexa_client/hub/tickets.hpp"
 #include "vexa_client/options.hpp"
 #include "vexa_client/render_settings.hpp"
 #include "vexa_core/log.hpp"
@@ -59,10 +60,13 @@ float window_scale(SDL_Window* window) {
 
 }  // namespace
 
-App::App(game::Game game_view, input::Input input_state, audio::Audio sound, AppClock::time_point now)
+App::App(game::Game game_view, input::Input input_state, audio::Audio sound, AppClock::time_point now,
+         std::unique_ptr<menu::Menu> start_menu)
     : game(std::move(game_view)),
       audio(std::move(sound)),
       input(std::move(input_state)),
+      menu(std::move(start_menu)),
+      menu_shown(menu != nullptr),
       started(now),
       last_frame(now) {}
 
@@ -134,7 +138,10 @@ void App::window_event(const window::WindowEvent& event) {
           [&](const window::CursorMoved& moved) { input.cursor_moved(moved.x, moved.y); },
           [&](const window::MouseInput& mouse) {
             // A left click on the shown menu is the menu's; the game never sees it.
-            if (menu_shown && mouse.button == input::MouseButton::Left && mouse.pressed) return;
+            if (menu_shown && mouse.button == input::MouseButton::Left && mouse.pressed) {
+              menu_click();
+              return;
+            }
             if (input.mouse_button(mouse.button, mouse.pressed) == input::MouseReaction::CaptureMouse)
               grab_cursor(true);
           },
@@ -193,6 +200,26 @@ void App::grab_cursor(bool grab) {
   if (failure != nullptr) app_log()->debug("захват курсора: {}", failure);
   SDL_ShowCursor(grab ? SDL_DISABLE : SDL_ENABLE);
   grabbed = grab;
+}
+
+void App::menu_click() {
+  if ((!input.cursor_scheme && input.captured) || !menu || !input.cursor) return;
+  const auto choice = menu->click(input.cursor->x, input.cursor->y);
+  if (!choice) return;
+  if (choice->kind == menu::Choice::Kind::Play) {
+    app_log()->info("из меню в игру {}", choice->slug);
+    auto tickets = std::make_unique<hub::HubTickets>(menu->tickets(choice->slug));
+    replace_game(game::Game::via_hub(std::move(tickets), connect_options()));
+  } else {
+    replace_game(game::Game::offline());
+  }
+  menu_shown = false;
+}
+
+void App::replace_game(game::Game next) {
+  game = std::move(next);
+  // The new game's simulation counts its landscape generations afresh.
+  world.forget_landscape();
 }
 
 std::optional<input::KeyCode> action_key(std::string_view name) {

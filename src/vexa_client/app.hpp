@@ -23,6 +23,7 @@
 #include "vexa_client/frame_clock/frame_clock.hpp"
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/input/input.hpp"
+#include "vexa_client/menu/menu.hpp"
 #include "vexa_client/user_event.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_client/window/window_event.hpp"
@@ -67,14 +68,18 @@ struct WindowCloser {
 
 class App {
  public:
-  App(game::Game game, input::Input input, audio::Audio audio, AppClock::time_point now);
+  // With a start menu the app starts on it; without one it plays `game` at once.
+  App(game::Game game, input::Input input, audio::Audio audio, AppClock::time_point now,
+      std::unique_ptr<menu::Menu> start_menu = nullptr);
 
   game::Game game;
   audio::Audio audio;
   input::Input input;
+  std::unique_ptr<menu::Menu> menu;  // present only when the program started on the menu
   bool menu_shown = false;
-  std::unique_ptr<vexa_render::renderer::Renderer> renderer;
+  // The window is declared first so that it outlives the renderer drawing into it.
   std::unique_ptr<SDL_Window, WindowCloser> window;
+  std::unique_ptr<vexa_render::renderer::Renderer> renderer;
   AppClock::time_point started;
   AppClock::time_point last_frame;
   frame_clock::FrameClock clock;
@@ -90,6 +95,7 @@ class App {
   float bubble_timer = 0;
   bool grabbed = false;
   std::optional<InputStyle> input_style;
+  std::vector<input::ScreenButton> spare_buttons;  // swapped with the input's, so neither reallocates
   bool exit_requested = false;  // the loop ends after the current turn
 
   // Creates the window (once) and the renderer, which arrives as a user event.
@@ -97,6 +103,8 @@ class App {
   void window_event(const window::WindowEvent& event);
   void user_event(UserEvent event);
   void grab_cursor(bool grab);
+  // A left press while the menu is shown: the menu's choice, if any, starts a game.
+  void menu_click();
   // The per-frame driver, at the current instant or at a given one (tests).
   void frame() { frame_at(AppClock::now()); }
   void frame_at(AppClock::time_point now);
@@ -105,6 +113,10 @@ class App {
 
  private:
   void debug_key(input::KeyCode code);
+  void replace_game(game::Game next);
+  void return_to_menu_if_fallen_offline();
+  void menu_frame(AppClock::time_point now);
+  float ui_scale() const;
   void take_frame_time(AppClock::time_point now, float& raw, float& smooth);
   void apply_input_style();
   void water_sounds(float dt);
@@ -112,8 +124,15 @@ class App {
   void client_effects();
   void decay_effects(float dt);
   void render_game(AppClock::time_point now, float dt);
+  std::uint8_t down_toggle_offer();
+  void paint_hud(const vexa_render::frame::Camera& camera);
   glm::uvec2 surface_size() const;
 };
+
+// The one-line control hint under the HUD, from the own body, swimming, a
+// seat and the mouse's state; `locked` says the game fixed its controls.
+std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input,
+                         bool locked);
 
 // The key names a game file may give its actions: "KeyA".."KeyZ", "Digit0".."Digit9".
 std::optional<input::KeyCode> action_key(std::string_view name);

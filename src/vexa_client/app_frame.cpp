@@ -1,7 +1,9 @@
-// The per-frame driver: frame time and statistics, then the game: input
-// settings, input sample, game update, water sounds, keys and buttons,
-// client-script effects, cursor capture, and with a renderer the camera,
-// aim point, clicks, taps, underwater fog and the frame itself.
+// The per-frame driver: frame time and statistics, the return to the start
+// menu of a menu-started game that fell offline, then either the menu over an
+// empty scene or the game: input settings, input sample, game update, water
+// sounds, keys and buttons, client-script effects, cursor capture, and with a
+// renderer the camera, aim point, clicks, taps, the HUD with its control hint,
+// underwater fog and the frame itself.
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,8 @@
 #include <glm/trigonometric.hpp>
 
 #include "vexa_client/app.hpp"
+#include "vexa_client/game/texts.hpp"
+#include "vexa_client/hud/draw.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/renderer/renderer.hpp"
@@ -230,6 +234,11 @@ void App::frame_at(AppClock::time_point now) {
   float raw = 0;
   float smooth = 0;
   take_frame_time(now, raw, smooth);
+  return_to_menu_if_fallen_offline();
+  if (menu && menu_shown) {
+    menu_frame(now);
+    return;
+  }
 
   const auto simulation_start = AppClock::now();
   apply_input_style();
@@ -249,6 +258,44 @@ void App::frame_at(AppClock::time_point now) {
   game.visuals(visuals);
   stats.phases[1] += std::chrono::duration<float>(AppClock::now() - picture_start).count();
   render_game(now, smooth);
+}
+
+void App::return_to_menu_if_fallen_offline() {
+  if (!menu || menu_shown) return;
+  const auto* offline = std::get_if<game::Status::Offline>(&game.status.value);
+  // The player's own choice to play without a server is no failure to report.
+  if (offline == nullptr || offline->reason == game::texts::chosen_offline) return;
+  menu->show(offline->reason);
+  menu->refresh();
+  menu_shown = true;
+  replace_game(game::Game::idle("", {}));
+  input.unlock();
+  grab_cursor(false);
+}
+
+float App::ui_scale() const {
+  const glm::uvec2 size = surface_size();
+  return hud::ui_scale(window ? input.scale : 1.0, size.x, size.y);
+}
+
+void App::menu_frame(AppClock::time_point now) {
+  menu->poll();
+  if (!renderer) return;
+  menu->draw(renderer->painter(), ui_scale());
+  draw_list.clear();
+  const vexa_render::frame::Camera empty_scene{glm::vec3(0.0F, 3.0F, 12.0F), glm::vec3(0.0F, 4.0F, 0.0F), 1.0F,
+                                               camera::near_distance, camera::far_distance};
+  renderer->render(empty_scene, draw_list, seconds_since_start(now));
+}
+
+std::uint8_t App::down_toggle_offer() {
+  const auto kind = game.my_body().kind;
+  using vexa_core::body::BodyKind;
+  const bool offered =
+      input.touch_seen && (kind == BodyKind::Flyer || kind == BodyKind::Plane || game.my_swim().first);
+  if (offered) return input.down_toggled ? hud::down_on : hud::down_off;
+  input.down_toggled = false;
+  return hud::down_hidden;
 }
 
 void App::render_game(AppClock::time_point now, float dt) {
@@ -273,6 +320,7 @@ void App::render_game(AppClock::time_point now, float dt) {
                            glm::vec2(size), aim_query);
   view::fill_world_draw_list(draw_list, world,
                              {.simulation = game.sim,
+                              .world = game.sim_serial,
                               .visuals = visuals,
                               .culling = renderer->culling(cam),
                               .eye = cam.eye,
@@ -306,9 +354,39 @@ void App::render_game(AppClock::time_point now, float dt) {
     else
       input.jump_pulse = tap_jump_samples;
   }
+  // The HUD model; in the cursor scheme the prompt names what the cursor is on.
+  game::Hud hud = game.hud_with_scripts();
+  if (input.cursor_scheme) hud.prompt = hovered ? std::optional(hovered->second) : std::nullopt;
+  // A charge needs a held item whose ammunition is at hand.
+  input.charge_allowed = hud.selected && !hud.missing ? hud.hold_release : false;
+  if (!input.charge_allowed) input.charge.reset();
+  const std::uint8_t down_toggle = down_toggle_offer();
+  const std::string hint = control_hint(game.my_body().kind, game.my_swim().first, game.seated(), input,
+                                        input_style && input_style->locked);
   stats.phases[2] += std::chrono::duration<float>(AppClock::now() - list_start).count();
 
   const auto render_start = AppClock::now();
+  const bool aiming = input.aiming();
+  const auto* actions = game.sim.game ? &game.sim.game->actions : nullptr;
+  const hud::HudView hud_view{
+      .hud = hud,
+      .actions = actions ? std::span<const vexa_game::validate::Action>(*actions)
+                         : std::span<const vexa_game::validate::Action>(),
+      .hint = hint,
+      .view_proj = camera.view_proj,
+      .cursor = input.cursor_scheme && input.cursor ? std::optional(glm::vec2(input.cursor->x, input.cursor->y))
+                                                    : std::nullopt,
+      .render_origin = camera.render_origin,
+      .eye = cam.eye,
+      .scale = ui_scale(),
+      .charge = input.charge ? std::min(*input.charge, 1.0F) : 0.0F,
+      .charging = input.charge.has_value(),
+      .key_hints = !input.touch_seen,
+      .aim_on = aiming,
+      .crosshair = !input.cursor_scheme && (input.aim_held || input.aim_toggled || input.charge.has_value()),
+      .down_toggle = down_toggle};
+  hud::draw(renderer->painter(), hud_view, spare_buttons);
+  std::swap(input.buttons, spare_buttons);
   if (const auto liquid = game.liquid_at(from_glm(cam.eye)))
     renderer->set_underwater(glm::vec4(to_glm(liquid->look.fog_color), liquid->look.fog));
   else
@@ -316,6 +394,39 @@ void App::render_game(AppClock::time_point now, float dt) {
   renderer->render(cam, draw_list, t);
   world.end_frame();
   stats.phases[3] += std::chrono::duration<float>(AppClock::now() - render_start).count();
+}
+
+std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input,
+                         bool locked) {
+  using vexa_core::body::BodyKind;
+  std::string_view body_hint;
+  switch (body) {
+    case BodyKind::Walker: break;
+    case BodyKind::Car: body_hint = "W и S газ и тормоз, A и D руль"; break;
+    case BodyKind::Flyer: body_hint = "W вперёд, пробел вверх, Shift вниз, мышь курс"; break;
+    case BodyKind::Plane: body_hint = "W газ, разбег и пробел взлёт, A и D крен, пробел вверх, Shift вниз"; break;
+    case BodyKind::Mount: body_hint = "WASD бег, пробел прыжок"; break;
+    case BodyKind::Boat: body_hint = "W и S газ и тормоз, A и D руль"; break;
+  }
+  if (swimming) body_hint = "пробел вверх или на берег, Shift нырять";
+  std::string hint(body_hint);
+  if (seated) hint = fmt::format("F выйти   {}", hint);
+
+  std::string_view mouse_hint;
+  if (input.cursor_scheme) {
+    mouse_hint = locked ? "ПКМ: вращать камеру" : "ПКМ: вращать камеру   Tab: захватить мышь";
+  } else if (input.captured) {
+    mouse_hint = locked ? "ПКМ: прицел   Esc: отпустить мышь" : "ПКМ: прицел   Esc: отпустить мышь   Tab: курсор";
+  } else {
+    mouse_hint = "щёлкните по игре, чтобы захватить мышь";
+  }
+
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  std::string_view trimmed = hint;
+  while (!trimmed.empty() && blank(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && blank(trimmed.back())) trimmed.remove_suffix(1);
+  if (trimmed.empty()) return std::string(mouse_hint);
+  return fmt::format("{}   {}", trimmed, mouse_hint);
 }
 
 }  // namespace vexa_client

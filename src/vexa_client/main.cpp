@@ -7,12 +7,17 @@
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <iostream>
 #include <string_view>
 
 #include "vexa_client/account.hpp"
 #include "vexa_client/app.hpp"
 #include "vexa_client/camera_option.hpp"
+#include "vexa_client/environment.hpp"
+#include "vexa_client/hub/tickets.hpp"
+#include "vexa_client/menu/menu.hpp"
 #include "vexa_client/options.hpp"
 #include "vexa_client/startup.hpp"
 #include "vexa_client/window/sdl_events.hpp"
@@ -24,18 +29,37 @@ namespace {
 
 using vexa_client::App;
 
-// The game the start decision asks for. The start menu and hub tickets are not
-// part of this build yet: both start the built-in game without a server.
-vexa_client::game::Game starting_game(const vexa_client::StartMode& mode) {
+// The game view and the optional start menu the start decision asks for.
+struct Start {
+  vexa_client::game::Game game;
+  std::unique_ptr<vexa_client::menu::Menu> menu;
+};
+
+Start starting_game(const vexa_client::StartMode& mode) {
+  namespace vc = vexa_client;
   const auto log = vexa_core::log::logger("vexa_client");
-  if (const auto* server = std::get_if<vexa_client::StartAtServer>(&mode)) {
-    auto game = vexa_client::game::Game::idle(server->address, vexa_client::connect_options());
-    game.open();
-    return game;
+  if (std::holds_alternative<vc::StartWithMenu>(mode)) {
+    vc::net::ConnectOptions options = vc::connect_options();
+    std::optional<std::filesystem::path> token_path;
+    if (auto dir = vc::config_dir()) token_path = *dir / vc::device_token_file;
+    auto menu = std::make_unique<vc::menu::Menu>(vc::hub_base(), std::move(options.tls_ca), std::move(token_path),
+                                                 std::move(options.token), std::move(options.name),
+                                                 !vc::environment::is_present("VEXA_NO_BROWSER"));
+    // The menu's game is never opened: it only stands in until a choice is made.
+    return {vc::game::Game::idle("", {}), std::move(menu)};
   }
-  if (const auto* hub = std::get_if<vexa_client::StartViaHub>(&mode)) log->info("вход через хаб {}: игра {}", hub->hub, hub->game);
-  log->warn("меню и вход через хаб ещё не собраны: игра без сервера");
-  return vexa_client::game::Game::offline();
+  vc::net::ConnectOptions options = vc::connect_options();
+  if (const auto* via_hub = std::get_if<vc::StartViaHub>(&mode)) {
+    vc::hub::Auth who{vc::hub::Auth::Guest{options.token, options.name}};
+    if (auto device = vc::stored_device_token()) who = vc::hub::Auth{vc::hub::Auth::Device{std::move(*device)}};
+    vc::hub::Hub hub(via_hub->hub, std::move(who), options.tls_ca);
+    log->info("вход через хаб {}: игра {}", via_hub->hub, via_hub->game);
+    auto tickets = std::make_unique<vc::hub::HubTickets>(std::move(hub), via_hub->game);
+    return {vc::game::Game::via_hub(std::move(tickets), std::move(options)), nullptr};
+  }
+  auto game = vc::game::Game::idle(std::get<vc::StartAtServer>(mode).address, std::move(options));
+  game.open();
+  return {std::move(game), nullptr};
 }
 
 vexa_client::window::WindowMetrics metrics_of(SDL_Window* window) {
@@ -85,7 +109,9 @@ int main(int argc, char** argv) {
     const vexa_client::StartMode mode = vexa_client::start_mode();
     vexa_client::input::Input input;
     vexa_client::apply_camera_option(input);
-    App app(starting_game(mode), std::move(input), vexa_client::audio::Audio(), vexa_client::AppClock::now());
+    Start start = starting_game(mode);
+    App app(std::move(start.game), std::move(input), vexa_client::audio::Audio(), vexa_client::AppClock::now(),
+            std::move(start.menu));
     run_loop(app);
     // Whatever the loop left queued is ours to free before the window goes.
     vexa_client::discard_user_events();

@@ -76,8 +76,9 @@ void* operator new(std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-// The non-throwing forms too (temporary buffers of stable sorts use them), so
-// that every block the replaced delete frees came from malloc.
+// The non-throwing forms too: stable sorts' temporary buffers and the GL
+// driver's compiler use them, and every block the replaced delete frees must
+// come from malloc.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block != nullptr) note_allocation(block);

@@ -95,6 +95,9 @@ struct Inventory {
 class Game {
  public:
   vexa_sim::Simulation sim = vexa_sim::Simulation::empty();
+  // Which simulation `sim` is: unique in the process, new whenever `sim` is
+  // replaced, so that views keyed by it never mistake one world for another.
+  std::uint64_t sim_serial = 0;
   std::optional<vexa_sim::scripting::ScriptRunner> runner;  // offline only
   std::optional<net::native::Connection> connection;
   net::native::ConnectionLimits connection_limits;  // of every connection this game opens
@@ -236,6 +239,9 @@ class Game {
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
   std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
 };
+
+// A serial no simulation of this process had before.
+std::uint64_t next_simulation_serial();
 
 // Whether a pause of `pause_ticks` since `last` is over at `clock`.
 bool rate_allows(double clock, double last, double pause_ticks);

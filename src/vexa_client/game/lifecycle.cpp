@@ -1,9 +1,11 @@
 // Creating a game view, opening its connection, falling back to the built-in
 // game, and the reconnection schedule.
 
+#include <atomic>
 #include <cmath>
 
 #include "vexa_client/game/game.hpp"
+
 #include "vexa_client/game/game_log.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_net/message_codec.hpp"
@@ -64,6 +66,7 @@ void Game::go_offline(std::string reason) {
   // The built-in game is validated by a test; bundled() ends the program
   // should it ever fail.
   const vexa_game::validate::Game builtin = vexa_game::bundled();
+  sim_serial = next_simulation_serial();
   sim = vexa_sim::Simulation::from_world(builtin, std::nullopt, 1, true);
   std::optional<std::string> error;
   runner = vexa_sim::offline::start_server_scripts(builtin, error);
@@ -133,6 +136,12 @@ void Game::poll_ticket() {
 std::string world_text(const vexa_game::validate::WorldKind& world) {
   if (const std::string* arena = world.arena_name()) return say(texts::arena, *arena);
   return std::string(texts::lobby);
+}
+
+std::uint64_t next_simulation_serial() {
+  // Shared by every game of the process; games may live on any thread.
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace vexa_client::game

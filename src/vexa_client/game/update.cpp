@@ -167,6 +167,7 @@ void Game::welcome(const vexa_net::ServerMsg::Welcome& message) {
     game_log()->info(say(texts::joined_as, loaded->name, where, vexa_core::world::to_debug_string(message.player)));
   }
   const std::string* arena = message.world.arena_name();
+  sim_serial = next_simulation_serial();
   sim = vexa_sim::Simulation::from_world(*loaded, arena ? std::optional<std::string_view>(*arena) : std::nullopt, 0,
                                          false);
   load_client_scripts(*loaded);

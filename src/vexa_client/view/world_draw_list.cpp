@@ -26,25 +26,34 @@ struct Tests {
   }
 };
 
-// The matrix of a piece last frame, when it was drawn then.
-const glm::mat4* previous_model(const PieceModels& models, std::uint64_t key) {
-  const auto found = std::lower_bound(models.begin(), models.end(), key,
-                                      [](const auto& entry, std::uint64_t wanted) { return entry.first < wanted; });
-  return found != models.end() && found->first == key ? &found->second : nullptr;
+}  // namespace
+
+const glm::mat4* MotionHistory::find_previous(std::uint64_t key) const {
+  const auto after = std::upper_bound(previous.begin(), previous.end(), key,
+                                      [](std::uint64_t wanted, const Entry& entry) { return wanted < entry.key; });
+  if (after == previous.begin() || std::prev(after)->key != key) return nullptr;
+  return &std::prev(after)->model;
 }
 
-}  // namespace
+void MotionHistory::end_frame() {
+  // The order breaks ties (a stable sort would take a heap buffer every frame).
+  std::sort(current.begin(), current.end(),
+            [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.order < b.order; });
+  std::swap(previous, current);
+  current.clear();
+}
 
 void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState& state, const WorldFrame& frame) {
   list.clear();
-  state.models_now.clear();
+  state.motion.current.clear();
   const Tests tests{frame.culling, frame.eye};
 
-  if (state.landscape_version != frame.simulation.landscape_generation) {
+  const std::pair<std::uint64_t, std::uint64_t> version{frame.world, frame.simulation.landscape_generation};
+  if (state.landscape_version != version) {
     state.landscape_cache.clear();
     auto keep = [&](const game::LandscapeItem& item) { state.landscape_cache.push_back(item); };
     game::landscape_visuals(frame.simulation, keep);
-    state.landscape_version = frame.simulation.landscape_generation;
+    state.landscape_version = version;
   }
   for (const game::LandscapeItem& item : state.landscape_cache) {
     const bool coarse = item.tier == game::LandscapeTier::Coarse;
@@ -81,17 +90,14 @@ void fill_world_draw_list(vexa_render::renderer::DrawList& list, WorldDrawState&
     }
 
     const std::uint64_t key = game::piece_key(visual);
-    const glm::mat4* previous = previous_model(state.models_prev, key);
-    const DrawInstance instance = DrawInstance::make(model, previous != nullptr ? *previous : model, look);
-    state.models_now.emplace_back(key, model);
+    const glm::mat4* previous = state.motion.find_previous(key);
+    const DrawInstance instance = DrawInstance::make(model, previous == nullptr ? model : *previous, look);
+    state.motion.record(key, model);
     if (tests.in_view(centre, radius)) list.push(mesh, instance);
     if (tests.in_shadow_range(centre, radius)) list.push_shadow(mesh, instance);
     const float own_glow = visual.primitive.material.emissive;
     if (own_glow > 0.0F) list.push_light({centre, vexa_core::to_glm(visual.primitive.color) * own_glow * 2.5F, 8.0F});
   }
-  // The visuals come mostly in id order already; sorting in place allocates nothing.
-  std::sort(state.models_now.begin(), state.models_now.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace vexa_client::view

@@ -86,5 +86,35 @@ TEST(ActionKeys, OnlyLetterAndDigitKeyNames) {
     EXPECT_EQ(action_key(name), std::nullopt) << name;
 }
 
+TEST(ControlHint, FromBodySwimSeatAndMouse) {
+  using vexa_core::body::BodyKind;
+  input::Input free_mouse;
+  input::Input captured;
+  captured.captured = true;
+  input::Input cursor;
+  cursor.cursor_scheme = true;
+  struct Case {
+    BodyKind body;
+    bool swimming, seated;
+    const input::Input& input;
+    bool locked;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {BodyKind::Walker, false, false, free_mouse, false, "щёлкните по игре, чтобы захватить мышь"},
+      {BodyKind::Walker, false, false, captured, false, "ПКМ: прицел   Esc: отпустить мышь   Tab: курсор"},
+      {BodyKind::Walker, false, false, captured, true, "ПКМ: прицел   Esc: отпустить мышь"},
+      {BodyKind::Walker, false, false, cursor, false, "ПКМ: вращать камеру   Tab: захватить мышь"},
+      {BodyKind::Walker, false, false, cursor, true, "ПКМ: вращать камеру"},
+      {BodyKind::Car, false, true, cursor, true, "F выйти   W и S газ и тормоз, A и D руль   ПКМ: вращать камеру"},
+      {BodyKind::Flyer, false, false, cursor, true, "W вперёд, пробел вверх, Shift вниз, мышь курс   ПКМ: вращать камеру"},
+      {BodyKind::Mount, true, false, cursor, true, "пробел вверх или на берег, Shift нырять   ПКМ: вращать камеру"},
+      // Seated with no body hint: the trimmed "F выйти" stands alone.
+      {BodyKind::Walker, false, true, cursor, true, "F выйти   ПКМ: вращать камеру"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(control_hint(c.body, c.swimming, c.seated, c.input, c.locked), c.expected) << c.expected;
+}
+
 }  // namespace
 }  // namespace vexa_client

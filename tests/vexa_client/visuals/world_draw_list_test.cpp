@@ -131,7 +131,7 @@ TEST(WorldDrawList, ABusyWarmFrameTakesNothingFromTheHeap) {
   EXPECT_GT(busy.list.size(), 500U);
   EXPECT_GT(busy.draw.len(), 300U);
   EXPECT_GT(busy.draw.shadow_len(), 300U);
-  EXPECT_EQ(busy.state.models_prev.size(), busy.list.size());
+  EXPECT_EQ(busy.state.motion.previous.size(), busy.list.size());
 }
 
 }  // namespace
