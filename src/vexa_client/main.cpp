@@ -1,15 +1,16 @@
 // The program's entry point: logging, the account sub-commands when asked
 // (they end the process and never open a window), the script engine's
-// self-test, then the window's event loop with the application object until
-// the window closes.
+// self-test, the start decision (the start menu, a game through hub tickets, or
+// a server at once), then the window's event loop with the application object
+// until the window closes.
 
 #include <SDL.h>
 #include <fmt/core.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string_view>
 
 #include "vexa_client/account.hpp"
