@@ -72,10 +72,10 @@ void App::take_frame_time(AppClock::time_point now, float& raw, float& smooth) {
       const float count = static_cast<float>(stats.count);
       const auto gpu = renderer ? renderer->gpu_frame_ms() : std::nullopt;
       log->debug(
-          "кадр в среднем {:.2} мс, {:.0} в секунду, на GPU {}, разброс времени кадра {:.2} мс, после сглаживания "
-          "{:.2} мс; фазы: симуляция {:.2}, картинка {:.2}, список {:.2}, рендер {:.2} мс, инстансов {} и в тенях {}, "
+          "кадр в среднем {:.2f} мс, {:.0f} в секунду, на GPU {}, разброс времени кадра {:.2f} мс, после сглаживания "
+          "{:.2f} мс; фазы: симуляция {:.2f}, картинка {:.2f}, список {:.2f}, рендер {:.2f} мс, инстансов {} и в тенях {}, "
           "ландшафт в кэше {}",
-          mean * 1000.0F, count / stats.sum, gpu ? fmt::format("{:.2} мс", *gpu) : std::string("нет данных"),
+          mean * 1000.0F, count / stats.sum, gpu ? fmt::format("{:.2f} мс", *gpu) : std::string("нет данных"),
           std::sqrt(stats.raw_deviation / count) * 1000.0F, std::sqrt(stats.smooth_deviation / count) * 1000.0F,
           stats.phases[0] / count * 1000.0F, stats.phases[1] / count * 1000.0F, stats.phases[2] / count * 1000.0F,
           stats.phases[3] / count * 1000.0F, draw_list.len(), draw_list.shadow_len(), world.landscape_cache.size());
@@ -93,15 +93,15 @@ void App::take_frame_time(AppClock::time_point now, float& raw, float& smooth) {
     const auto figures = renderer->stats();
     const auto position = game.my_position();
     const std::string text = fmt::format(
-        "{:.0} к/с, кадр {:.1} мс, худший {:.1} мс, GPU {}\n{}, уровень {}{}\nэкран {}x{}, рендер {}x{}, масштаб "
-        "{:.2}\nсеть: {}, неподтверждённых вводов {}\nпозиция {}",
+        "{:.0f} к/с, кадр {:.1f} мс, худший {:.1f} мс, GPU {}\n{}, уровень {}{}\nэкран {}x{}, рендер {}x{}, масштаб "
+        "{:.2f}\nсеть: {}, неподтверждённых вводов {}\nпозиция {}",
         static_cast<float>(done.count) / done.sum, done.sum / static_cast<float>(done.count) * 1000.0F,
-        done.worst * 1000.0F, figures.gpu_ms ? fmt::format("{:.1} мс", *figures.gpu_ms) : std::string("нет замера"),
+        done.worst * 1000.0F, figures.gpu_ms ? fmt::format("{:.1f} мс", *figures.gpu_ms) : std::string("нет замера"),
         vexa_render::gpu::backend_name(figures.backend), vexa_render::profile::tier_name(figures.tier),
         figures.float_targets ? "" : ", БЕЗ HDR", figures.window_size.x, figures.window_size.y,
         figures.target_size.x, figures.target_size.y, figures.render_scale, network_word(game.status),
         game.pending_inputs.size(),
-        position ? fmt::format("{:.1} {:.1} {:.1}", position->x, position->y, position->z) : std::string("нет"));
+        position ? fmt::format("{:.1f} {:.1f} {:.1f}", position->x, position->y, position->z) : std::string("нет"));
     const auto log = app_log();
     if (log->should_log(spdlog::level::debug)) {
       std::string flat = text;
