@@ -148,13 +148,14 @@ void Simulation::apply_sync(const GameSync& sync) {
     // Only passability decides whether the object has a body.
     if (updated.passable != old.passable) refresh_landscape_body(id);
   };
+  // An override outlives its chunk's unloading and follows the lists too.
   std::size_t listed_landscape = 0;
   for (const auto& [id, lists] : scratch.listed) {
-    if (landscape->get(id) == nullptr) continue;
+    if (landscape->get(id) == nullptr && !landscape_overrides.contains(id)) continue;
     mirror_lists(id, lists);
     ++listed_landscape;
   }
-  // Every listed landscape object now has an override that shows or passes.
+  // Each of those now has an override that shows or passes.
   const auto mirrored = [](const auto& entry) { return entry.second.visible || entry.second.passable; };
   if (static_cast<std::size_t>(std::ranges::count_if(landscape_overrides, mirrored)) != listed_landscape) {
     scratch.visited.clear();
