@@ -1,0 +1,22 @@
+#pragma once
+// Starts a program with its standard output and error on pipes and its input
+// on /dev/null; the test reads both pipes.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vexa_test {
+
+struct PipedChild {
+  pid_t pid = -1;
+  int out = -1;  // read ends, owned by the caller
+  int err = -1;
+};
+
+// Throws when the pipes or the process cannot be made.
+PipedChild spawn_piped(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& environment);
+
+}  // namespace vexa_test
