@@ -22,6 +22,7 @@
 #include "vexa_client/camera/camera.hpp"
 #include "vexa_client/frame_clock/frame_clock.hpp"
 #include "vexa_client/game/game.hpp"
+#include "vexa_client/hud/draw.hpp"
 #include "vexa_client/input/input.hpp"
 #include "vexa_client/menu/menu.hpp"
 #include "vexa_client/user_event.hpp"
@@ -96,6 +97,11 @@ class App {
   bool grabbed = false;
   std::optional<InputStyle> input_style;
   std::vector<input::ScreenButton> spare_buttons;  // swapped with the input's, so neither reallocates
+  // The HUD model, the draw's texts and the control hint, refilled every
+  // frame in place so that a steady frame allocates nothing.
+  game::Hud hud_model;
+  hud::DrawScratch hud_scratch;
+  std::string hint_text;
   bool exit_requested = false;  // the loop ends after the current turn
 
   // Creates the window (once) and the renderer, which arrives as a user event.
@@ -133,6 +139,9 @@ class App {
 // seat and the mouse's state; `locked` says the game fixed its controls.
 std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input,
                          bool locked);
+// The same written over `out`.
+void control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input, bool locked,
+                  std::string& out);
 
 // The key names a game file may give its actions: "KeyA".."KeyZ", "Digit0".."Digit9".
 std::optional<input::KeyCode> action_key(std::string_view name);

@@ -355,14 +355,23 @@ void App::render_game(AppClock::time_point now, float dt) {
       input.jump_pulse = tap_jump_samples;
   }
   // The HUD model; in the cursor scheme the prompt names what the cursor is on.
-  game::Hud hud = game.hud_with_scripts();
-  if (input.cursor_scheme) hud.prompt = hovered ? std::optional(hovered->second) : std::nullopt;
+  game::Hud& hud = hud_model;
+  game.hud_with_scripts(hud);
+  if (input.cursor_scheme) {
+    if (hovered) {
+      if (!hud.prompt) hud.prompt.emplace();
+      hud.prompt->assign(hovered->second);
+    } else {
+      hud.prompt.reset();
+    }
+  }
   // A charge needs a held item whose ammunition is at hand.
   input.charge_allowed = hud.selected && !hud.missing ? hud.hold_release : false;
   if (!input.charge_allowed) input.charge.reset();
   const std::uint8_t down_toggle = down_toggle_offer();
-  const std::string hint = control_hint(game.my_body().kind, game.my_swim().first, game.seated(), input,
-                                        input_style && input_style->locked);
+  std::string& hint = hint_text;
+  control_hint(game.my_body().kind, game.my_swim().first, game.seated(), input, input_style && input_style->locked,
+               hint);
   stats.phases[2] += std::chrono::duration<float>(AppClock::now() - list_start).count();
 
   const auto render_start = AppClock::now();
@@ -385,7 +394,7 @@ void App::render_game(AppClock::time_point now, float dt) {
       .aim_on = aiming,
       .crosshair = !input.cursor_scheme && (input.aim_held || input.aim_toggled || input.charge.has_value()),
       .down_toggle = down_toggle};
-  hud::draw(renderer->painter(), hud_view, spare_buttons);
+  hud::draw(renderer->painter(), hud_view, spare_buttons, hud_scratch);
   std::swap(input.buttons, spare_buttons);
   if (const auto liquid = game.liquid_at(from_glm(cam.eye)))
     renderer->set_underwater(glm::vec4(to_glm(liquid->look.fog_color), liquid->look.fog));
@@ -398,6 +407,13 @@ void App::render_game(AppClock::time_point now, float dt) {
 
 std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input,
                          bool locked) {
+  std::string hint;
+  control_hint(body, swimming, seated, input, locked, hint);
+  return hint;
+}
+
+void control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input, bool locked,
+                  std::string& out) {
   using vexa_core::body::BodyKind;
   std::string_view body_hint;
   switch (body) {
@@ -409,8 +425,6 @@ std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool sea
     case BodyKind::Boat: body_hint = "W и S газ и тормоз, A и D руль"; break;
   }
   if (swimming) body_hint = "пробел вверх или на берег, Shift нырять";
-  std::string hint(body_hint);
-  if (seated) hint = fmt::format("F выйти   {}", hint);
 
   std::string_view mouse_hint;
   if (input.cursor_scheme) {
@@ -421,12 +435,22 @@ std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool sea
     mouse_hint = "щёлкните по игре, чтобы захватить мышь";
   }
 
+  // Written in place, so that the string asked for every frame keeps its capacity.
+  out.clear();
+  if (seated) out.append("F выйти   ");
+  out.append(body_hint);
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  std::string_view trimmed = hint;
-  while (!trimmed.empty() && blank(trimmed.front())) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && blank(trimmed.back())) trimmed.remove_suffix(1);
-  if (trimmed.empty()) return std::string(mouse_hint);
-  return fmt::format("{}   {}", trimmed, mouse_hint);
+  std::size_t end = out.size();
+  while (end > 0 && blank(out[end - 1])) --end;
+  out.resize(end);
+  std::size_t start = 0;
+  while (start < out.size() && blank(out[start])) ++start;
+  out.erase(0, start);
+  if (out.empty()) {
+    out.assign(mouse_hint);
+  } else {
+    out.append("   ").append(mouse_hint);
+  }
 }
 
 }  // namespace vexa_client

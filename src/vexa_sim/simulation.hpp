@@ -295,6 +295,9 @@ class Simulation {
   std::expected<void, game::Refusal> use_object(PlayerId player, NetId object);
   // The nearest object usable from `point`.
   std::optional<UsePrompt> button_in_reach(Vec3 point) const;
+  // The same object's id, its prompt written over `prompt` (whose capacity a
+  // caller asking every frame keeps).
+  std::optional<NetId> button_in_reach(Vec3 point, std::string& prompt) const;
   // The usable object at a pointed spot, when the player at `player_position` reaches it.
   std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
   std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,

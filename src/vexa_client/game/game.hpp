@@ -87,6 +87,8 @@ struct InputAngles {
   float pitch = 0.0F;
 };
 
+struct HudSource;
+
 struct Inventory {
   std::vector<std::pair<std::string, std::uint32_t>> items;  // (kind, count) per slot
   std::optional<std::size_t> selected;
@@ -183,12 +185,16 @@ class Game {
   std::pair<bool, float> my_swim() const;
   bool seated() const;
   Inventory my_inventory() const;
+  // The same written over `out`, whose lists and texts are reused.
+  void my_inventory(Inventory& out) const;
   std::optional<std::string> object_name(NetId id) const;
   std::optional<NetId> net_id_of(std::string_view name) const;
   Vec3 aim_point(Vec3 origin, Vec3 direction) const;
   std::optional<vexa_core::liquid::LiquidParams> liquid_at(Vec3 point) const;
   std::optional<std::pair<NetId, std::string>> pick(Vec3 origin, Vec3 direction) const;
   std::optional<std::pair<NetId, std::string>> nearest_prompt() const;
+  // The same object's id, its prompt written over `prompt`.
+  std::optional<NetId> nearest_prompt(std::string& prompt) const;
   std::optional<vexa_core::world::Transform> vehicle_drawn_pose(NetId vehicle,
                                                                 const std::optional<Interpolation>& interpolation) const;
   std::optional<Vec3> seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const;
@@ -201,6 +207,10 @@ class Game {
   Hud hud();
   // hud() with the client scripts' screen texts and labels.
   Hud hud_with_scripts();
+  // The same written over `out`, whose lists and texts are reused so that a
+  // steady frame allocates nothing.
+  void hud(Hud& out);
+  void hud_with_scripts(Hud& out);
   std::optional<vexa_core::character::CharacterLook> rig_look(std::string_view name) const;
   std::optional<vexa_core::character::JointPose> resolve_pose(
       std::optional<std::pair<std::string_view, std::uint64_t>> pose) const;
@@ -238,6 +248,10 @@ class Game {
   std::vector<PlayerInput> replay_;                       // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
   std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
+  // What the HUD model reads this frame, with the client scripts' outputs or without.
+  HudSource hud_source(bool with_scripts);
+  Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
+  std::string hud_prompt_;             // the HUD's per-frame use prompt, reused
 };
 
 // A serial no simulation of this process had before.

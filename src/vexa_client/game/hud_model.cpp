@@ -46,6 +46,45 @@ std::size_t slot_rank(std::string_view slot) {
   return found == slot_order.end() ? 0 : static_cast<std::size_t>(found - slot_order.begin()) + 1;
 }
 
+// Adds a script's text unless the game view has one in its slot.
+void add_script_text(Hud& hud, std::size_t& count, const std::string& slot, const ScreenText& text) {
+  const auto shown = std::span(hud.texts).first(count);
+  if (std::any_of(shown.begin(), shown.end(), [&](const auto& entry) { return entry.first == slot; })) return;
+  auto& entry = next(hud.texts, count);
+  entry.first.assign(slot);
+  entry.second.text.assign(text.text);
+  entry.second.color = text.color;
+}
+
+// Orders the texts top, center, bottom with unknown slots first. An insertion
+// sort: stable for the few texts, and without the buffer a stable sort takes.
+void order_texts(Hud& hud) {
+  for (auto it = hud.texts.begin(); it != hud.texts.end(); ++it) {
+    const auto place = std::upper_bound(hud.texts.begin(), it, *it, [](const auto& a, const auto& b) {
+      return slot_rank(a.first) < slot_rank(b.first);
+    });
+    std::rotate(place, it, std::next(it));
+  }
+}
+
+// Adds a script's label above its object, looked up behind the instance's
+// prefix first; nothing for an unknown object.
+void add_script_label(Hud& hud, std::size_t& count, const vexa_sim::Simulation& simulation, std::string_view prefix,
+                      std::string& prefixed, std::string_view object, std::string_view text) {
+  std::optional<vexa_core::Vec3> top;
+  if (!prefix.empty()) {
+    prefixed.assign(prefix).append(object);
+    top = simulation.object_top(prefixed);
+  }
+  if (!top) top = simulation.object_top(object);
+  if (!top) return;
+  WorldLabel& label = next(hud.labels, count);
+  label.text.assign(text);
+  label.colour.reset();
+  label.position = {top->x, top->y + script_label_lift, top->z};
+  label.name_tag = false;
+}
+
 }  // namespace
 
 void build_hud(const HudSource& source, Hud& hud) {
@@ -152,7 +191,14 @@ void build_hud(const HudSource& source, Hud& hud) {
     entry.second.text = found->second.text;
     entry.second.color = found->second.color;
   }
+  if (source.script_texts != nullptr) {
+    for (std::string_view slot : slot_order) {
+      const auto found = source.script_texts->find(std::string(slot));
+      if (found != source.script_texts->end()) add_script_text(hud, count, found->first, found->second);
+    }
+  }
   finish(hud.texts, count);
+  if (source.script_texts != nullptr) order_texts(hud);
 
   // 8. Name tags of the other players, online only.
   count = 0;
@@ -171,6 +217,12 @@ void build_hud(const HudSource& source, Hud& hud) {
       const vexa_sim::game::Area* area = area_of(simulation, state.scope);
       if (area != nullptr && state.team && *state.team < area->teams.size()) label.colour = area->teams[*state.team].colour;
     }
+  }
+  if (source.script_labels != nullptr) {
+    const std::string_view prefix = vexa_sim::scripting::instance_prefix(simulation, source.script_scope);
+    std::string prefixed;
+    for (const auto& [object, text] : *source.script_labels)
+      add_script_label(hud, count, simulation, prefix, prefixed, object, text);
   }
   finish(hud.labels, count);
 
@@ -237,24 +289,13 @@ Hud build_hud(const HudSource& source) {
 void add_script_outputs(Hud& hud, const vexa_sim::Simulation& simulation, Scope own_scope,
                         std::span<const std::pair<std::string, ScreenText>> texts,
                         std::span<const std::pair<std::string, std::string>> labels) {
-  for (const auto& [slot, text] : texts) {
-    const bool taken = std::any_of(hud.texts.begin(), hud.texts.end(), [&](const auto& entry) { return entry.first == slot; });
-    if (!taken) hud.texts.emplace_back(slot, text);
-  }
-  std::stable_sort(hud.texts.begin(), hud.texts.end(),
-                   [](const auto& a, const auto& b) { return slot_rank(a.first) < slot_rank(b.first); });
+  std::size_t count = hud.texts.size();
+  for (const auto& [slot, text] : texts) add_script_text(hud, count, slot, text);
+  order_texts(hud);
   const std::string_view prefix = vexa_sim::scripting::instance_prefix(simulation, own_scope);
   std::string prefixed;
-  for (const auto& [object, text] : labels) {
-    std::optional<vexa_core::Vec3> top;
-    if (!prefix.empty()) {
-      prefixed.assign(prefix).append(object);
-      top = simulation.object_top(prefixed);
-    }
-    if (!top) top = simulation.object_top(object);
-    if (!top) continue;
-    hud.labels.push_back(WorldLabel{text, std::nullopt, {top->x, top->y + script_label_lift, top->z}, false});
-  }
+  count = hud.labels.size();
+  for (const auto& [object, text] : labels) add_script_label(hud, count, simulation, prefix, prefixed, object, text);
 }
 
 }  // namespace vexa_client::game

@@ -50,6 +50,11 @@ struct HudSource {
   std::optional<std::size_t> selected;
   std::span<const std::pair<std::string, std::string>> buttons;      // client-script buttons
   std::span<const Visual> visuals;  // this frame's world visuals, read for name tags online
+  // The client scripts' screen texts and labels, added as `add_script_outputs`
+  // adds them, for a player in `script_scope`.
+  const std::map<std::string, vexa_sim::client_scripts::ScreenText>* script_texts = nullptr;  // by slot
+  const std::map<std::string, std::string>* script_labels = nullptr;                           // by object name
+  vexa_core::world::Scope script_scope = vexa_core::world::Scope::lobby();
 };
 
 // Fills `hud` anew. Its lists and texts are reused in place, so that a steady

@@ -79,20 +79,33 @@ bool Game::seated() const {
 
 Inventory Game::my_inventory() const {
   Inventory result;
-  if (!own_id) return result;
-  if (status.is<Status::Offline>()) {
-    if (const auto* info = sim.player_info(*own_id)) {
-      for (const auto& slot : info->inventory) result.items.emplace_back(slot.kind, slot.count);
-      result.selected = info->selected_slot;
-    }
-    return result;
-  }
-  for (const auto& state : players) {
-    if (state.player != *own_id) continue;
-    for (const auto& entry : state.inventory) result.items.emplace_back(entry.kind, entry.count);
-    if (state.slot) result.selected = *state.slot;
-  }
+  my_inventory(result);
   return result;
+}
+
+void Game::my_inventory(Inventory& out) const {
+  // Entries are overwritten in place so that their texts keep their capacity.
+  std::size_t count = 0;
+  const auto add = [&](std::string_view kind, std::uint32_t amount) {
+    if (count == out.items.size()) out.items.emplace_back();
+    out.items[count].first.assign(kind);
+    out.items[count].second = amount;
+    ++count;
+  };
+  out.selected.reset();
+  if (own_id && status.is<Status::Offline>()) {
+    if (const auto* info = sim.player_info(*own_id)) {
+      for (const auto& slot : info->inventory) add(slot.kind, slot.count);
+      out.selected = info->selected_slot;
+    }
+  } else if (own_id) {
+    for (const auto& state : players) {
+      if (state.player != *own_id) continue;
+      for (const auto& entry : state.inventory) add(entry.kind, entry.count);
+      if (state.slot) out.selected = *state.slot;
+    }
+  }
+  out.items.resize(count);
 }
 
 std::optional<std::string> Game::object_name(NetId id) const { return sim.name_of(id); }
@@ -124,8 +137,15 @@ std::optional<std::pair<NetId, std::string>> Game::pick(Vec3 origin, Vec3 direct
 }
 
 std::optional<std::pair<NetId, std::string>> Game::nearest_prompt() const {
+  std::string prompt;
+  const auto id = nearest_prompt(prompt);
+  if (!id) return std::nullopt;
+  return std::pair{*id, std::move(prompt)};
+}
+
+std::optional<NetId> Game::nearest_prompt(std::string& prompt) const {
   if (seated() || !own.ready) return std::nullopt;
-  if (auto button = sim.button_in_reach(own.position)) return std::pair{button->id, std::move(button->prompt)};
+  if (const auto button = sim.button_in_reach(own.position, prompt)) return button;
   if (snapshots.empty()) return std::nullopt;
   const vexa_net::ObjectState* best = nullptr;
   float best_distance = 0.0F;
@@ -138,7 +158,8 @@ std::optional<std::pair<NetId, std::string>> Game::nearest_prompt() const {
     }
   }
   if (best == nullptr) return std::nullopt;
-  return std::pair{best->id, *best->name};
+  prompt.assign(*best->name);
+  return best->id;
 }
 
 std::optional<vexa_core::world::Transform> Game::vehicle_drawn_pose(

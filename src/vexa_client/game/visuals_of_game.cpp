@@ -6,6 +6,7 @@
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/hud_model.hpp"
+#include "vexa_sim/client_scripts/client_api.hpp"
 
 namespace vexa_client::game {
 
@@ -33,38 +34,49 @@ void Game::visuals(std::vector<Visual>& out) {
 void Game::landscape_visuals(LandscapeSink sink) const { game::landscape_visuals(sim, sink); }
 
 Hud Game::hud() {
-  const bool online = status.is<Status::Online>();
-  if (online) visuals(label_visuals_);  // the same clock: animates by nothing
-  const Inventory inventory = my_inventory();
-  const auto prompt = nearest_prompt();
-  return build_hud(HudSource{.simulation = sim,
-                             .offline = status.is<Status::Offline>(),
-                             .online = online,
-                             .own_id = own_id,
-                             .players = players,
-                             .clock = clock,
-                             .announcements = &announcements,
-                             .screen_texts = &screen_texts,
-                             .prompt = prompt ? std::optional<std::string_view>(prompt->second) : std::nullopt,
-                             .inventory = inventory.items,
-                             .selected = inventory.selected,
-                             .buttons = script_buttons,
-                             .visuals = online ? std::span<const Visual>(label_visuals_) : std::span<const Visual>()});
+  Hud made;
+  hud(made);
+  return made;
 }
 
 Hud Game::hud_with_scripts() {
-  Hud made = hud();
-  if (!client_scripts) return made;
-  vexa_core::world::Scope own_scope = vexa_core::world::Scope::lobby();
-  if (own_state) {
-    own_scope = own_state->scope;
-  } else if (own_id) {
-    own_scope = sim.scope_of(*own_id);
-  }
-  const auto texts = client_scripts->texts();
-  const auto labels = client_scripts->labels();
-  add_script_outputs(made, sim, own_scope, texts, labels);
+  Hud made;
+  hud_with_scripts(made);
   return made;
+}
+
+void Game::hud(Hud& out) { build_hud(hud_source(false), out); }
+
+void Game::hud_with_scripts(Hud& out) { build_hud(hud_source(true), out); }
+
+HudSource Game::hud_source(bool with_scripts) {
+  const bool online = status.is<Status::Online>();
+  if (online) visuals(label_visuals_);  // the same clock: animates by nothing
+  my_inventory(hud_inventory_);
+  const bool prompted = nearest_prompt(hud_prompt_).has_value();
+  HudSource source{.simulation = sim,
+                   .offline = status.is<Status::Offline>(),
+                   .online = online,
+                   .own_id = own_id,
+                   .players = players,
+                   .clock = clock,
+                   .announcements = &announcements,
+                   .screen_texts = &screen_texts,
+                   .prompt = prompted ? std::optional<std::string_view>(hud_prompt_) : std::nullopt,
+                   .inventory = hud_inventory_.items,
+                   .selected = hud_inventory_.selected,
+                   .buttons = script_buttons,
+                   .visuals = online ? std::span<const Visual>(label_visuals_) : std::span<const Visual>()};
+  if (with_scripts && client_scripts) {
+    if (own_state) {
+      source.script_scope = own_state->scope;
+    } else if (own_id) {
+      source.script_scope = sim.scope_of(*own_id);
+    }
+    source.script_texts = &client_scripts->api().texts;
+    source.script_labels = &client_scripts->api().labels;
+  }
+  return source;
 }
 
 std::optional<vexa_core::character::CharacterLook> Game::rig_look(std::string_view name) const {

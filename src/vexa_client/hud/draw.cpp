@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
@@ -45,6 +46,7 @@ struct Layout {
   const HudView& view;
   const Hud& hud;
   std::vector<ScreenButton>& buttons;
+  DrawScratch& scratch;
   float s = 1.0F;
   float width = 1.0F;
   float height = 1.0F;
@@ -105,48 +107,69 @@ void world_labels(Layout& l) {
   }
 }
 
-struct Row {
-  std::string name;
-  std::string value;
-  glm::vec4 colour;
-  std::optional<vexa_core::Rgb> swatch;  // sRGB
-  float size = 0.0F;
-};
+// The decimal digits of `value`, written over `out`.
+template <class Integer>
+void assign_number(std::string& out, Integer value) {
+  std::array<char, 24> digits{};
+  const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.assign(digits.data(), written.ptr);
+}
+
+// The row at `count` of the scratch rows, then count + 1; rows are reused in
+// place so that their texts keep their capacity.
+ScoreRow& next_row(std::vector<ScoreRow>& rows, std::size_t& count) {
+  if (count == rows.size()) rows.emplace_back();
+  return rows[count++];
+}
 
 void scoreboard(Layout& l) {
   const Hud& hud = l.hud;
   if (hud.teams.empty() && hud.roster.empty() && hud.matches.empty()) return;
   const float s = l.s;
-  std::vector<Row> rows;
-  rows.reserve(hud.teams.size() + hud.roster.size() + hud.matches.size());
-  for (const auto& team : hud.teams) rows.push_back({team.name, std::to_string(team.score), white, to_srgb(team.colour), 16.0F * s});
+  std::vector<ScoreRow>& rows = l.scratch.rows;
+  std::size_t count = 0;
+  for (const auto& team : hud.teams) {
+    ScoreRow& row = next_row(rows, count);
+    row.name.assign(team.name);
+    assign_number(row.value, team.score);
+    row.colour = white;
+    row.swatch = to_srgb(team.colour);
+    row.size = 16.0F * s;
+  }
   // A narrow window keeps only the teams, so the board does not cover the view.
   if (l.width / s >= 560.0F || hud.teams.empty()) {
     for (const auto& player : hud.roster) {
-      std::string name = player.me ? "▶ " + player.name : player.name;
-      if (!player.present) name += " (отошёл)";
-      const glm::vec4 colour = player.me ? gold : (player.present ? soft_text : with_alpha(soft_text, 0.55F));
-      std::optional<vexa_core::Rgb> swatch;
-      if (player.team && *player.team < hud.teams.size()) swatch = to_srgb(hud.teams[*player.team].colour);
-      rows.push_back({std::move(name), std::to_string(player.score), colour, swatch, 13.5F * s});
+      ScoreRow& row = next_row(rows, count);
+      row.name.clear();
+      if (player.me) row.name.append("▶ ");
+      row.name.append(player.name);
+      if (!player.present) row.name.append(" (отошёл)");
+      assign_number(row.value, player.score);
+      row.colour = player.me ? gold : (player.present ? soft_text : with_alpha(soft_text, 0.55F));
+      row.swatch.reset();
+      if (player.team && *player.team < hud.teams.size()) row.swatch = to_srgb(hud.teams[*player.team].colour);
+      row.size = 13.5F * s;
     }
   }
   if (!hud.in_arena) {
     for (const auto& match : hud.matches) {
       const std::string_view phase = phase_words[std::min<std::size_t>(static_cast<std::size_t>(match.phase), 3)];
-      rows.push_back({"матч: " + match.name + " · " + std::string(phase), std::to_string(match.players), soft_text,
-                      std::nullopt, 13.5F * s});
+      ScoreRow& row = next_row(rows, count);
+      row.name.assign("матч: ").append(match.name).append(" · ").append(phase);
+      assign_number(row.value, match.players);
+      row.colour = soft_text;
+      row.swatch.reset();
+      row.size = 13.5F * s;
     }
   }
+  const std::span<ScoreRow> shown(rows.data(), count);
 
   float widest = 0.0F;
   float height = 20.0F * s - 3.0F * s;
-  std::vector<glm::vec3> measured;  // name width, line height, value width
-  measured.reserve(rows.size());
-  for (const Row& row : rows) {
+  for (ScoreRow& row : shown) {
     const glm::vec2 name = l.painter.measure(row.name, row.size);
     const float value = l.painter.measure(row.value, row.size).x;
-    measured.emplace_back(name.x, name.y, value);
+    row.measured = {name.x, name.y, value};
     widest = std::max(widest, name.x + value + 7.0F * s + 11.0F * s + 18.0F * s);
     height += name.y + 3.0F * s;
   }
@@ -154,9 +177,8 @@ void scoreboard(Layout& l) {
   const float left = l.width - 14.0F * s - panel_width;
   l.painter.rect({left, 14.0F * s}, {panel_width, height}, 10.0F * s, panel_colour);
   float top = 24.0F * s;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const Row& row = rows[k];
-    const float h = measured[k].y;
+  for (const ScoreRow& row : shown) {
+    const float h = row.measured.y;
     if (row.swatch) l.painter.rect({left + 10.0F * s, top + (h - 11.0F * s) / 2.0F}, {11.0F * s, 11.0F * s}, 3.0F * s, opaque(*row.swatch));
     if (row.colour.a > 0.0F) {
       l.text({left + 28.0F * s, top}, row.size, row.colour, align_start, row.name);
@@ -231,7 +253,10 @@ void use_prompt(Layout& l) {
   const float s = l.s;
   l.action_bottom = l.height - 136.0F * s;
   if (!l.hud.prompt) return;
-  const std::string caption = l.view.key_hints ? "[F]  " + *l.hud.prompt : *l.hud.prompt;
+  std::string& caption = l.scratch.caption;
+  caption.clear();
+  if (l.view.key_hints) caption.append("[F]  ");
+  caption.append(*l.hud.prompt);
   const float size = 18.0F * s;
   const glm::vec2 m = l.painter.measure(caption, size);
   const float y = l.hud.inventory.empty() ? l.height - 128.0F * s : l.height - 210.0F * s;
@@ -373,9 +398,10 @@ void action_buttons(Layout& l) {
   for (std::size_t index = 0; index < l.view.actions.size(); ++index) {
     const auto& action = l.view.actions[index];
     if (!action.label) continue;
-    const std::string caption = l.view.key_hints && action.key
-                                    ? "[" + std::string(short_key(*action.key)) + "]  " + *action.label
-                                    : *action.label;
+    std::string& caption = l.scratch.caption;
+    caption.clear();
+    if (l.view.key_hints && action.key) caption.append("[").append(short_key(*action.key)).append("]  ");
+    caption.append(*action.label);
     const glm::vec2 m = l.painter.measure(caption, 16.0F * s);
     const glm::vec2 at{l.width - 14.0F * s - m.x - 36.0F * s, bottom - m.y - 24.0F * s};
     l.captioned(ButtonId::action(index), at, m, button_colour, white, caption);
@@ -393,10 +419,10 @@ float ui_scale(double scale_factor, std::uint32_t width, std::uint32_t height) {
   return std::isnan(larger) ? 1.0F : std::clamp(larger, 1.0F, 4.0F);
 }
 
-void draw(UiPainter& painter, const HudView& view, std::vector<ScreenButton>& buttons) {
+void draw(UiPainter& painter, const HudView& view, std::vector<ScreenButton>& buttons, DrawScratch& scratch) {
   buttons.clear();
   const glm::vec2 screen = painter.screen();
-  Layout layout{painter, view, view.hud, buttons, view.scale, screen.x, screen.y};
+  Layout layout{painter, view, view.hud, buttons, scratch, view.scale, screen.x, screen.y};
   world_labels(layout);
   scoreboard(layout);
   top_text(layout);
@@ -411,6 +437,11 @@ void draw(UiPainter& painter, const HudView& view, std::vector<ScreenButton>& bu
   inventory(layout);
   hint_line(layout);
   action_buttons(layout);
+}
+
+void draw(UiPainter& painter, const HudView& view, std::vector<ScreenButton>& buttons) {
+  DrawScratch scratch;
+  draw(painter, view, buttons, scratch);
 }
 
 std::vector<ScreenButton> draw(UiPainter& painter, const HudView& view) {

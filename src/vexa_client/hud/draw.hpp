@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
 #include "vexa_client/game/hud.hpp"
 #include "vexa_client/input/screen_button.hpp"
@@ -45,12 +47,31 @@ struct HudView {
   std::uint8_t down_toggle = down_hidden;
 };
 
+// One scoreboard row as laid out: its texts, colour, swatch and text size.
+struct ScoreRow {
+  std::string name;
+  std::string value;
+  glm::vec4 colour{1.0F};
+  std::optional<vexa_core::Rgb> swatch;  // sRGB
+  float size = 0.0F;
+  glm::vec3 measured{0.0F};  // name width, line height, value width
+};
+
+// Lists and texts `draw` composes each frame, kept by the caller so that a
+// steady frame reuses them instead of allocating.
+struct DrawScratch {
+  std::vector<ScoreRow> rows;
+  std::string caption;
+};
+
 // The HUD scale: the window's scale factor or min(width, height) / 800,
 // whichever is larger, within 1..4.
 float ui_scale(double scale_factor, std::uint32_t width, std::uint32_t height);
 
 // Paints one frame of the HUD with the painter's current screen size and
 // appends the buttons it laid out, in layout order, to `buttons` (cleared first).
+void draw(vexa_render::ui::UiPainter& painter, const HudView& view, std::vector<input::ScreenButton>& buttons,
+          DrawScratch& scratch);
 void draw(vexa_render::ui::UiPainter& painter, const HudView& view, std::vector<input::ScreenButton>& buttons);
 std::vector<input::ScreenButton> draw(vexa_render::ui::UiPainter& painter, const HudView& view);
 

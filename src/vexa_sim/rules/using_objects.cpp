@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <string>
 
 #include "vexa_core/text/code_points.hpp"
-#include "vexa_core/text/placeholders.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -38,20 +39,44 @@ constexpr std::uint64_t door_order_delay = 12;
 // Longest text argument of an action, in Unicode scalar values.
 constexpr std::size_t max_argument_chars = 200;
 
-struct Usability {
-  std::string prompt;
-  float reach = 0.0F;
-};
-
-// What the prompts offer for an object, whatever the use key would pick.
-std::optional<Usability> usability(const game::RuntimeObject& object) {
-  if (const auto* button = object.button()) return Usability{button->prompt, button->radius};
+// How near a player must stand to use an object, when anything can be done to it.
+std::optional<float> use_reach(const game::RuntimeObject& object) {
+  if (const auto* button = object.button()) return button->radius;
   if (const auto* item = object.item()) {
     if (item->pickup != Pickup::use) return std::nullopt;
-    return Usability{vexa_core::text::fill(text::take, {item->kind}), prompt_reach};
+    return prompt_reach;
   }
-  if (object.free_seat()) return Usability{std::string(text::sit), prompt_reach};
+  if (object.free_seat()) return prompt_reach;
   return std::nullopt;
+}
+
+// What the prompt offers for an object `use_reach` accepts, written over `out`
+// so that a prompt asked for every frame keeps its capacity.
+void write_prompt(const game::RuntimeObject& object, std::string& out) {
+  if (const auto* button = object.button()) {
+    out.assign(button->prompt);
+  } else if (const auto* item = object.item()) {
+    const std::size_t gap = text::take.find("{}");
+    out.assign(text::take.substr(0, gap)).append(item->kind).append(text::take.substr(gap + 2));
+  } else {
+    out.assign(text::sit);
+  }
+}
+
+// The nearest live object usable from `point`: its index and distance.
+std::optional<std::pair<std::size_t, float>> nearest_usable(std::span<const game::RuntimeObject> objects, Vec3 point,
+                                                            std::uint64_t tick) {
+  std::optional<std::pair<std::size_t, float>> nearest;
+  for (std::size_t index = 0; index < objects.size(); ++index) {
+    const game::RuntimeObject& object = objects[index];
+    if (object.removed) continue;
+    const auto reach = use_reach(object);
+    if (!reach) continue;
+    const float distance = object.distance(point, tick);
+    if (!(distance <= *reach)) continue;
+    if (!nearest || distance < nearest->second) nearest = std::pair{index, distance};
+  }
+  return nearest;
 }
 
 bool fits_declaration(const Scalar& argument, ArgType type) {
@@ -134,28 +159,32 @@ void Simulation::press_button(std::size_t button, PlayerId player, std::uint64_t
 }
 
 std::optional<UsePrompt> Simulation::button_in_reach(Vec3 point) const {
-  std::optional<UsePrompt> nearest;
-  for (const game::RuntimeObject& object : runtime.objects) {
-    if (object.removed) continue;
-    auto usable = usability(object);
-    if (!usable) continue;
-    const float distance = object.distance(point, tick);
-    if (!(distance <= usable->reach)) continue;
-    if (!nearest || distance < nearest->distance) {
-      nearest = UsePrompt{distance, object.net_id, std::move(usable->prompt)};
-    }
-  }
-  return nearest;
+  const auto nearest = nearest_usable(runtime.objects, point, tick);
+  if (!nearest) return std::nullopt;
+  const game::RuntimeObject& object = runtime.objects[nearest->first];
+  UsePrompt found{nearest->second, object.net_id, {}};
+  write_prompt(object, found.prompt);
+  return found;
+}
+
+std::optional<NetId> Simulation::button_in_reach(Vec3 point, std::string& prompt) const {
+  const auto nearest = nearest_usable(runtime.objects, point, tick);
+  if (!nearest) return std::nullopt;
+  const game::RuntimeObject& object = runtime.objects[nearest->first];
+  write_prompt(object, prompt);
+  return object.net_id;
 }
 
 std::optional<UsePrompt> Simulation::prompt_at(Vec3 spot, Vec3 player_position) const {
   for (const game::RuntimeObject& object : runtime.objects) {
     if (object.removed) continue;
-    auto usable = usability(object);
-    if (!usable) continue;
+    const auto reach = use_reach(object);
+    if (!reach) continue;
     if (!object.contains_point(spot, tick) && !(object.distance(spot, tick) <= pointing_slack)) continue;
-    if (!(object.distance(player_position, tick) <= usable->reach)) continue;
-    return UsePrompt{0.0F, object.net_id, std::move(usable->prompt)};
+    if (!(object.distance(player_position, tick) <= *reach)) continue;
+    UsePrompt found{0.0F, object.net_id, {}};
+    write_prompt(object, found.prompt);
+    return found;
   }
   return std::nullopt;
 }
