@@ -132,11 +132,12 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
       const auto data = incoming_.cdata();
       const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data.data()), data.size());
       auto message = vexa_net::decode_client_msg(bytes);
-      state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
+      // Stored before the frame is logged: a test woken by the frame reads it.
       if (message) {
         std::lock_guard lock(state_.mutex);
         state_.received.emplace_back(index, *message);
       }
+      state_.record(index, true, message ? kind_of(*message) : "undecodable", size);
       ++messages_;
       if (echo_) queue({Outgoing::Kind::Binary, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), "echo"});
       if (message && state_.world) state_.on_client_message(*this, *message);
