@@ -21,7 +21,7 @@
 #include <span>
 
 #include "../support/bench_smoke.hpp"
-#include "counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/app.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/gpu/commands.hpp"
@@ -119,11 +119,11 @@ void BM_GameFrame(benchmark::State& state) {
   std::size_t allocations = 0;
   std::int64_t frames = 0;
   for (auto _ : state) {
-    vexa_test::start_heap_count();
+    vexa_heap_count::start_heap_count();
     const double start = thread_cpu_ms();
     app->frame_at(now += frame_step);
     frame_sum += thread_cpu_ms() - start;
-    allocations += vexa_test::stop_heap_count().allocations;
+    allocations += vexa_heap_count::stop_heap_count().allocations;
     glFinish();
 
     const auto camera = frame_camera(*app);

@@ -11,35 +11,17 @@
 
 #include "bench_smoke.hpp"
 
-#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 #include "vexa_client/net/connection.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 #include "vexa_net/message_codec.hpp"
-
-namespace {
-
-// Allocations made by the thread that set `counting`, while it is set.
-thread_local bool counting = false;
-std::atomic<std::size_t> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -169,14 +151,12 @@ void steady_ticks(benchmark::State& state, bool recycle) {
       tick();
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    allocations = 0;
+    std::size_t allocations = 0;
     for (int i = 0; i < measured_ticks; ++i) {
-      counting = true;
-      tick();
-      counting = false;
+      allocations += vexa_heap_count::thread_heap_use_of(tick).allocations;
       std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    state.counters["allocations_per_tick"] = static_cast<double>(allocations.load()) / measured_ticks;
+    state.counters["allocations_per_tick"] = static_cast<double>(allocations) / measured_ticks;
   }
   state.counters["answers"] = static_cast<double>(answers);
 }

@@ -3,16 +3,13 @@
 // against copying the same number of instance bytes; and the frame's world
 // draw list (culling, looks, last frame's matrices) over those visuals and the
 // cached landscape. Warm frames' heap allocations are counted through the
-// global operator new.
+// global operator new (vexa_heap_count).
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -23,27 +20,10 @@
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_render/profile/profile.hpp"
 #include "vexa_game/bundled.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_sim/simulation.hpp"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-}  // namespace
 
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-// The non-throwing form (std::stable_sort's buffer) from the same malloc, so
-// that the replaced delete never frees another allocator's block.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -108,11 +88,7 @@ void BusyFrame(benchmark::State& state) {
   BusyWorld world;
   world.frame();
   world.frame();  // warm: every list and motion exists
-  allocations = 0;
-  counting = true;
-  world.frame();
-  counting = false;
-  const std::size_t warm_allocations = allocations.load();
+  const std::size_t warm_allocations = vexa_heap_count::heap_use_of([&] { world.frame(); }).allocations;
   for (auto _ : state) {
     world.frame();
     benchmark::DoNotOptimize(world.list.data());
@@ -142,11 +118,7 @@ void BusyDrawList(benchmark::State& state) {
   };
   fill();
   fill();
-  allocations = 0;
-  counting = true;
-  fill();
-  counting = false;
-  const std::size_t warm_allocations = allocations.load();
+  const std::size_t warm_allocations = vexa_heap_count::heap_use_of(fill).allocations;
   for (auto _ : state) {
     fill();
     benchmark::DoNotOptimize(list.main[0].data());

@@ -1,10 +1,10 @@
 // Messages sent and received every tick must not allocate once their buffers
 // are warm; heap allocations are counted by the test program's operator new
-// (counting_heap.hpp).
+// (vexa_heap_count/heap_count.hpp).
 
 #include <gtest/gtest.h>
 
-#include "counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "sample_messages.hpp"
 #include "vexa_net/message_codec.hpp"
 
@@ -13,7 +13,7 @@ namespace {
 
 template <class Action>
 std::size_t allocations_of(Action&& action) {
-  return vexa_test::heap_use_of(std::forward<Action>(action)).allocations;
+  return vexa_heap_count::heap_use_of(std::forward<Action>(action)).allocations;
 }
 
 TEST(WarmCodec, ReusedBuffersAndMessagesDoNotAllocate) {

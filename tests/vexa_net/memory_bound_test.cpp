@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_net/message_codec.hpp"
 
 namespace vexa_net {
@@ -100,7 +100,7 @@ TEST(HostileMessages, CostAtMostTwentyTimesTheirSizePlusFourMebibytes) {
   for (const Shape& shape : shapes) {
     const Bytes bytes = shape.bytes();
     bool decoded = false;
-    const auto use = vexa_test::heap_use_of([&] { decoded = decode_server_msg(bytes).has_value(); });
+    const auto use = vexa_heap_count::heap_use_of([&] { decoded = decode_server_msg(bytes).has_value(); });
     const double ratio = static_cast<double>(use.peak_bytes) / static_cast<double>(bytes.size());
     std::printf("%-40s %10zu bytes, peak %11zu bytes (%.1fx)\n", shape.name, bytes.size(), use.peak_bytes, ratio);
     EXPECT_EQ(decoded, shape.decodes) << shape.name;

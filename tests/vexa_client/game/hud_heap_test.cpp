@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/app.hpp"
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/hud/draw.hpp"
@@ -56,7 +56,7 @@ TEST(HudHeap, WarmFramesOfTheBuiltInGameAllocateNothing) {
   std::size_t hud_blocks = 0;
   for (int counted = 0; counted < 30; ++counted) {
     frame.update();  // not counted: the server scripts still allocate there
-    hud_blocks += vexa_test::thread_heap_use_of([&] { frame.paint(); }).allocations;
+    hud_blocks += vexa_heap_count::thread_heap_use_of([&] { frame.paint(); }).allocations;
   }
   EXPECT_EQ(hud_blocks, 0U);
 }

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "game_fixture.hpp"
-#include "support/counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 
 namespace vexa_client::game::testing {
@@ -227,7 +227,7 @@ TEST(RealServer, AWarmOnlineFrameAllocatesNothing) {
   std::size_t snapshots = 0;
   for (int i = 0; i < 240; ++i) {
     const std::uint64_t newest = game.snapshots.empty() ? 0 : game.snapshots.back().tick;
-    allocations += vexa_test::thread_heap_use_of([&] { pacer.frame(walking); }).allocations;
+    allocations += vexa_heap_count::thread_heap_use_of([&] { pacer.frame(walking); }).allocations;
     if (!game.snapshots.empty() && game.snapshots.back().tick != newest) ++snapshots;
   }
   EXPECT_TRUE(game.status.is<Status::Online>());

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_game/bundled.hpp"
@@ -125,7 +125,7 @@ TEST(WorldDrawList, ABusyWarmFrameTakesNothingFromTheHeap) {
     busy.frame(clock);
   }
   busy.simulation.step();
-  const vexa_test::HeapUse use = vexa_test::heap_use_of([&] { busy.frame(4.0); });
+  const vexa_heap_count::HeapUse use = vexa_heap_count::heap_use_of([&] { busy.frame(4.0); });
   EXPECT_EQ(use.allocations, 0U);
   // The frame was busy: hundreds of pieces, most of them drawn, some casting shadows.
   EXPECT_GT(busy.list.size(), 500U);

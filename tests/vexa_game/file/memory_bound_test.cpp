@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_game/file/read_game_file.hpp"
 
 namespace vexa_game::file {
@@ -41,7 +41,7 @@ struct Shape {
 void expect_bounded(const Shape& shape) {
   const std::string text = shape.text();
   bool read = false;
-  const auto use = vexa_test::heap_use_of([&] { read = read_game_file(text).has_value(); });
+  const auto use = vexa_heap_count::heap_use_of([&] { read = read_game_file(text).has_value(); });
   const double ratio = static_cast<double>(use.peak_bytes) / static_cast<double>(text.size());
   std::printf("%-44s %10zu bytes, peak %11zu bytes (%.1fx)\n", shape.name, text.size(), use.peak_bytes, ratio);
   EXPECT_EQ(read, shape.reads) << shape.name;

@@ -1,13 +1,13 @@
 #pragma once
-// A test program's heap, counted: the program's global operator new and delete
-// are replaced (counting_heap.cpp) so that a test can ask how many blocks a piece
-// of code allocates and how many bytes it holds at its peak. Blocks come from
-// malloc, so sanitizers still see every one.
+// A test or benchmark program's heap, counted: linking this library replaces
+// the program's global operator new and delete (heap_count.cpp), so that a
+// test can ask how many blocks a piece of code allocates and how many bytes it
+// holds at its peak. Blocks come from malloc, so sanitizers still see every one.
 
 #include <cstddef>
 #include <utility>
 
-namespace vexa_test {
+namespace vexa_heap_count {
 
 struct HeapUse {
   std::size_t allocations = 0;  // blocks allocated while measuring
@@ -34,4 +34,4 @@ HeapUse thread_heap_use_of(Action&& action) {
   return stop_heap_count();
 }
 
-}  // namespace vexa_test
+}  // namespace vexa_heap_count

@@ -1,4 +1,4 @@
-#include "counting_heap.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 
 #include <malloc.h>
 
@@ -43,7 +43,7 @@ void note_release(void* block) {
 
 }  // namespace
 
-namespace vexa_test {
+namespace vexa_heap_count {
 
 namespace {
 
@@ -66,7 +66,7 @@ HeapUse stop_heap_count() {
   return {allocations.load(), static_cast<std::size_t>(peak.load())};
 }
 
-}  // namespace vexa_test
+}  // namespace vexa_heap_count
 
 void* operator new(std::size_t size) {
   if (void* block = std::malloc(size == 0 ? 1 : size)) {
