@@ -6,6 +6,7 @@
 // waits on a peer that has left. Storage is a ring that only grows, so a warm
 // channel allocates nothing per message.
 
+#include <bit>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -170,9 +171,12 @@ class Receiver {
   std::shared_ptr<channel_detail::State<T>> state_;
 };
 
+// `capacity` items fit before the ring first grows (rounded up to a power
+// of two).
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity = 0) {
   auto state = std::make_shared<channel_detail::State<T>>();
+  if (capacity > 0) state->ring.resize(std::bit_ceil(capacity));
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

@@ -16,6 +16,11 @@ Game Game::idle(std::string address, net::ConnectOptions options) {
   Game game;
   game.address = std::move(address);
   game.options = std::move(options);
+  // The per-tick queues take their largest size now, so a slow frame or a
+  // late network thread never makes a warm frame allocate.
+  game.snapshots.reserve(max_snapshots);
+  game.pending_inputs.reserve(max_pending_inputs + 1);
+  game.replay_.reserve(max_pending_inputs + 1);
   return game;
 }
 

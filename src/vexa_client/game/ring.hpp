@@ -58,6 +58,11 @@ class Ring {
     head_ = 0;
     count_ = 0;
   }
+  // Room for `capacity` elements before the next growth.
+  void reserve(std::size_t capacity) {
+    if (capacity <= slots_.size()) return;
+    resize_slots(capacity);
+  }
 
   Iterator<Ring, T> begin() { return {this, 0}; }
   Iterator<Ring, T> end() { return {this, count_}; }
@@ -65,8 +70,9 @@ class Ring {
   Iterator<const Ring, const T> end() const { return {this, count_}; }
 
  private:
-  void grow() {
-    std::vector<T> larger(slots_.empty() ? 8 : 2 * slots_.size());
+  void grow() { resize_slots(slots_.empty() ? 8 : 2 * slots_.size()); }
+  void resize_slots(std::size_t capacity) {
+    std::vector<T> larger(capacity);
     for (std::size_t i = 0; i < count_; ++i) larger[i] = std::move((*this)[i]);
     slots_ = std::move(larger);
     head_ = 0;

@@ -11,6 +11,12 @@ namespace {
 
 // Handed-back Data buffers above this capacity are freed instead of reused.
 constexpr std::size_t max_recycled_capacity = 1 << 20;
+// Outgoing messages and their buffers ready before the first frame, enough for
+// the network thread to fall several frames behind (at most five inputs a
+// frame) before the game view has to allocate.
+constexpr std::size_t queued_messages = 64;
+constexpr std::size_t ready_buffers = 32;
+constexpr std::size_t ready_buffer_bytes = 64;
 
 }  // namespace
 
@@ -27,10 +33,15 @@ std::expected<Connection, std::string> Connection::connect(std::string_view addr
     if (!made) return std::unexpected(std::move(made.error()));
     tls = std::move(*made);
   }
-  auto [outgoing_sender, outgoing_receiver] = make_channel<Bytes>();
-  auto [event_sender, event_receiver] = make_channel<NetEvent>();
-  auto [written_sender, written_receiver] = make_channel<Bytes>();
-  auto [spare_sender, spare_receiver] = make_channel<Bytes>();
+  auto [outgoing_sender, outgoing_receiver] = make_channel<Bytes>(queued_messages);
+  auto [event_sender, event_receiver] = make_channel<NetEvent>(queued_messages);
+  auto [written_sender, written_receiver] = make_channel<Bytes>(queued_messages);
+  auto [spare_sender, spare_receiver] = make_channel<Bytes>(queued_messages);
+  for (std::size_t i = 0; i < ready_buffers; ++i) {
+    Bytes buffer;
+    buffer.reserve(ready_buffer_bytes);
+    written_sender.push(std::move(buffer));
+  }
   auto started = start_network_thread(NetworkThreadStart{std::string(address), std::move(tls), limits,
                                                          std::move(outgoing_receiver), std::move(event_sender),
                                                          std::move(written_sender), std::move(spare_receiver)});

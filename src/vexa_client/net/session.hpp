@@ -39,7 +39,7 @@ using tcp = asio::ip::tcp;
 // big welcome does not stay allocated for the connection's life.
 inline constexpr std::size_t max_kept_buffer = 1 << 20;
 // Written buffers waiting for the game view to take them again.
-inline constexpr std::size_t max_returned_buffers = 8;
+inline constexpr std::size_t max_returned_buffers = 32;
 
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {

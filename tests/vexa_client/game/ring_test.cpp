@@ -1,4 +1,5 @@
-// The game view's queue: first in, first out across its wrap and its growth.
+// The game view's queue: first in, first out across its wrap, its growth and
+// a reservation made while wrapped.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST(Ring, KeepsItsOrderWhileWrappingAndGrowing) {
       ring.pop_front();
       expected.erase(expected.begin());
     }
+    if (round == 20) ring.reserve(ring.size() + 100);
     ASSERT_EQ(ring.size(), expected.size());
     ASSERT_EQ(ring.back(), expected.back());
     std::vector<int> seen;
