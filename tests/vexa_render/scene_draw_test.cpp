@@ -6,14 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "allocation_counter.hpp"
 #include "gpu_harness.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_render/frame/camera.hpp"
 #include "vexa_render/frame/temporal.hpp"
 #include "vexa_render/gpu/commands.hpp"
@@ -189,13 +186,14 @@ TEST_F(SceneDraw, WarmFramesAllocateNothing) {
     draw_frame(list, camera, true);
   }
   const std::uint32_t warm_capacity = instances.capacity;
-  start_counting_allocations();
-  for (int frame = 2; frame < 5; ++frame) {
-    fill(frame);
-    draw_frame(list, camera, false);
-    draw_frame(list, camera, true);
-  }
-  EXPECT_EQ(stop_counting_allocations(), 0U);
+  const auto use = vexa_heap_count::heap_use_of([&] {
+    for (int frame = 2; frame < 5; ++frame) {
+      fill(frame);
+      draw_frame(list, camera, false);
+      draw_frame(list, camera, true);
+    }
+  });
+  EXPECT_EQ(use.allocations, 0U);
   EXPECT_EQ(instances.capacity, warm_capacity);
   read_and_save(color, "scene_many_instances_shadow");
 }

@@ -8,8 +8,8 @@
 #include <glm/geometric.hpp>
 #include <string>
 
-#include "../allocation_counter.hpp"
 #include "frame_scene.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_render/gpu/png.hpp"
 #include "vexa_render/gpu/readback.hpp"
 #include "vexa_render/renderer/renderer.hpp"
@@ -200,10 +200,11 @@ TEST_F(RendererFrames, WarmFramesAllocateNothing) {
     return renderer_->render(scene_camera(), list, time);
   };
   for (int i = 0; i < 3; ++i) frame(2.0F + 0.1F * static_cast<float>(i));
-  vexa_render::test::start_counting_allocations();
   int presented = 0;
-  for (int i = 3; i < 6; ++i) presented += frame(2.0F + 0.1F * static_cast<float>(i)) ? 1 : 0;
-  EXPECT_EQ(vexa_render::test::stop_counting_allocations(), 0U);
+  const auto use = vexa_heap_count::heap_use_of([&] {
+    for (int i = 3; i < 6; ++i) presented += frame(2.0F + 0.1F * static_cast<float>(i)) ? 1 : 0;
+  });
+  EXPECT_EQ(use.allocations, 0U);
   EXPECT_EQ(presented, 3);
 }
 
