@@ -67,13 +67,16 @@ TEST(RealServer, WelcomeOverASocketTakesTheGameOnline) {
 
 TEST(RealServer, ALostServerIsJoinedAgainAsTheSamePlayer) {
   auto server = TestGameServer::start_scripted(
-      {Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()},
-                                      step::Pause{200ms}, step::Close{}}},
+      {Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()}}},
        Conversation{Opening::Accept, {step::Receive{}, step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()}}}});
   ASSERT_TRUE(server);
   Game game = Game::connect_with(server->address(), options("токен-2"));
   Pacer pacer{game};
   ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Online>(); }, 5s));
+  // Closed only now: a close timed by the server could arrive while a slow
+  // machine still loads the welcome's game, and the view would be back
+  // before this test saw it reconnecting.
+  server->close_connection();
   ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Reconnecting>(); }, 5s));
   EXPECT_EQ(game.status, (Status{Status::Reconnecting{0}}));
   ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Online>(); }, 5s));
