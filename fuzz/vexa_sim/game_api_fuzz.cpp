@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint8_t count = reader.byte() % 7; count > 0; --count) arguments.push_back(reader.value());
     (void)api.call(function, arguments);
 
-    std::vector<vexa_sim::scripting::Command> queued;
+    std::vector<vexa_sim::scripting::Queued> queued;
     queued.swap(api.commands);
     vexa_sim::scripting::Announcements announcements;
     runner.apply(simulation, scope, 0, queued, announcements);

@@ -6,6 +6,7 @@
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/code_points.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_sim/api/manifest.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
 #include "vexa_sim/scripting/script_runner.hpp"
@@ -65,17 +66,10 @@ void ScriptRunner::call(Simulation& simulation, const CallTarget& target, std::s
   apply(simulation, scope, owner, applying_, announcements);
 }
 
-void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
+void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Queued>& queue,
                          Announcements& announcements) {
   const std::string prefix(instance_prefix(simulation, scope));
   const auto full = [&](const std::string& object) { return prefix + object; };
-  const auto refuse = [&](std::string text) { errors.push_back(std::move(text)); };
-  const auto report = [&](std::string_view function, const Outcome& outcome) {
-    if (!outcome) refuse(fill(messages::named_refusal, {function, outcome.error()}));
-  };
-  const auto report_call = [&](std::string_view function, std::string_view name, const Outcome& outcome) {
-    if (!outcome) refuse(fill(messages::call_refusal, {function, quoted_form(name), outcome.error()}));
-  };
   // Script-given names reach only the calling area's own objects: in the lobby
   // a name carrying an arena copy's prefix, or a live object of another area,
   // counts as missing.
@@ -89,12 +83,19 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
     }
     return false;
   };
-  const auto missing = [&](std::string_view name) -> Outcome {
-    return std::unexpected(fill(messages::no_object, {quoted_form(name)}));
-  };
+  const auto refused = [](std::string_view text) -> Outcome { return std::unexpected(std::string(text)); };
+  const auto missing = [&](std::string_view name) { return refused(fill(messages::no_object, {quoted_form(name)})); };
   bool restarted = false;
 
-  for (Command& command : queued) {
+  for (Queued& queued : queue) {
+    // A refusal names the function that queued the command.
+    const std::string_view function = queued.function->name;
+    const auto report = [&](const Outcome& outcome) {
+      if (!outcome) errors.push_back(fill(messages::named_refusal, {function, outcome.error()}));
+    };
+    const auto report_call = [&](std::string_view name, const Outcome& outcome) {
+      if (!outcome) errors.push_back(fill(messages::call_refusal, {function, quoted_form(name), outcome.error()}));
+    };
     std::visit(
         [&](auto& c) {
           using C = std::decay_t<decltype(c)>;
@@ -108,7 +109,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             privates.push_back(c.output);
           } else if constexpr (std::is_same_v<C, cm::SetColor>) {
             const std::string name = full(c.object);
-            report("set_color", foreign(name) ? missing(name) : simulation.set_color(name, c.colour));
+            report(foreign(name) ? missing(name) : simulation.set_color(name, c.colour));
           } else if constexpr (std::is_same_v<C, cm::AddScore>) {
             simulation.add_score(c.player, c.amount);
           } else if constexpr (std::is_same_v<C, cm::SetScore>) {
@@ -127,40 +128,40 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
                 }
               }
             }
-            report("set_team", simulation.set_team(c.player, number));
+            report(simulation.set_team(c.player, number));
           } else if constexpr (std::is_same_v<C, cm::Teleport>) {
             simulation.teleport(c.player, c.position);
           } else if constexpr (std::is_same_v<C, cm::SetBody>) {
-            report("set_body", simulation.set_body_named(c.player, c.body));
+            report(simulation.set_body_named(c.player, c.body));
           } else if constexpr (std::is_same_v<C, cm::Remove>) {
             const std::string name = full(c.object);
-            report("remove", foreign(name) ? missing(name) : simulation.remove_by_name(name));
+            report(foreign(name) ? missing(name) : simulation.remove_by_name(name));
           } else if constexpr (std::is_same_v<C, cm::Door>) {
             const std::string name = full(c.object);
             // A removed door is as missing as an unknown one, for open and close alike.
             const auto index = simulation.runtime.live_by_name(name);
             if (!index || foreign(name)) {
-              refuse(fill(messages::door_missing, {c.open ? "open" : "close", quoted_form(name)}));
+              report(missing(name));
             } else {
               simulation.runtime.schedule_door(*index, c.open, simulation.tick);
             }
           } else if constexpr (std::is_same_v<C, cm::MoveTo>) {
             const std::string name = full(c.object);
-            report_call("move_to", name, foreign(name) ? missing(name) : simulation.move_to(name, c.target, c.ticks));
+            report_call(name, foreign(name) ? missing(name) : simulation.move_to(name, c.target, c.ticks));
           } else if constexpr (std::is_same_v<C, cm::SetVisible>) {
             const std::string name = full(c.object);
-            report_call("set_visible", name, foreign(name) ? missing(name) : simulation.set_visible(name, c.visible));
+            report_call(name, foreign(name) ? missing(name) : simulation.set_visible(name, c.visible));
           } else if constexpr (std::is_same_v<C, cm::SetSolid>) {
             const std::string name = full(c.object);
-            report_call("set_solid", name, foreign(name) ? missing(name) : simulation.set_solid(name, c.solid));
+            report_call(name, foreign(name) ? missing(name) : simulation.set_solid(name, c.solid));
           } else if constexpr (std::is_same_v<C, cm::SetState>) {
-            report_call("set_state", c.key, simulation.set_state_in(scope, c.key, c.value));
+            report_call(c.key, simulation.set_state_in(scope, c.key, c.value));
           } else if constexpr (std::is_same_v<C, cm::Spawn>) {
             const auto spawned = simulation.spawn_from_template_at(c.template_name, c.position,
                                                                    vexa_core::Quat{0, 0, 0, 1}, full(c.name), scope);
-            if (!spawned) report_call("spawn", c.template_name, std::unexpected(spawned.error()));
+            if (!spawned) report_call(c.template_name, std::unexpected(spawned.error()));
           } else if constexpr (std::is_same_v<C, cm::SetTimer>) {
-            report_call("set_timer", c.name, simulation.set_timer_in(scope, c.name, c.ticks, owner));
+            report_call(c.name, simulation.set_timer_in(scope, c.name, c.ticks, owner));
           } else if constexpr (std::is_same_v<C, cm::ClearTimer>) {
             simulation.clear_timer_in(scope, c.name);
           } else if constexpr (std::is_same_v<C, cm::Respawn>) {
@@ -178,9 +179,9 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             const std::string name = full(c.vehicle);
             const auto vehicle = foreign(name) ? std::nullopt : simulation.net_id_of(name);
             if (!vehicle) {
-              refuse(fill(messages::enter_missing, {quoted_form(name)}));
+              report(refused(fill(messages::unknown_object, {quoted_form(name)})));
             } else if (const auto seated = simulation.enter(c.player, *vehicle, c.seat); !seated) {
-              refuse(fill(messages::named_refusal, {"enter", game::text_of(seated.error())}));
+              report(refused(game::text_of(seated.error())));
             }
           } else if constexpr (std::is_same_v<C, cm::LeaveVehicle>) {
             (void)simulation.leave_vehicle(c.player);
@@ -197,7 +198,7 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
             (c.what == cm::Ability::Swim ? traits.swim : traits.dive) = c.allowed;
             simulation.set_traits(c.player, traits);
           } else if constexpr (std::is_same_v<C, cm::SetLook>) {
-            report("set_look", simulation.set_look_variant(c.player, c.variant));
+            report(simulation.set_look_variant(c.player, c.variant));
           } else if constexpr (std::is_same_v<C, cm::SetBreath>) {
             simulation.set_breath(c.player, c.seconds);
           } else if constexpr (std::is_same_v<C, cm::Health>) {
@@ -207,32 +208,32 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
               case cm::HealthChange::Heal: outcome = simulation.heal(c.player, c.amount, c.cause); break;
               case cm::HealthChange::Set: outcome = simulation.set_health(c.player, c.amount, c.cause); break;
             }
-            report(cm::function_of(c.kind), outcome);
+            report(outcome);
           } else if constexpr (std::is_same_v<C, cm::SetScale>) {
-            report("set_scale", simulation.set_scale(c.player, c.scale));
+            report(simulation.set_scale(c.player, c.scale));
           } else if constexpr (std::is_same_v<C, cm::SetFace>) {
-            report("set_face", simulation.set_face(c.player, c.face));
+            report(simulation.set_face(c.player, c.face));
           } else if constexpr (std::is_same_v<C, cm::SetPlayerVisibility>) {
-            report("set_player_visibility", simulation.set_player_visibility(c.player, c.visibility));
+            report(simulation.set_player_visibility(c.player, c.visibility));
           } else if constexpr (std::is_same_v<C, cm::SetPose>) {
-            report("set_pose", simulation.set_pose(c.player, c.pose, c.seconds));
+            report(simulation.set_pose(c.player, c.pose, c.seconds));
           } else if constexpr (std::is_same_v<C, cm::Attach>) {
-            report("attach", simulation.attach(c.player, c.socket, c.template_name, c.offset));
+            report(simulation.attach(c.player, c.socket, c.template_name, c.offset));
           } else if constexpr (std::is_same_v<C, cm::Detach>) {
             simulation.detach(c.player, c.socket);
           } else if constexpr (std::is_same_v<C, cm::SetPart>) {
-            report("set_part", simulation.set_part(c.player, c.part, c.size, c.colour, c.shape));
+            report(simulation.set_part(c.player, c.part, c.size, c.colour, c.shape));
           } else if constexpr (std::is_same_v<C, cm::SetPlayerData>) {
-            report_call("set_player_data", c.key, simulation.set_player_data(c.player, c.key, c.value));
+            report_call(c.key, simulation.set_player_data(c.player, c.key, c.value));
           } else if constexpr (std::is_same_v<C, cm::Launch>) {
             const auto launched =
                 simulation.launch(c.template_name, c.start, c.direction, c.speed, full(c.name), c.owner, scope);
-            if (!launched) report_call("launch", c.template_name, std::unexpected(launched.error()));
+            if (!launched) report_call(c.template_name, std::unexpected(launched.error()));
           } else if constexpr (std::is_same_v<C, cm::EndRound>) {
-            report("end_round", simulation.end_round_in(scope, c.reason));
+            report(simulation.end_round_in(scope, c.reason));
           } else if constexpr (std::is_same_v<C, cm::Give>) {
             if (const auto given = simulation.give_item(c.player, c.kind, c.count); !given) {
-              refuse(fill(messages::call_refusal, {"give", quoted_form(c.kind), game::text_of(given.error())}));
+              report_call(c.kind, refused(game::text_of(given.error())));
             }
           } else if constexpr (std::is_same_v<C, cm::Take>) {
             (void)simulation.take_item(c.player, c.kind, c.count);
@@ -256,20 +257,20 @@ void ScriptRunner::apply(Simulation& simulation, Scope scope, std::size_t owner,
               (void)simulation.launch_own_world(c.arena, players);
             } else if (const auto* copy = std::get_if<match_places::Copy>(&place)) {
               if (const auto started = simulation.start_match(copy->instance, players); !started) {
-                report_call("start_match", c.arena, std::unexpected(started.error()));
+                report_call(c.arena, std::unexpected(started.error()));
               }
             } else {
-              refuse(fill(messages::no_free_instance, {quoted_form(c.arena)}));
+              report_call(c.arena, refused(messages::no_free_instance));
             }
           } else if constexpr (std::is_same_v<C, cm::EndMatch>) {
-            report("end_match", simulation.end_match(scope, c.reason));
+            report(simulation.end_match(scope, c.reason));
           } else if constexpr (std::is_same_v<C, cm::SendToLobby>) {
-            report("send_to_lobby", simulation.send_to_lobby(c.player));
+            report(simulation.send_to_lobby(c.player));
           } else {
             static_assert(sizeof(C) == 0, "every command is applied");
           }
         },
-        command);
+        queued.command);
   }
 }
 

@@ -28,7 +28,7 @@ namespace {
 // its scheduled tick.
 Answer door(GameApi& api, Args arguments, bool open) {
   VEXA_TRY(object, read_string(arguments, 0));
-  api.commands.push_back(commands::Door{std::move(object), open});
+  api.queue(commands::Door{std::move(object), open});
   return Value();
 }
 
@@ -68,7 +68,7 @@ Answer set_color(GameApi& api, Args arguments) {
   }
   const auto scale = static_cast<float>(glow);
   colour = Vec3{colour.x * scale, colour.y * scale, colour.z * scale};
-  api.commands.push_back(commands::SetColor{std::move(object), colour});
+  api.queue(commands::SetColor{std::move(object), colour});
   return Value();
 }
 
@@ -79,7 +79,7 @@ Answer spawn(GameApi& api, Args arguments) {
   if (!within_position_limit(position)) return fail(messages::position_limit);
   VEXA_TRY(name, GameApi::fresh_name(api.view, template_name, argument(arguments, 2)));
   api.view.objects()[name].position = position;
-  api.commands.push_back(commands::Spawn{std::move(template_name), position, name});
+  api.queue(commands::Spawn{std::move(template_name), position, name});
   return Value(std::move(name));
 }
 
@@ -101,8 +101,7 @@ Answer launch(GameApi& api, Args arguments) {
   }
   VEXA_TRY(name, GameApi::fresh_name(api.view, template_name, argument(arguments, 5)));
   api.view.objects()[name] = ObjectView{from, {}, owner};
-  api.commands.push_back(
-      commands::Launch{std::move(template_name), name, owner, from, direction, static_cast<float>(speed)});
+  api.queue(commands::Launch{std::move(template_name), name, owner, from, direction, static_cast<float>(speed)});
   return Value(std::move(name));
 }
 
@@ -114,14 +113,14 @@ Answer place_item(GameApi& api, Args arguments) {
   VEXA_TRY(name, GameApi::fresh_name(api.view, kind, nullptr));
   // The item lies where it was put, so position_of answers that at once.
   api.view.objects()[name].position = position;
-  api.commands.push_back(commands::PlaceItem{std::move(kind), name, count, position});
+  api.queue(commands::PlaceItem{std::move(kind), name, count, position});
   return Value(std::move(name));
 }
 
 Answer remove(GameApi& api, Args arguments) {
   VEXA_TRY(object, read_string(arguments, 0));
   api.view.objects().erase(object);
-  api.commands.push_back(commands::Remove{std::move(object)});
+  api.queue(commands::Remove{std::move(object)});
   return Value();
 }
 
@@ -135,19 +134,19 @@ Answer move_to(GameApi& api, Args arguments) {
   VEXA_TRY(seconds, read_number(arguments, 2));
   if (!api.view.objects().contains(object)) return fail(messages::unknown_object, object);
   if (!within_position_limit(target) || !(seconds >= 0 && seconds <= 600)) return fail(messages::move_target);
-  api.commands.push_back(commands::MoveTo{std::move(object), target, ticks_of(seconds)});
+  api.queue(commands::MoveTo{std::move(object), target, ticks_of(seconds)});
   return Value();
 }
 
 Answer set_visible(GameApi& api, Args arguments) {
   VEXA_TRY(object, read_area_object(api, arguments));
-  api.commands.push_back(commands::SetVisible{std::move(object), truth(arguments, 1)});
+  api.queue(commands::SetVisible{std::move(object), truth(arguments, 1)});
   return Value();
 }
 
 Answer set_solid(GameApi& api, Args arguments) {
   VEXA_TRY(object, read_area_object(api, arguments));
-  api.commands.push_back(commands::SetSolid{std::move(object), truth(arguments, 1)});
+  api.queue(commands::SetSolid{std::move(object), truth(arguments, 1)});
   return Value();
 }
 
@@ -157,7 +156,7 @@ Answer set_state(GameApi& api, Args arguments) {
   if (arguments.size() >= 2) value = to_scalar(arguments[1]);
   if (value) api.view.state()[key] = *value;
   else api.view.state().erase(key);
-  api.commands.push_back(commands::SetState{std::move(key), std::move(value)});
+  api.queue(commands::SetState{std::move(key), std::move(value)});
   return Value();
 }
 
@@ -166,24 +165,24 @@ Answer set_timer(GameApi& api, Args arguments) {
   VEXA_TRY(seconds, read_number(arguments, 1));
   if (!(seconds >= 0 && seconds <= 3600)) return fail(messages::timer_seconds);
   VEXA_TRY(name, read_string(arguments, 0));
-  api.commands.push_back(commands::SetTimer{std::move(name), ticks_of(seconds)});
+  api.queue(commands::SetTimer{std::move(name), ticks_of(seconds)});
   return Value();
 }
 
 Answer clear_timer(GameApi& api, Args arguments) {
   VEXA_TRY(name, read_string(arguments, 0));
-  api.commands.push_back(commands::ClearTimer{std::move(name)});
+  api.queue(commands::ClearTimer{std::move(name)});
   return Value();
 }
 
 Answer restart(GameApi& api, Args) {
-  api.commands.push_back(commands::Restart{});
+  api.queue(commands::Restart{});
   return Value();
 }
 
 Answer end_round(GameApi& api, Args arguments) {
   VEXA_TRY(reason, read_reason(arguments));
-  api.commands.push_back(commands::EndRound{std::move(reason)});
+  api.queue(commands::EndRound{std::move(reason)});
   return Value();
 }
 
@@ -197,20 +196,20 @@ Answer start_match(GameApi& api, Args arguments) {
     if (!api.view.zones().contains(name)) return fail(messages::no_zone, name);
     zone = std::move(name);
   }
-  api.commands.push_back(commands::StartMatch{std::move(arena), std::move(zone)});
+  api.queue(commands::StartMatch{std::move(arena), std::move(zone)});
   return Value();
 }
 
 Answer end_match(GameApi& api, Args arguments) {
-  if (api.view.scope.is_lobby()) return fail(messages::match_only);
+  if (api.view.scope.is_lobby()) return std::unexpected(fill(messages::match_only, {api.function_name()}));
   VEXA_TRY(reason, read_reason(arguments));
-  api.commands.push_back(commands::EndMatch{std::move(reason)});
+  api.queue(commands::EndMatch{std::move(reason)});
   return Value();
 }
 
 Answer send_to_lobby(GameApi& api, Args arguments) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
-  api.commands.push_back(commands::SendToLobby{player});
+  api.queue(commands::SendToLobby{player});
   return Value();
 }
 

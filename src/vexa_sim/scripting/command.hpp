@@ -4,11 +4,9 @@
 // order once the script has returned. Objects are named as the calling area
 // sees them; the runner puts the area's instance prefix in front.
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "vexa_core/character/names.hpp"
@@ -20,6 +18,10 @@
 #include "vexa_core/world/visibility.hpp"
 #include "vexa_sim/character_options.hpp"
 #include "vexa_sim/scripting/client_event.hpp"
+
+namespace vexa_sim::api {
+struct Function;
+}
 
 namespace vexa_sim::scripting {
 
@@ -68,12 +70,8 @@ struct SetBody { PlayerId player; std::string body; };
 enum class Ability : std::uint8_t { Swim, Dive };
 struct Allow { PlayerId player; Ability what = Ability::Swim; std::optional<bool> allowed; };
 struct SetBreath { PlayerId player; std::optional<float> seconds; };
-// The three health changes, each named after the script function that asks for it.
+// How a health command changes the health.
 enum class HealthChange : std::uint8_t { Damage, Heal, Set };
-inline constexpr std::array<std::string_view, 3> health_change_functions{"damage", "heal", "set_health"};
-inline std::string_view function_of(HealthChange change) {
-  return health_change_functions[static_cast<std::size_t>(change)];
-}
 struct Health { HealthChange kind = HealthChange::Set; PlayerId player; float amount = 0; std::string cause; };
 struct SetScale { PlayerId player; float scale = 1; };
 struct SetFace { PlayerId player; vexa_core::character::Face face{}; };
@@ -130,5 +128,12 @@ using Command = std::variant<
     commands::StartMatch, commands::EndMatch, commands::SendToLobby>;
 
 static_assert(std::variant_size_v<Command> == 46);
+
+// A command with the manifest row of the function that queued it, which a
+// refusal names.
+struct Queued {
+  const api::Function* function = nullptr;
+  Command command;
+};
 
 }  // namespace vexa_sim::scripting

@@ -20,13 +20,18 @@ std::string numbered(std::string_view message, std::size_t position) {
 
 }  // namespace
 
+std::string_view GameApi::function_name() const { return answering_->name; }
+
 std::vector<std::string> GameApi::functions() const { return api::server_functions(); }
 
 Answer GameApi::call(std::uint32_t function_index, Args arguments) {
   const auto& rows = api::server_rows();
   const api::Function* row = function_index < rows.size() ? rows[function_index] : nullptr;
   if (row != nullptr && row->shared != nullptr) return row->shared(view, server_reading, arguments);
-  if (row != nullptr && row->server != nullptr) return row->server(*this, arguments);
+  if (row != nullptr && row->server != nullptr) {
+    answering_ = row;
+    return row->server(*this, arguments);
+  }
   return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted_form(row ? row->name : "")}));
 }
 

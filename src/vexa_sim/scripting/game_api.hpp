@@ -7,6 +7,8 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vexa_script/host/host_api.hpp"
@@ -23,7 +25,12 @@ using Answer = std::expected<Value, std::string>;
 class GameApi final : public vexa_script::HostApi {
  public:
   View view;
-  std::vector<Command> commands;
+  std::vector<Queued> commands;
+
+  // Queues a command in the name of the function being answered.
+  void queue(Command command) { commands.push_back({answering_, std::move(command)}); }
+  // The name of the function being answered, as the manifest spells it.
+  std::string_view function_name() const;
 
   // The name of an object a script creates: the given name when it is a
   // non-blank text, else "<template> #<n>" with the next free number. The
@@ -34,6 +41,9 @@ class GameApi final : public vexa_script::HostApi {
   std::vector<std::string> functions() const override;
   // Runs the manifest's server function at that index.
   Answer call(std::uint32_t function_index, Args arguments) override;
+
+ private:
+  const api::Function* answering_ = nullptr;
 };
 
 // A number that is a player id (finite, at least 0 and whole) as one; numbers

@@ -20,7 +20,7 @@ inline constexpr std::string_view no_door = "no such door";
 inline constexpr std::string_view not_a_door = "this object is not a door";
 inline constexpr std::string_view no_launcher = "there is no launcher {}";
 inline constexpr std::string_view no_zone = "there is no zone {}";
-inline constexpr std::string_view random_n = "random(n) needs n of at least 1";
+inline constexpr std::string_view random_n = "{}(n) needs n of at least 1";
 inline constexpr std::string_view aim = "points must be finite and speed positive";
 
 // Output, scores and player state.
@@ -29,7 +29,7 @@ inline constexpr std::string_view effect_name = "effect name must be a word of u
 inline constexpr std::string_view score_range = "score is out of range";
 inline constexpr std::string_view no_team = "there is no team {}";
 inline constexpr std::string_view health_amount = "amount must be between 0 and 100000";
-inline constexpr std::string_view allow_what = "allow knows only \"swim\" and \"dive\"";
+inline constexpr std::string_view allow_what = "{} knows only \"swim\" and \"dive\"";
 inline constexpr std::string_view allowed = "allowed must be true, false or nil";
 inline constexpr std::string_view breath_seconds = "seconds must be between 0 and 600 or nil";
 
@@ -47,7 +47,7 @@ inline constexpr std::string_view launch_range = "position and direction must be
 inline constexpr std::string_view reason = "reason must be a word of up to 32 characters";
 inline constexpr std::string_view no_arena = "there is no arena {}";
 inline constexpr std::string_view lobby_only = "only the lobby rules start matches";
-inline constexpr std::string_view match_only = "end_match works only in the rules of a match";
+inline constexpr std::string_view match_only = "{} works only in the rules of a match";
 
 // Players' characters.
 inline constexpr std::string_view no_body = "there is no body {} in the bodies section";
@@ -68,13 +68,12 @@ inline constexpr std::string_view no_shape = "there is no shape {}: cube, sphere
 inline constexpr std::string_view script_failed = "{}: {}";
 inline constexpr std::string_view script_disabled = "{}: скрипт отключён после {} сбоев подряд";
 
-// Refusals met while applying commands.
+// Refusals met while applying commands, named by the function that queued
+// the command and, in a call refusal, the name it was given.
 inline constexpr std::string_view named_refusal = "{}: {}";
 inline constexpr std::string_view call_refusal = "{}({}): {}";
-inline constexpr std::string_view enter_missing = "enter: there is no object {}";
 inline constexpr std::string_view no_object = "объекта {} нет";
-inline constexpr std::string_view door_missing = "{}: объекта {} нет";
-inline constexpr std::string_view no_free_instance = "start_match({}): нет свободного экземпляра";
+inline constexpr std::string_view no_free_instance = "нет свободного экземпляра";
 inline constexpr std::string_view unknown_player = "такого игрока нет";
 inline constexpr std::string_view log_record = "[скрипт] {}";
 

@@ -23,7 +23,7 @@ using vexa_core::text::quoted_form;
 
 namespace {
 
-void queue_private(GameApi& api, Private output) { api.commands.push_back(commands::Private{std::move(output)}); }
+void queue_private(GameApi& api, Private output) { api.queue(commands::Private{std::move(output)}); }
 
 // The effect's name and value from `position` on.
 std::expected<client_scripts::Effect, std::string> read_effect(Args arguments, std::size_t position) {
@@ -50,7 +50,8 @@ Answer change_health(GameApi& api, Args arguments, HealthChange kind) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   VEXA_TRY(amount, read_number(arguments, 1));
   if (!std::isfinite(amount) || amount < 0 || amount > 100000) return fail(messages::health_amount);
-  std::string cause(commands::function_of(kind));
+  // By default the cause is the function's own name.
+  std::string cause(api.function_name());
   if (!absent(arguments, 2)) {
     VEXA_TRY(given, read_string(arguments, 2));
     cause = std::move(given);
@@ -65,7 +66,7 @@ Answer change_health(GameApi& api, Args arguments, HealthChange kind) {
                                                        : value;
     health = std::clamp(changed, 0.0F, *api.view.max_health);
   }
-  api.commands.push_back(commands::Health{kind, player, value, std::move(cause)});
+  api.queue(commands::Health{kind, player, value, std::move(cause)});
   return Value();
 }
 
@@ -91,7 +92,7 @@ namespace bindings {
 
 Answer announce(GameApi& api, Args arguments) {
   VEXA_TRY(text, read_string(arguments, 0));
-  api.commands.push_back(commands::Announce{std::move(text)});
+  api.queue(commands::Announce{std::move(text)});
   return Value();
 }
 
@@ -138,7 +139,7 @@ Answer add_score(GameApi& api, Args arguments) {
   VEXA_TRY(amount, read_score(arguments, 1));
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   api.view.players()[player].score += amount;
-  api.commands.push_back(commands::AddScore{player, amount});
+  api.queue(commands::AddScore{player, amount});
   return Value();
 }
 
@@ -146,7 +147,7 @@ Answer set_score(GameApi& api, Args arguments) {
   VEXA_TRY(score, read_score(arguments, 1));
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   api.view.players()[player].score = score;
-  api.commands.push_back(commands::SetScore{player, score});
+  api.queue(commands::SetScore{player, score});
   return Value();
 }
 
@@ -159,7 +160,7 @@ Answer set_team_score(GameApi& api, Args arguments) {
   if (!std::isfinite(number) || std::fabs(number) > 1000000) return fail(messages::score_range);
   const auto score = static_cast<std::int32_t>(number);
   found->second = score;
-  api.commands.push_back(commands::SetTeamScore{std::move(team), score});
+  api.queue(commands::SetTeamScore{std::move(team), score});
   return Value();
 }
 
@@ -171,7 +172,7 @@ Answer set_team(GameApi& api, Args arguments) {
   }
   if (team && !api.view.teams().contains(*team)) return std::unexpected(fill(messages::no_team, {quoted_form(*team)}));
   api.view.players()[player].team = team;
-  api.commands.push_back(commands::SetTeam{player, std::move(team)});
+  api.queue(commands::SetTeam{player, std::move(team)});
   return Value();
 }
 
@@ -185,7 +186,7 @@ Answer allow(GameApi& api, Args arguments) {
   VEXA_TRY(player, read_player(arguments, 0, api.view.players()));
   auto what = read_string(arguments, 1);
   if (!what) return std::unexpected(std::move(what.error()));
-  if (*what != "swim" && *what != "dive") return fail(messages::allow_what);
+  if (*what != "swim" && *what != "dive") return std::unexpected(fill(messages::allow_what, {api.function_name()}));
   const commands::Ability ability = *what == "swim" ? commands::Ability::Swim : commands::Ability::Dive;
   std::optional<bool> allowed;
   if (!absent(arguments, 2)) {
@@ -193,7 +194,7 @@ Answer allow(GameApi& api, Args arguments) {
     if (flag == nullptr) return fail(messages::allowed);
     allowed = *flag;
   }
-  api.commands.push_back(commands::Allow{player, ability, allowed});
+  api.queue(commands::Allow{player, ability, allowed});
   return Value();
 }
 
@@ -205,7 +206,7 @@ Answer set_breath(GameApi& api, Args arguments) {
     if (number == nullptr || !(*number >= 0 && *number <= 600)) return fail(messages::breath_seconds);
     seconds = static_cast<float>(*number);
   }
-  api.commands.push_back(commands::SetBreath{player, seconds});
+  api.queue(commands::SetBreath{player, seconds});
   return Value();
 }
 
@@ -220,7 +221,7 @@ Answer set_player_data(GameApi& api, Args arguments) {
   } else {
     data.erase(key);
   }
-  api.commands.push_back(commands::SetPlayerData{player, std::move(key), std::move(value)});
+  api.queue(commands::SetPlayerData{player, std::move(key), std::move(value)});
   return Value();
 }
 
@@ -236,7 +237,7 @@ Answer give(GameApi& api, Args arguments) {
     }
   }
   if (!added) slots.emplace_back(items.kind, items.count);
-  api.commands.push_back(commands::Give{items.player, std::move(items.kind), items.count});
+  api.queue(commands::Give{items.player, std::move(items.kind), items.count});
   return Value();
 }
 
@@ -251,7 +252,7 @@ Answer take(GameApi& api, Args arguments) {
       inventory.slots.erase(inventory.slots.begin() + static_cast<std::ptrdiff_t>(index));
       if (inventory.selected == index) inventory.selected.reset();
     }
-    api.commands.push_back(commands::Take{items.player, std::move(items.kind), items.count});
+    api.queue(commands::Take{items.player, std::move(items.kind), items.count});
     return Value(true);
   }
   return Value(false);

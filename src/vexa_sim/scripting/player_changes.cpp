@@ -57,7 +57,7 @@ Answer set_player_color(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(text, read_string(arguments, 1));
   VEXA_TRY(colour, parse_color(text));
-  api.commands.push_back(commands::SetPlayerColor{player, colour});
+  api.queue(commands::SetPlayerColor{player, colour});
   return Value();
 }
 
@@ -66,7 +66,7 @@ Answer teleport(GameApi& api, Args arguments) {
   VEXA_TRY(position, read_vector(arguments, 1));
   if (!within_position_limit(position)) return fail(messages::position_limit);
   api.view.positions()[player] = position;
-  api.commands.push_back(commands::Teleport{player, position});
+  api.queue(commands::Teleport{player, position});
   return Value();
 }
 
@@ -78,7 +78,7 @@ Answer set_spawn(GameApi& api, Args arguments) {
     if (!within_position_limit(position)) return fail(messages::position_limit);
     spawn = position;
   }
-  api.commands.push_back(commands::SetSpawn{player, spawn});
+  api.queue(commands::SetSpawn{player, spawn});
   return Value();
 }
 
@@ -95,14 +95,14 @@ Answer enter(GameApi& api, Args arguments) {
     seat = static_cast<std::uint8_t>(*number);
   }
   api.view.vehicle_of()[player] = vehicle;
-  api.commands.push_back(commands::Enter{player, std::move(vehicle), seat});
+  api.queue(commands::Enter{player, std::move(vehicle), seat});
   return Value();
 }
 
 Answer leave_vehicle(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   api.view.vehicle_of().erase(player);
-  api.commands.push_back(commands::LeaveVehicle{player});
+  api.queue(commands::LeaveVehicle{player});
   return Value();
 }
 
@@ -111,34 +111,34 @@ Answer set_body(GameApi& api, Args arguments) {
   VEXA_TRY(body, read_string(arguments, 1));
   if (body != "walker" && !api.view.bodies().contains(body)) return fail(messages::no_body, body);
   api.view.body_of()[player] = body;
-  api.commands.push_back(commands::SetBody{player, std::move(body)});
+  api.queue(commands::SetBody{player, std::move(body)});
   return Value();
 }
 
 Answer set_speed(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(factor, read_factor(arguments));
-  api.commands.push_back(commands::SetMovement{player, factor, std::nullopt, std::nullopt});
+  api.queue(commands::SetMovement{player, factor, std::nullopt, std::nullopt});
   return Value();
 }
 
 Answer set_jump(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(factor, read_factor(arguments));
-  api.commands.push_back(commands::SetMovement{player, std::nullopt, factor, std::nullopt});
+  api.queue(commands::SetMovement{player, std::nullopt, factor, std::nullopt});
   return Value();
 }
 
 Answer freeze(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
-  api.commands.push_back(commands::SetMovement{player, std::nullopt, std::nullopt, truth(arguments, 1)});
+  api.queue(commands::SetMovement{player, std::nullopt, std::nullopt, truth(arguments, 1)});
   return Value();
 }
 
 Answer set_look(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(variant, read_string(arguments, 1));
-  api.commands.push_back(commands::SetLook{player, std::move(variant)});
+  api.queue(commands::SetLook{player, std::move(variant)});
   return Value();
 }
 
@@ -149,21 +149,21 @@ Answer set_scale(GameApi& api, Args arguments) {
     return std::unexpected(fill(messages::scale, {vexa_core::text::plain_form(smallest_scale),
                                                   vexa_core::text::plain_form(largest_scale)}));
   }
-  api.commands.push_back(commands::SetScale{player, static_cast<float>(scale)});
+  api.queue(commands::SetScale{player, static_cast<float>(scale)});
   return Value();
 }
 
 Answer set_player_visibility(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(visibility, read_named<vexa_core::world::Visibility>(arguments, 1, messages::no_visibility));
-  api.commands.push_back(commands::SetPlayerVisibility{player, visibility});
+  api.queue(commands::SetPlayerVisibility{player, visibility});
   return Value();
 }
 
 Answer set_face(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
   VEXA_TRY(face, read_named<vexa_core::character::Face>(arguments, 1, messages::no_face));
-  api.commands.push_back(commands::SetFace{player, face});
+  api.queue(commands::SetFace{player, face});
   return Value();
 }
 
@@ -174,7 +174,7 @@ Answer set_pose(GameApi& api, Args arguments) {
   const double* number = given != nullptr ? given->number() : nullptr;
   const double seconds = number != nullptr ? *number : 3;
   if (!(seconds >= 0 && seconds <= 600)) return fail(messages::pose_seconds);
-  api.commands.push_back(commands::SetPose{player, std::move(pose), static_cast<float>(seconds)});
+  api.queue(commands::SetPose{player, std::move(pose), static_cast<float>(seconds)});
   return Value();
 }
 
@@ -192,7 +192,7 @@ Answer attach(GameApi& api, Args arguments) {
   for (const float coordinate : {offset.x, offset.y, offset.z}) {
     if (!(std::fabs(coordinate) <= largest_offset)) return fail(messages::offset_range);
   }
-  api.commands.push_back(commands::Attach{player, socket, std::move(template_name), offset});
+  api.queue(commands::Attach{player, socket, std::move(template_name), offset});
   return Value();
 }
 
@@ -203,7 +203,7 @@ Answer detach(GameApi& api, Args arguments) {
     VEXA_TRY(named, read_named<vexa_core::character::Socket>(arguments, 1, messages::no_socket));
     socket = named;
   }
-  api.commands.push_back(commands::Detach{player, socket});
+  api.queue(commands::Detach{player, socket});
   return Value();
 }
 
@@ -234,13 +234,13 @@ Answer set_part(GameApi& api, Args arguments) {
     if (!named || *named == vexa_core::world::Shape::Capsule) return fail(messages::no_shape, *text);
     shape = named;
   }
-  api.commands.push_back(commands::SetPart{player, std::move(part), size, colour, shape});
+  api.queue(commands::SetPart{player, std::move(part), size, colour, shape});
   return Value();
 }
 
 Answer respawn(GameApi& api, Args arguments) {
   VEXA_TRY(player, player_of(api, arguments));
-  api.commands.push_back(commands::Respawn{player});
+  api.queue(commands::Respawn{player});
   return Value();
 }
 

@@ -46,7 +46,7 @@ namespace bindings {
 
 // Queues the first argument's text as a log record; it reads no state and never fails.
 Answer log(GameApi& api, Args arguments) {
-  api.commands.push_back(commands::Log{log_text(arguments.empty() ? nullptr : &arguments[0])});
+  api.queue(commands::Log{log_text(arguments.empty() ? nullptr : &arguments[0])});
   return Value();
 }
 
@@ -77,7 +77,7 @@ Answer random(GameApi& api, Args arguments) {
   const double* n = arguments[0].number();
   if (n == nullptr) return number(u);
   // Not finite fails like a number below 1: an infinite range has no whole draw.
-  if (!(*n >= 1) || !std::isfinite(*n)) return fail(messages::random_n);
+  if (!(*n >= 1) || !std::isfinite(*n)) return std::unexpected(fill(messages::random_n, {api.function_name()}));
   const double range = std::floor(*n);
   return number(std::floor(range * u) + 1);
 }

@@ -86,19 +86,19 @@ class ScriptRunner {
 
   // Applies commands queued by a script of `scope` (whose timers belong to
   // script `owner`), in queue order; refusals go to `errors`.
-  void apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Command>& queued,
+  void apply(Simulation& simulation, Scope scope, std::size_t owner, std::vector<Queued>& queue,
              Announcements& announcements);
 
   GameApi& api() { return *host_.api<GameApi>(); }
   // What the last call queued, in queue order, kept until the next call.
-  const std::vector<Command>& last_queued() const { return applying_; }
+  const std::vector<Queued>& last_queued() const { return applying_; }
 
  private:
   explicit ScriptRunner(vexa_script::ScriptHost host) : host_(std::move(host)) {}
   void unload(Loaded& loaded);
 
   vexa_script::ScriptHost host_;
-  std::vector<Command> applying_;  // the last call's commands; the buffer is reused
+  std::vector<Queued> applying_;  // the last call's commands; the buffer is reused
 };
 
 // The limits of the server script machine.

@@ -5,6 +5,7 @@
 
 #include "../character_fixture.hpp"
 #include "../match_fixture.hpp"
+#include "queued_by.hpp"
 #include "vexa_sim/scripting/script_runner.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -53,30 +54,37 @@ struct Applied : ::testing::Test {
   void SetUp() override { start(); }
 
   // Applies the commands as a lobby script would; answers the new errors.
-  std::vector<std::string> apply(std::vector<Command> commands) {
+  std::vector<std::string> apply(testing::FunctionCommands commands) {
     runner->errors.clear();
     Announcements announcements;
-    runner->apply(*simulation, Scope::lobby(), 0, commands, announcements);
+    auto queue = testing::queued_by(std::move(commands));
+    runner->apply(*simulation, Scope::lobby(), 0, queue, announcements);
     return runner->errors;
   }
   const game::PlayerInfo& info(PlayerId player) const { return *simulation->player_info(player); }
 };
 
 TEST_F(Applied, SeatsSpawnsAndMovementTraits) {
-  EXPECT_EQ(apply({commands::Enter{one, "машина", std::nullopt}, commands::Enter{two, "машина", 0},
-                   commands::Enter{two, "нет", std::nullopt}}),
+  EXPECT_EQ(apply({{"enter", commands::Enter{one, "машина", std::nullopt}},
+                   {"enter", commands::Enter{two, "машина", 0}},
+                   {"enter", commands::Enter{two, "нет", std::nullopt}}}),
             (std::vector<std::string>{"enter: свободного места нет", "enter: there is no object \"нет\""}));
   ASSERT_TRUE(simulation->vehicle_of(one));
   EXPECT_EQ(simulation->vehicle_of(one)->seat, 0U);
   EXPECT_FALSE(simulation->vehicle_of(two));
-  EXPECT_TRUE(apply({commands::LeaveVehicle{one}, commands::LeaveVehicle{two}}).empty());
+  EXPECT_TRUE(
+      apply({{"leave_vehicle", commands::LeaveVehicle{one}}, {"leave_vehicle", commands::LeaveVehicle{two}}}).empty());
   EXPECT_FALSE(simulation->vehicle_of(one));
 
-  EXPECT_TRUE(apply({commands::SetSpawn{one, Vec3{5, 1, 5}}, commands::SetMovement{one, 2.0F, {}, {}},
-                     commands::SetMovement{one, {}, {}, true}, commands::Allow{one, commands::Ability::Swim, true},
-                     commands::Allow{one, commands::Ability::Dive, false}, commands::SetBreath{one, 4.0F},
+  EXPECT_TRUE(apply({{"set_spawn", commands::SetSpawn{one, Vec3{5, 1, 5}}},
+                     {"set_speed", commands::SetMovement{one, 2.0F, {}, {}}},
+                     {"freeze", commands::SetMovement{one, {}, {}, true}},
+                     {"allow", commands::Allow{one, commands::Ability::Swim, true}},
+                     {"allow", commands::Allow{one, commands::Ability::Dive, false}},
+                     {"set_breath", commands::SetBreath{one, 4.0F}},
                      // A player without a record is skipped quietly.
-                     commands::SetMovement{PlayerId{9}, 3.0F, {}, {}}, commands::SetBreath{PlayerId{9}, 1.0F}})
+                     {"set_speed", commands::SetMovement{PlayerId{9}, 3.0F, {}, {}}},
+                     {"set_breath", commands::SetBreath{PlayerId{9}, 1.0F}}})
                   .empty());
   EXPECT_EQ(info(one).spawn, (Vec3{5, 1, 5}));
   EXPECT_EQ(info(one).traits.speed, 2.0F);
@@ -85,27 +93,30 @@ TEST_F(Applied, SeatsSpawnsAndMovementTraits) {
   EXPECT_EQ(info(one).traits.swim, true);
   EXPECT_EQ(info(one).traits.dive, false);
   EXPECT_EQ(info(one).breath_limit, 4.0F);
-  EXPECT_TRUE(apply({commands::Allow{one, commands::Ability::Swim, std::nullopt}, commands::SetSpawn{one, std::nullopt}}).empty());
+  EXPECT_TRUE(apply({{"allow", commands::Allow{one, commands::Ability::Swim, std::nullopt}},
+                     {"set_spawn", commands::SetSpawn{one, std::nullopt}}})
+                  .empty());
   EXPECT_EQ(info(one).traits.swim, std::nullopt);
   EXPECT_EQ(info(one).spawn, std::nullopt);
 }
 
 TEST_F(Applied, LooksPosesAndParts) {
   const auto errors = apply({
-      commands::SetLook{one, "великан"},
-      commands::SetLook{one, "гном"},
-      commands::SetFace{one, Face::Happy},
-      commands::SetFace{PlayerId{9}, Face::Sad},
-      commands::SetPlayerVisibility{one, Visibility::Team},
-      commands::SetPlayerVisibility{PlayerId{9}, Visibility::Team},
-      commands::SetPose{one, "cheer", 2.0F},
-      commands::SetPose{one, "сальто", 2.0F},
-      commands::Attach{one, Socket::HeadTop, "шляпа", Vec3{0, 0.05F, 0}},
-      commands::Attach{one, Socket::Back, "зонт", Vec3{}},
-      commands::SetPart{one, "head", Vec3{0.5F, 0.5F, 0.5F}, TeamColour{}, vexa_core::world::Shape::Sphere},
-      commands::SetPart{one, "хвост", std::nullopt, KeepColour{}, std::nullopt},
-      commands::SetBody{two, "пчела"},
-      commands::SetScale{two, 2.0F},
+      {"set_look", commands::SetLook{one, "великан"}},
+      {"set_look", commands::SetLook{one, "гном"}},
+      {"set_face", commands::SetFace{one, Face::Happy}},
+      {"set_face", commands::SetFace{PlayerId{9}, Face::Sad}},
+      {"set_player_visibility", commands::SetPlayerVisibility{one, Visibility::Team}},
+      {"set_player_visibility", commands::SetPlayerVisibility{PlayerId{9}, Visibility::Team}},
+      {"set_pose", commands::SetPose{one, "cheer", 2.0F}},
+      {"set_pose", commands::SetPose{one, "сальто", 2.0F}},
+      {"attach", commands::Attach{one, Socket::HeadTop, "шляпа", Vec3{0, 0.05F, 0}}},
+      {"attach", commands::Attach{one, Socket::Back, "зонт", Vec3{}}},
+      {"set_part",
+       commands::SetPart{one, "head", Vec3{0.5F, 0.5F, 0.5F}, TeamColour{}, vexa_core::world::Shape::Sphere}},
+      {"set_part", commands::SetPart{one, "хвост", std::nullopt, KeepColour{}, std::nullopt}},
+      {"set_body", commands::SetBody{two, "пчела"}},
+      {"set_scale", commands::SetScale{two, 2.0F}},
   });
   EXPECT_EQ(errors, (std::vector<std::string>{
                         "set_look: варианта облика \"гном\" нет в файле игры",
@@ -126,8 +137,9 @@ TEST_F(Applied, LooksPosesAndParts) {
   EXPECT_EQ(info(two).body_name, "пчела");
   EXPECT_EQ(info(two).traits.scale, 2.0F);
 
-  EXPECT_TRUE(apply({commands::Detach{one, std::nullopt}, commands::SetPlayerColor{one, Vec3{0, 1, 0}},
-                     commands::SetPose{one, "cheer", 0.0F}})
+  EXPECT_TRUE(apply({{"detach", commands::Detach{one, std::nullopt}},
+                     {"set_player_color", commands::SetPlayerColor{one, Vec3{0, 1, 0}}},
+                     {"set_pose", commands::SetPose{one, "cheer", 0.0F}}})
                   .empty());
   EXPECT_TRUE(info(one).look.attachments.empty());
   EXPECT_FALSE(info(one).pose);
@@ -137,34 +149,34 @@ TEST_F(Applied, LooksPosesAndParts) {
   EXPECT_EQ(primitive->color, (Vec3{0, 1, 0}));
 }
 
-TEST_F(Applied, HealthChangesByKindAndRefusalsNameTheKind) {
-  EXPECT_TRUE(apply({commands::Health{commands::HealthChange::Damage, one, 30, "стрела"},
-                     commands::Health{commands::HealthChange::Heal, one, 10, "зелье"},
-                     commands::Health{commands::HealthChange::Set, two, 5, "скрипт"}})
+TEST_F(Applied, HealthChangesByKindAndRefusalsNameTheFunction) {
+  EXPECT_TRUE(apply({{"damage", commands::Health{commands::HealthChange::Damage, one, 30, "стрела"}},
+                     {"heal", commands::Health{commands::HealthChange::Heal, one, 10, "зелье"}},
+                     {"set_health", commands::Health{commands::HealthChange::Set, two, 5, "скрипт"}}})
                   .empty());
   EXPECT_EQ(info(one).health, 80.0F);
   EXPECT_EQ(info(two).health, 5.0F);
-  EXPECT_EQ(apply({commands::Health{commands::HealthChange::Heal, PlayerId{9}, 1, "x"}}),
+  EXPECT_EQ(apply({{"heal", commands::Health{commands::HealthChange::Heal, PlayerId{9}, 1, "x"}}}),
             (std::vector<std::string>{"heal: такого игрока нет"}));
 
   start(false);
-  EXPECT_EQ(apply({commands::Health{commands::HealthChange::Damage, one, 30, "стрела"},
-                   commands::Health{commands::HealthChange::Set, one, 3, "x"}}),
+  EXPECT_EQ(apply({{"damage", commands::Health{commands::HealthChange::Damage, one, 30, "стрела"}},
+                   {"set_health", commands::Health{commands::HealthChange::Set, one, 3, "x"}}}),
             (std::vector<std::string>{"damage: у игры нет здоровья: задайте players.health",
                                       "set_health: у игры нет здоровья: задайте players.health"}));
 }
 
 TEST_F(Applied, DataItemsAndRounds) {
   const auto errors = apply({
-      commands::SetPlayerData{one, "приз", Scalar::boolean(true)},
-      commands::SetPlayerData{one, "клад", Scalar::number(1)},
-      commands::Give{one, "стрела", 5},
-      commands::Give{one, "лук", 1},
-      commands::Give{one, "зелье", 1},
-      commands::Take{one, "стрела", 2},
-      commands::Take{one, "стрела", 99},
-      commands::PlaceItem{"яблоко", "яблоко #1", 3, Vec3{2, 0.5F, 2}},
-      commands::EndRound{"gate"},
+      {"set_player_data", commands::SetPlayerData{one, "приз", Scalar::boolean(true)}},
+      {"set_player_data", commands::SetPlayerData{one, "клад", Scalar::number(1)}},
+      {"give", commands::Give{one, "стрела", 5}},
+      {"give", commands::Give{one, "лук", 1}},
+      {"give", commands::Give{one, "зелье", 1}},
+      {"take", commands::Take{one, "стрела", 2}},
+      {"take", commands::Take{one, "стрела", 99}},
+      {"place_item", commands::PlaceItem{"яблоко", "яблоко #1", 3, Vec3{2, 0.5F, 2}}},
+      {"end_round", commands::EndRound{"gate"}},
   });
   EXPECT_EQ(errors, (std::vector<std::string>{
                         "set_player_data(\"клад\"): ключ \"клад\" не объявлен в разделе player_data",
@@ -196,46 +208,47 @@ struct AppliedMatches : ::testing::Test {
     runner.emplace(std::move(*made));
   }
   Simulation& simulation() { return world->simulation; }
-  std::vector<std::string> apply(std::vector<Command> commands, Scope scope = Scope::lobby()) {
+  std::vector<std::string> apply(testing::FunctionCommands commands, Scope scope = Scope::lobby()) {
     runner->errors.clear();
     Announcements announcements;
-    runner->apply(simulation(), scope, 0, commands, announcements);
+    auto queue = testing::queued_by(std::move(commands));
+    runner->apply(simulation(), scope, 0, queue, announcements);
     return runner->errors;
   }
 };
 
 TEST_F(AppliedMatches, StartMatchTakesTheZonesPlayersOrTheWholeLobby) {
   // Three lobby players do not fit a slot for two.
-  EXPECT_EQ(apply({commands::StartMatch{"поле", std::nullopt}}),
+  EXPECT_EQ(apply({{"start_match", commands::StartMatch{"поле", std::nullopt}}}),
             (std::vector<std::string>{"start_match(\"поле\"): нет свободного экземпляра"}));
   world->walk_in(0);
   world->walk_in(2);
   world->step_at(1);
-  EXPECT_TRUE(apply({commands::StartMatch{"поле", "старт"}}).empty());
+  EXPECT_TRUE(apply({{"start_match", commands::StartMatch{"поле", "старт"}}}).empty());
   EXPECT_EQ(world->scope(0), Scope::arena(0));
   EXPECT_EQ(world->scope(2), Scope::arena(0));
   EXPECT_EQ(world->scope(1), Scope::lobby());
 
-  EXPECT_TRUE(apply({commands::StartMatch{"остров", std::nullopt}}).empty());
+  EXPECT_TRUE(apply({{"start_match", commands::StartMatch{"остров", std::nullopt}}}).empty());
   ASSERT_EQ(simulation().runtime.own_world_launches.size(), 1U);
   EXPECT_EQ(simulation().runtime.own_world_launches[0].players, testing::ids({1}));
 }
 
 TEST_F(AppliedMatches, EndMatchAndSendToLobbyReportTheirRefusals) {
   ASSERT_TRUE(simulation().start_match(0, testing::ids({0, 1})));
-  EXPECT_TRUE(apply({commands::SendToLobby{PlayerId{0}}}, Scope::arena(0)).empty());
+  EXPECT_TRUE(apply({{"send_to_lobby", commands::SendToLobby{PlayerId{0}}}}, Scope::arena(0)).empty());
   EXPECT_EQ(world->scope(0), Scope::lobby());
-  EXPECT_EQ(apply({commands::SendToLobby{PlayerId{0}}, commands::EndMatch{"script"}}),
+  EXPECT_EQ(apply({{"send_to_lobby", commands::SendToLobby{PlayerId{0}}}, {"end_match", commands::EndMatch{"script"}}}),
             (std::vector<std::string>{"send_to_lobby: игрок и так в лобби", "end_match: матч не идёт"}));
-  EXPECT_TRUE(apply({commands::EndMatch{"победа"}}, Scope::arena(0)).empty());
+  EXPECT_TRUE(apply({{"end_match", commands::EndMatch{"победа"}}}, Scope::arena(0)).empty());
   EXPECT_EQ(world->scope(1), Scope::lobby());
   EXPECT_EQ(simulation().player_info(PlayerId{1})->carried_text, "победа");
 }
 
 TEST_F(AppliedMatches, LaunchMakesAnOwnedObjectInTheCallingArea) {
   ASSERT_TRUE(simulation().start_match(0, testing::ids({0})));
-  EXPECT_EQ(apply({commands::Launch{"ящик", "снаряд", PlayerId{0}, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10},
-                   commands::Launch{"пушка", "ядро", std::nullopt, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10}},
+  EXPECT_EQ(apply({{"launch", commands::Launch{"ящик", "снаряд", PlayerId{0}, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10}},
+                   {"launch", commands::Launch{"пушка", "ядро", std::nullopt, Vec3{0, 3, 0}, Vec3{1, 0, 0}, 10}}},
                   Scope::arena(0)),
             (std::vector<std::string>{"launch(\"пушка\"): шаблона \"пушка\" нет в разделе templates"}));
   const auto index = simulation().runtime.live_by_name("поле#0/снаряд");

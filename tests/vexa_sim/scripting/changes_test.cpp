@@ -54,7 +54,7 @@ class Changes : public ::testing::Test {
   template <typename C>
   const C& last() {
     EXPECT_FALSE(api.commands.empty());
-    const C* command = std::get_if<C>(&api.commands.back());
+    const C* command = std::get_if<C>(&api.commands.back().command);
     EXPECT_NE(command, nullptr);
     static const C none{};
     return command != nullptr ? *command : none;
@@ -173,7 +173,7 @@ TEST_F(Changes, StateTimersAndRestart) {
   ASSERT_TRUE(run("clear_timer", {"конец"}));
   EXPECT_EQ(last<commands::ClearTimer>().name, "конец");
   ASSERT_TRUE(run("restart"));
-  EXPECT_TRUE(std::holds_alternative<commands::Restart>(api.commands.back()));
+  EXPECT_TRUE(std::holds_alternative<commands::Restart>(api.commands.back().command));
 }
 
 TEST_F(Changes, LaunchChecksThenNamesTheProjectileWithItsOwner) {

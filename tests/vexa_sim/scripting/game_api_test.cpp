@@ -116,7 +116,7 @@ TEST_F(Api, LogWritesShortestDecimalsWithoutExponent) {
     api.commands.clear();
     ASSERT_TRUE(call("log", arguments));
     ASSERT_EQ(api.commands.size(), 1U);
-    EXPECT_EQ(std::get<commands::Log>(api.commands[0]).text, text);
+    EXPECT_EQ(std::get<commands::Log>(api.commands[0].command).text, text);
   }
 }
 
@@ -216,15 +216,34 @@ TEST_F(Api, OutputChecksInOrderAndQueuesOnlyOnSuccess) {
   ASSERT_TRUE(call("allow", {1.0, "dive", Nil{}}));
   ASSERT_TRUE(call("set_breath", {1.0, 600.0}));
   ASSERT_EQ(api.commands.size(), 6U);
-  const auto& show = std::get<privates::Show>(std::get<commands::Private>(api.commands[0]).output.value);
+  const auto& show = std::get<privates::Show>(std::get<commands::Private>(api.commands[0].command).output.value);
   EXPECT_EQ(show.colour, (Vec3{1, 1, 1}));
-  const auto& broadcast = std::get<privates::Event>(std::get<commands::Private>(api.commands[1]).output.value);
+  const auto& broadcast = std::get<privates::Event>(std::get<commands::Private>(api.commands[1].command).output.value);
   EXPECT_EQ(std::get<Scope>(broadcast.target), Scope::lobby());
   EXPECT_FALSE(std::get<client_scripts::Effect>(broadcast.event.value).value);
-  const auto& one = std::get<privates::Event>(std::get<commands::Private>(api.commands[2]).output.value);
+  const auto& one = std::get<privates::Event>(std::get<commands::Private>(api.commands[2].command).output.value);
   EXPECT_EQ(std::get<PlayerId>(one.target), PlayerId{2});
-  EXPECT_EQ(std::get<commands::Health>(api.commands[3]).cause, "damage");
-  EXPECT_FALSE(std::get<commands::Allow>(api.commands[4]).allowed);
+  EXPECT_EQ(std::get<commands::Health>(api.commands[3].command).cause, "damage");
+  EXPECT_FALSE(std::get<commands::Allow>(api.commands[4].command).allowed);
+}
+
+TEST_F(Api, EveryCommandCarriesTheFunctionThatQueuedIt) {
+  // Functions that queue the same kind of command stay told apart, and a
+  // health change's cause defaults to its function's name.
+  const std::string_view functions[] = {"set_speed", "set_jump", "freeze", "heal", "set_health", "close"};
+  ASSERT_TRUE(call("set_speed", {1.0, 2.0}));
+  ASSERT_TRUE(call("set_jump", {1.0, 0.0}));
+  ASSERT_TRUE(call("freeze", {1.0}));
+  ASSERT_TRUE(call("heal", {1.0, 5.0}));
+  ASSERT_TRUE(call("set_health", {1.0, 5.0}));
+  ASSERT_TRUE(call("close", {"дверь"}));
+  ASSERT_EQ(api.commands.size(), std::size(functions));
+  for (std::size_t n = 0; n < api.commands.size(); ++n) {
+    ASSERT_NE(api.commands[n].function, nullptr);
+    EXPECT_EQ(api.commands[n].function->name, functions[n]);
+  }
+  EXPECT_EQ(std::get<commands::Health>(api.commands[3].command).cause, "heal");
+  EXPECT_EQ(std::get<commands::Health>(api.commands[4].command).cause, "set_health");
 }
 
 TEST_F(Api, ScoreAndTeamChangesShowInLaterReads) {
@@ -238,7 +257,7 @@ TEST_F(Api, ScoreAndTeamChangesShowInLaterReads) {
   EXPECT_EQ(*call("team_score", {"синие"}), Value(9.0));
   ASSERT_TRUE(call("set_team", {1.0, 4.0}));  // not a text: out of all teams
   EXPECT_EQ(*call("team_of", {1.0}), Value());
-  EXPECT_FALSE(std::get<commands::SetTeam>(api.commands.back()).team);
+  EXPECT_FALSE(std::get<commands::SetTeam>(api.commands.back().command).team);
   ASSERT_TRUE(call("set_player_data", {1.0, "уровень", 3.0}));
   EXPECT_EQ(*call("player_data", {1.0, "уровень"}), Value(3.0));
   ASSERT_TRUE(call("set_player_data", {1.0, "уровень", Vector{}}));
@@ -260,7 +279,7 @@ TEST_F(Api, HealthInTheViewStaysNilWithoutHealthAndIsClampedWithIt) {
   EXPECT_EQ(*call("health_of", {1.0}), Value(0.0));
   ASSERT_TRUE(call("set_health", {1.0, 40.0, "яд"}));
   EXPECT_EQ(*call("health_of", {1.0}), Value(40.0));
-  EXPECT_EQ(std::get<commands::Health>(api.commands.back()).kind, commands::HealthChange::Set);
+  EXPECT_EQ(std::get<commands::Health>(api.commands.back().command).kind, commands::HealthChange::Set);
 }
 
 TEST_F(Api, GiveAndTakeCorrectTheInventory) {

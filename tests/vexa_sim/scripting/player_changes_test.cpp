@@ -28,7 +28,7 @@ class PlayerChanges : public ::testing::Test {
   template <typename C>
   const C& last() {
     EXPECT_FALSE(api.commands.empty());
-    const C* command = api.commands.empty() ? nullptr : std::get_if<C>(&api.commands.back());
+    const C* command = api.commands.empty() ? nullptr : std::get_if<C>(&api.commands.back().command);
     EXPECT_NE(command, nullptr);
     static const C none{};
     return command != nullptr ? *command : none;
@@ -54,7 +54,7 @@ class PlayerChanges : public ::testing::Test {
 TEST_F(PlayerChanges, TeleportWithinTheLimitMovesTheViewAtOnce) {
   ASSERT_TRUE(run("teleport", {1.0, Vector{0, 10000, 0}}));
   EXPECT_EQ(api.view.positions().at(PlayerId{1}), (Vec3{0, 10000, 0}));
-  const auto* command = std::get_if<commands::Teleport>(&api.commands.back());
+  const auto* command = std::get_if<commands::Teleport>(&api.commands.back().command);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->position, (Vec3{0, 10000, 0}));
 
@@ -71,14 +71,14 @@ TEST_F(PlayerChanges, SetBodyTakesWalkerOrAGameBody) {
   EXPECT_EQ(api.view.body_of().at(PlayerId{1}), "лодка");
   ASSERT_TRUE(run("set_body", {1.0, "walker"}));
   EXPECT_EQ(api.view.body_of().at(PlayerId{1}), "walker");
-  EXPECT_EQ(std::get<commands::SetBody>(api.commands.back()).body, "walker");
+  EXPECT_EQ(std::get<commands::SetBody>(api.commands.back().command).body, "walker");
   EXPECT_EQ(error("set_body", {1.0, "дракон"}), "there is no body \"дракон\" in the bodies section");
   EXPECT_EQ(error("set_body", {2.0, "дракон"}), "no such player");
 }
 
 TEST_F(PlayerChanges, RespawnNeedsAPlayer) {
   ASSERT_TRUE(run("respawn", {1.0}));
-  EXPECT_EQ(std::get<commands::Respawn>(api.commands.back()).player, PlayerId{1});
+  EXPECT_EQ(std::get<commands::Respawn>(api.commands.back().command).player, PlayerId{1});
   EXPECT_EQ(error("respawn", {"Игрок"}), "argument 1 must be a number");
 }
 

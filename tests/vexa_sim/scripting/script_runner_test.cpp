@@ -1,3 +1,5 @@
+#include "vexa_sim/scripting/script_runner.hpp"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -5,7 +7,7 @@
 #include <vector>
 
 #include "../sim_fixture.hpp"
-#include "vexa_sim/scripting/script_runner.hpp"
+#include "queued_by.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim::scripting {
@@ -40,9 +42,10 @@ struct Runner : ::testing::Test {
     simulation->runtime.events.push_back({scope, std::move(event)});
   }
   std::vector<std::string> run() { return texts(runner->run(*simulation)); }
-  std::vector<std::string> apply(std::vector<Command> commands, Scope scope = Scope::lobby()) {
+  std::vector<std::string> apply(testing::FunctionCommands commands, Scope scope = Scope::lobby()) {
     Announcements announcements;
-    runner->apply(*simulation, scope, 0, commands, announcements);
+    auto queue = testing::queued_by(std::move(commands));
+    runner->apply(*simulation, scope, 0, queue, announcements);
     return texts(announcements);
   }
 };
@@ -192,8 +195,10 @@ TEST_F(Runner, CommandsAfterRestartLandInTheRebuiltArea) {
   start("");
   run();
   const std::uint32_t generation = simulation->runtime.lobby->generation;
-  apply({commands::SetState{"до", Scalar::number(1)}, commands::Restart{},
-         commands::SetState{"после", Scalar::number(2)}, commands::Restart{}});
+  apply({{"set_state", commands::SetState{"до", Scalar::number(1)}},
+         {"restart", commands::Restart{}},
+         {"set_state", commands::SetState{"после", Scalar::number(2)}},
+         {"restart", commands::Restart{}}});
   EXPECT_EQ(simulation->runtime.lobby->generation, generation + 1);
   const auto state = simulation->state_of(Scope::lobby());
   EXPECT_FALSE(state.contains("до"));
@@ -206,8 +211,11 @@ TEST_F(Runner, DoorsAndNamesResolveOnlyInTheCallingArea) {
   simulation->build_area(Scope::arena(0), 1);  // the arena copy, with no match
   ASSERT_TRUE(simulation->runtime.live_by_name("поле#0/стена") ||
               simulation->net_id_of("поле#0/стена"));
-  apply({commands::Door{"нет", false}, commands::Remove{"дверь"}, commands::Door{"дверь", true},
-         commands::SetVisible{"поле#0/стена", false}, commands::Remove{"поле#0/стена"}});
+  apply({{"close", commands::Door{"нет", false}},
+         {"remove", commands::Remove{"дверь"}},
+         {"open", commands::Door{"дверь", true}},
+         {"set_visible", commands::SetVisible{"поле#0/стена", false}},
+         {"remove", commands::Remove{"поле#0/стена"}}});
   EXPECT_EQ(runner->errors, (std::vector<std::string>{
                                 "close: объекта \"нет\" нет",
                                 "open: объекта \"дверь\" нет",
@@ -217,15 +225,26 @@ TEST_F(Runner, DoorsAndNamesResolveOnlyInTheCallingArea) {
   EXPECT_TRUE(simulation->runtime.live_by_name("поле#0/стена") || simulation->net_id_of("поле#0/стена"));
   // The arena's own scripts reach it by its bare name.
   runner->errors.clear();
-  apply({commands::SetVisible{"стена", false}}, Scope::arena(0));
+  apply({{"set_visible", commands::SetVisible{"стена", false}}}, Scope::arena(0));
   EXPECT_TRUE(runner->errors.empty());
+}
+
+TEST_F(Runner, RefusalsNameTheFunctionTheScriptCalled) {
+  // Both queue a door command: only the function tells them apart.
+  start(R"(function on_start() open("нет"); close("нет") end)");
+  run();
+  EXPECT_EQ(runner->errors, (std::vector<std::string>{
+                                "open: объекта \"нет\" нет",
+                                "close: объекта \"нет\" нет",
+                            }));
 }
 
 TEST_F(Runner, AnnouncementsAreCutTo200Characters) {
   start("");
   std::string cyrillic;
   for (int n = 0; n < 200; ++n) cyrillic += "ж";
-  const auto shown = apply({commands::Announce{std::string(250, 'a')}, commands::Announce{cyrillic}});
+  const auto shown =
+      apply({{"announce", commands::Announce{std::string(250, 'a')}}, {"announce", commands::Announce{cyrillic}}});
   ASSERT_EQ(shown.size(), 2U);
   EXPECT_EQ(shown[0], std::string(200, 'a'));
   EXPECT_EQ(shown[1], cyrillic);
@@ -237,13 +256,13 @@ TEST_F(Runner, TheLastCallsQueuedCommandsStayReadableInQueueOrder) {
     function on_round_end() end
   )");
   run();
-  const std::vector<Command>& queued = runner->last_queued();
+  const std::vector<Queued>& queued = runner->last_queued();
   ASSERT_EQ(queued.size(), 3U);
-  ASSERT_TRUE(std::holds_alternative<commands::Log>(queued[0]));
-  EXPECT_EQ(std::get<commands::Log>(queued[0]).text, "один");
-  ASSERT_TRUE(std::holds_alternative<commands::Announce>(queued[1]));
-  EXPECT_EQ(std::get<commands::Announce>(queued[1]).text, "два");
-  EXPECT_TRUE(std::holds_alternative<commands::SetState>(queued[2]));
+  ASSERT_TRUE(std::holds_alternative<commands::Log>(queued[0].command));
+  EXPECT_EQ(std::get<commands::Log>(queued[0].command).text, "один");
+  ASSERT_TRUE(std::holds_alternative<commands::Announce>(queued[1].command));
+  EXPECT_EQ(std::get<commands::Announce>(queued[1].command).text, "два");
+  EXPECT_TRUE(std::holds_alternative<commands::SetState>(queued[2].command));
   EXPECT_EQ(simulation->runtime.lobby->state.at("ключ"), Scalar::number(3)) << "applied as well";
   queue(ev::RoundEnd{"time"});
   run();
