@@ -66,6 +66,24 @@ void BM_ReadGameFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGameFile)->Unit(benchmark::kMillisecond);
 
+// The floor of any reader that builds this model: copying a model already
+// read makes the same allocations and writes the same bytes, with no text to
+// look at. The copy is destroyed in the loop, as a read model is.
+void BM_CopyGameFileModel(benchmark::State& state) {
+  const std::string& text = generated_game_file();
+  const auto read = vexa_game::file::read_game_file(text);
+  if (!read) {
+    state.SkipWithError(read.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    vexa_game::file::GameFile copy = *read;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CopyGameFileModel)->Unit(benchmark::kMillisecond);
+
 // Baseline: the same text parsed by Boost.JSON into a tree held in a
 // monotonic arena. The arena starts in one buffer kept across iterations and
 // large enough for the whole tree, so that the parse pays no page faults.
