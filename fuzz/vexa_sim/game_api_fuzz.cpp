@@ -103,12 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto made = vexa_sim::scripting::ScriptRunner::create(game);
   require(made.has_value());
   vexa_sim::scripting::ScriptRunner& runner = *made;
-  // Building the game is most of an input's cost, and about half the inputs
-  // queue no command at all. Until a call queues one, the input has changed
-  // nothing: its calls read the game as built once (the view reads, never
-  // writes), and stepping the untouched game would only repeat the ticks every
-  // changing input runs anyway. The input's own simulation is built when its
-  // first command is to be applied, and steps after every call from then on.
+  // Building the game and stepping it were all of an input's cost, and about
+  // half the inputs queue no command at all. A call that queues nothing changes
+  // nothing: it runs no tick, since that tick would only continue the motion
+  // the tick after the last change started and the next change's tick goes on
+  // with. Until the first command the calls read the game as built once (the
+  // view only reads); the input's own simulation is built to apply that
+  // command, and every applied call is followed by one tick and the check.
   static const vexa_sim::Simulation pristine = new_simulation(game);
   std::optional<vexa_sim::Simulation> changed;
 
@@ -129,10 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<vexa_sim::scripting::Command> queued;
     queued.swap(api.commands);
-    if (!changed) {
-      if (queued.empty()) continue;
-      changed.emplace(new_simulation(game));
-    }
+    if (queued.empty()) continue;
+    if (!changed) changed.emplace(new_simulation(game));
     vexa_sim::scripting::Announcements announcements;
     runner.apply(*changed, scope, 0, queued, announcements);
     runner.errors.clear();
