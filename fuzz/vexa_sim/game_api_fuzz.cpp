@@ -103,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto made = vexa_sim::scripting::ScriptRunner::create(game);
   require(made.has_value());
   vexa_sim::scripting::ScriptRunner& runner = *made;
-  // Building the game and stepping it were all of an input's cost, and about
-  // half the inputs queue no command at all. A call that queues nothing changes
-  // nothing: it runs no tick, since that tick would only continue the motion
-  // the tick after the last change started and the next change's tick goes on
-  // with. Until the first command the calls read the game as built once (the
-  // view only reads); the input's own simulation is built to apply that
-  // command, and every applied call is followed by one tick and the check.
+  // Building the game and stepping it are nearly all of an input's cost, and
+  // about half the inputs queue no command at all. A call that queues nothing
+  // changes nothing, so it runs no tick either: that tick would only go on with
+  // the motion of the last change, as the next change's tick does. Until the
+  // first command, calls read the game built once here (the view only reads);
+  // the input's own game is built to apply that command, and each applied
+  // call is followed by one tick and the check.
   static const vexa_sim::Simulation pristine = new_simulation(game);
   std::optional<vexa_sim::Simulation> changed;
 
@@ -130,14 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<vexa_sim::scripting::Command> queued;
     queued.swap(api.commands);
-    if (queued.empty()) continue;
-    if (!changed) changed.emplace(new_simulation(game));
-    vexa_sim::scripting::Announcements announcements;
-    runner.apply(*changed, scope, 0, queued, announcements);
+    if (!queued.empty()) {
+      if (!changed) changed.emplace(new_simulation(game));
+      vexa_sim::scripting::Announcements announcements;
+      runner.apply(*changed, scope, 0, queued, announcements);
+      changed->step();
+      check(*changed);
+    }
     runner.errors.clear();
     runner.privates.clear();
-    changed->step();
-    check(*changed);
   }
   return 0;
 }
