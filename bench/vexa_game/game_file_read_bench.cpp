@@ -10,8 +10,11 @@
 
 #include "bench_smoke.hpp"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,44 @@ void BM_ReadGameFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadGameFile)->Unit(benchmark::kMillisecond);
+
+// The floor of any reader that builds this model: copying a model already
+// read makes the same allocations and writes the same bytes, with no text to
+// look at. The copy is destroyed in the loop, as a read model is.
+void BM_CopyGameFileModel(benchmark::State& state) {
+  const std::string& text = generated_game_file();
+  const auto read = vexa_game::file::read_game_file(text);
+  if (!read) {
+    state.SkipWithError(read.error().message.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    vexa_game::file::GameFile copy = *read;
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CopyGameFileModel)->Unit(benchmark::kMillisecond);
+
+// The two above again with the heap keeping what is freed, as the baseline
+// below keeps its arena: glibc otherwise hands the pages of a freed model back
+// to the system, and the next read faults every one of them in again. The
+// setting is process-wide, so these run after the default-heap runs.
+void keep_freed_heap() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc takes: lists stay in the heap
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  mallopt(M_TOP_PAD, 256 << 20);
+}
+void BM_ReadGameFile_HeapKept(benchmark::State& state) {
+  keep_freed_heap();
+  BM_ReadGameFile(state);
+}
+BENCHMARK(BM_ReadGameFile_HeapKept)->Unit(benchmark::kMillisecond);
+void BM_CopyGameFileModel_HeapKept(benchmark::State& state) {
+  keep_freed_heap();
+  BM_CopyGameFileModel(state);
+}
+BENCHMARK(BM_CopyGameFileModel_HeapKept)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same text parsed by Boost.JSON into a tree held in a
 // monotonic arena. The arena starts in one buffer kept across iterations and

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ void check(const vexa_sim::Simulation& simulation) {
   }
 }
 
+vexa_sim::Simulation new_simulation(const vexa_game::validate::Game& game) {
+  auto simulation = vexa_sim::Simulation::from_game(game, 1, true);
+  simulation.add_player(vexa_core::world::PlayerId{0}, "Игрок");
+  simulation.add_player(vexa_core::world::PlayerId{1}, "Гость");
+  return simulation;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -95,18 +103,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static auto made = vexa_sim::scripting::ScriptRunner::create(game);
   require(made.has_value());
   vexa_sim::scripting::ScriptRunner& runner = *made;
-  auto simulation = vexa_sim::Simulation::from_game(game, 1, true);
-  simulation.add_player(vexa_core::world::PlayerId{0}, "Игрок");
-  simulation.add_player(vexa_core::world::PlayerId{1}, "Гость");
+  // Building the game and stepping it are nearly all of an input's cost, and
+  // about half the inputs queue no command at all. A call that queues nothing
+  // changes nothing, so it runs no tick either: that tick would only go on with
+  // the motion of the last change, as the next change's tick does. Until the
+  // first command, calls read the game built once here (the view only reads);
+  // the input's own game is built to apply that command, and each applied
+  // call is followed by one tick and the check.
+  static const vexa_sim::Simulation pristine = new_simulation(game);
+  std::optional<vexa_sim::Simulation> changed;
 
   Reader reader{data, size};
   const auto& names = vexa_sim::api::server_functions();
   vexa_sim::scripting::GameApi& api = runner.api();
   for (int call = 0; call < 16 && reader.size > 0; ++call) {
+    const vexa_sim::Simulation& current = changed ? *changed : pristine;
     const vexa_core::world::Scope scope =
         (reader.byte() & 1) != 0 ? vexa_core::world::Scope::lobby() : vexa_core::world::Scope::arena(0);
-    vexa_sim::scripting::fill_view_header(api.view, simulation, scope);
-    api.view.reset(vexa_sim::scripting::ViewSource{&simulation, nullptr});
+    vexa_sim::scripting::fill_view_header(api.view, current, scope);
+    api.view.reset(vexa_sim::scripting::ViewSource{&current, nullptr});
     api.commands.clear();
     const std::uint32_t function = reader.byte() % names.size();
     std::vector<Value> arguments;
@@ -115,12 +130,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<vexa_sim::scripting::Queued> queued;
     queued.swap(api.commands);
-    vexa_sim::scripting::Announcements announcements;
-    runner.apply(simulation, scope, 0, queued, announcements);
+    if (!queued.empty()) {
+      if (!changed) changed.emplace(new_simulation(game));
+      vexa_sim::scripting::Announcements announcements;
+      runner.apply(*changed, scope, 0, queued, announcements);
+      changed->step();
+      check(*changed);
+    }
     runner.errors.clear();
     runner.privates.clear();
-    simulation.step();
-    check(simulation);
   }
   return 0;
 }

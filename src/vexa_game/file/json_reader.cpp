@@ -13,6 +13,13 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Every integer up to 2^53 is a double.
+constexpr std::uint64_t max_exact_integer = std::uint64_t{1} << 53;
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> exact_powers_of_ten{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -81,7 +88,7 @@ constexpr std::array<bool, 256> string_stops = [] {
 
 }  // namespace
 
-int JsonReader::skip_blanks() {
+int JsonReader::skip_blank_run() {
   while (offset_ < text_.size()) {
     const char c = text_[offset_];
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return static_cast<unsigned char>(c);
@@ -224,6 +231,12 @@ bool JsonReader::read_string(std::string_view& out, std::string& scratch) {
       return fail_at_read("control character (\\u0000-\\u001F) found while parsing a string");
     }
     if (c >= 0x80) {
+      // Two-byte letters (Cyrillic among them) in a row, the common case.
+      if (c >= 0xc2 && c <= 0xdf && offset_ + 1 < text_.size() &&
+          (static_cast<unsigned char>(text_[offset_ + 1]) & 0xc0) == 0x80) {
+        offset_ += 2;
+        continue;
+      }
       const std::size_t length = utf8_sequence_length(text_, offset_);
       if (length == 0) {
         ++offset_;
@@ -349,11 +362,22 @@ bool JsonReader::read_number(JsonNumber& out) {
     return fail_at_read("invalid number");
   }
   bool is_float = too_long;
+  // Digits of a short decimal fraction, for the exact conversion below.
+  std::uint64_t mantissa = value;
+  bool mantissa_exact = !too_long && value <= max_exact_integer;
+  std::size_t fraction_digits = 0;
   if (peek() == '.') {
     ++offset_;
     if (at_end()) return fail_at_peek("EOF while parsing a value");
     if (!is_digit(peek())) return fail_at_read("invalid number");
-    while (is_digit(peek())) ++offset_;
+    while (is_digit(peek())) {
+      if (mantissa_exact) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(text_[offset_] - '0');
+        mantissa_exact = mantissa <= max_exact_integer;
+        ++fraction_digits;
+      }
+      ++offset_;
+    }
     is_float = true;
   }
   if (peek() == 'e' || peek() == 'E') {
@@ -363,6 +387,15 @@ bool JsonReader::read_number(JsonNumber& out) {
     if (!is_digit(text_[offset_++])) return fail_at_read("invalid number");
     while (is_digit(peek())) ++offset_;
     is_float = true;
+    mantissa_exact = false;
+  }
+  // Both the digits and the power of ten are exact doubles, and one division
+  // rounds correctly, so this gives what the full conversion would.
+  if (is_float && mantissa_exact && fraction_digits < exact_powers_of_ten.size()) {
+    const double magnitude = static_cast<double>(mantissa) / exact_powers_of_ten[fraction_digits];
+    out.kind = JsonNumber::Kind::floating;
+    out.float_value = negative ? -magnitude : magnitude;
+    return true;
   }
   if (!is_float) {
     if (!negative) {

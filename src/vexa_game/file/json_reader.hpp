@@ -47,7 +47,14 @@ class JsonReader {
   int peek() const { return at_end() ? end_of_text : static_cast<unsigned char>(text_[offset_]); }
   void advance() { ++offset_; }
   // Skips space, tab, line feed and carriage return; returns the next byte or end_of_text.
-  int skip_blanks();
+  // Most calls stand at a value already, so that case stays inline.
+  int skip_blanks() {
+    if (offset_ < text_.size()) {
+      const char c = text_[offset_];
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return static_cast<unsigned char>(c);
+    }
+    return skip_blank_run();
+  }
 
   // Path segments down to the value being read.
   void push_key(std::string_view key);  // the view must outlive the segment
@@ -103,6 +110,7 @@ class JsonReader {
     std::string storage;  // kept between uses so that copies reuse its capacity
   };
   Segment& push_segment();
+  int skip_blank_run();
   bool record_failure(std::string message, std::size_t position, bool placed);
   bool read_escape(std::string& out);
   bool read_unicode_escape(std::string& out);

@@ -93,8 +93,10 @@ std::vector<std::string_view> keys_of(const std::array<Entry, N>& fields) {
 
 template <class Entry, std::size_t N>
 std::size_t find_key(const std::array<Entry, N>& fields, std::string_view key) {
+  // Most keys differ from a field's in length or first letter, tested before the full comparison.
   for (std::size_t i = 0; i < N; ++i) {
-    if (fields[i].key == key) return i;
+    const std::string_view field = fields[i].key;
+    if (field.size() == key.size() && (key.empty() || field[0] == key[0]) && field == key) return i;
   }
   return N;
 }

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <algorithm>
 #include <string>
+#include <system_error>
 
 #include "vexa_game/file/read_game_file.hpp"
 
@@ -227,6 +231,44 @@ TEST(ReadObjects, KeyGroupsHoldWhatIsGivenAndCopyWhole) {
 
 // A long list is measured once and reserved whole, so the count must see past
 // every comma and bracket inside its elements' strings and nested values.
+// Decimal fractions take a short exact path; whatever the digits, a number must
+// read as the double nearest to it, as the full conversion gives. A refused
+// number's message shows that double, and the shortest text of a double names
+// exactly one, so any difference of one unit in the last place shows up.
+TEST(ReadNumbers, DecimalFractionsReadAsTheNearestDouble) {
+  std::uint64_t state = 0x9e3779b97f4a7c15;
+  const auto next = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t digits = 1 + next() % 19;
+    std::string number;
+    for (std::size_t i = 0; i < digits; ++i) number += static_cast<char>('0' + next() % 10);
+    const std::size_t fraction = 1 + next() % std::min<std::size_t>(digits, 22);
+    std::string integer = number.substr(0, digits - fraction);
+    integer.erase(0, std::min(integer.find_first_not_of('0'), integer.size() - (integer.empty() ? 0 : 1)));
+    if (integer.empty()) integer = "0";
+    const std::string text = (next() % 2 == 0 ? "-" : "") + integer + "." + number.substr(digits - fraction);
+
+    double nearest = 0.0;
+    ASSERT_EQ(std::from_chars(text.data(), text.data() + text.size(), nearest).ec, std::errc{}) << text;
+    const double magnitude = std::fabs(nearest);
+    if (magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16)) continue;  // written with an exponent
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, nearest, std::chars_format::fixed);
+    std::string shortest(buffer, written.ptr);
+    if (shortest.find('.') == std::string::npos) shortest += ".0";
+
+    const auto read = read_game_file(R"({"format": )" + text + R"(, "name": "x"})");
+    ASSERT_FALSE(read.has_value()) << text;
+    EXPECT_NE(read.error().message.find("`" + shortest + "`"), std::string::npos)
+        << text << " read as " << read.error().message << ", nearest double " << shortest;
+  }
+}
+
 TEST(ReadLists, LongListsAreReservedExactly) {
   constexpr std::size_t count = 40;
   const auto repeated = [](const std::string& element) {
