@@ -59,6 +59,10 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
        "1 | 2 | 4 | 3 | 3"},
       {"string.sub to the end", agree("string.sub('a short text', i % 30 - 15)", "string.sub('a short text', tostring(i % 30 - 15))"),
        "true"},
+      {"words at the edges and numbers just outside them",
+       "report(bit32.band(2^32 - 1, 2^31), bit32.bor(-0, 0), bit32.bxor(2^32, 1), bit32.bnot(2^32 - 0.5), "
+       "bit32.rshift(2^31, 31), bit32.lshift(2^32 - 1, 31), bit32.btest(2^32, 2^32), bit32.bor(2^31 + 0.5, 1))",
+       "2147483648 | 0 | 1 | 0 | 1 | 2147483648 | false | 2147483649"},
       {"huge integers wrap, fractions go to C",
        "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.band(-2^40 - 2^33 + 5, 2^32 - 1), bit32.bor(1.9, 0), "
        "bit32.bor(-0.5, 0), bit32.band(1/0, 1), bit32.band(0/0, 1))",
