@@ -300,7 +300,8 @@ bool VectorLocals::is_library_function(const Expr& callee, std::string_view name
   return library.name == "vector" && declaration_of(library) < 0 && !vector_global_written_;
 }
 
-bool VectorLocals::is_number(const Expr& expr) const {
+bool VectorLocals::is_number(const Expr& expr, int depth) const {
+  if (++depth > max_depth) return false;
   const Expr& e = without_parens(expr);
   switch (e.kind) {
     case ExprKind::number:
@@ -311,41 +312,42 @@ bool VectorLocals::is_number(const Expr& expr) const {
     }
     case ExprKind::field: {
       const auto& field = as<FieldExpr>(e);
-      return component_axis(field.name) >= 0 && is_vector(*field.object);
+      return component_axis(field.name) >= 0 && is_vector(*field.object, depth);
     }
     case ExprKind::unary: {
       const auto& unary = as<UnaryExpr>(e);
-      return unary.op == UnaryOp::negate && is_number(*unary.operand);
+      return unary.op == UnaryOp::negate && is_number(*unary.operand, depth);
     }
     case ExprKind::binary: {
       const auto& binary = as<BinaryExpr>(e);
       const bool numeric = is_arithmetic(binary.op) || binary.op == BinaryOp::modulo || binary.op == BinaryOp::power;
-      return numeric && is_number(*binary.left) && is_number(*binary.right);
+      return numeric && is_number(*binary.left, depth) && is_number(*binary.right, depth);
     }
     default:
       return false;
   }
 }
 
-bool VectorLocals::is_vector(const Expr& expr) const {
+bool VectorLocals::is_vector(const Expr& expr, int depth) const {
+  if (++depth > max_depth) return false;
   const Expr& e = without_parens(expr);
   switch (e.kind) {
     case ExprKind::name:
       return is_scalar(as<NameExpr>(e));
     case ExprKind::unary: {
       const auto& unary = as<UnaryExpr>(e);
-      return unary.op == UnaryOp::negate && is_vector(*unary.operand);
+      return unary.op == UnaryOp::negate && is_vector(*unary.operand, depth);
     }
     case ExprKind::binary: {
       const auto& binary = as<BinaryExpr>(e);
       switch (binary.op) {
         case BinaryOp::add:
         case BinaryOp::subtract:
-          return is_vector(*binary.left) && is_vector(*binary.right);
+          return is_vector(*binary.left, depth) && is_vector(*binary.right, depth);
         case BinaryOp::multiply:
         case BinaryOp::divide:
-          if (is_vector(*binary.left)) return is_vector(*binary.right) || is_number(*binary.right);
-          return is_number(*binary.left) && is_vector(*binary.right);
+          if (is_vector(*binary.left, depth)) return is_vector(*binary.right, depth) || is_number(*binary.right, depth);
+          return is_number(*binary.left, depth) && is_vector(*binary.right, depth);
         default:
           return false;
       }
@@ -355,7 +357,7 @@ bool VectorLocals::is_vector(const Expr& expr) const {
       if (!is_library_function(*call.callee, "create")) return false;
       if (call.arguments.size() != 2 && call.arguments.size() != 3) return false;
       for (const Expr* argument : call.arguments) {
-        if (!is_number(*argument)) return false;
+        if (!is_number(*argument, depth)) return false;
       }
       return true;
     }

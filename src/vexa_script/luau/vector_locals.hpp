@@ -37,9 +37,9 @@ class VectorLocals {
   // The statement declares one local kept as three numbers.
   bool declares_scalar(const LocalStat& statement) const;
   // A vector the emitter can compute component by component.
-  bool is_vector(const Expr& expr) const;
+  bool is_vector(const Expr& expr) const { return is_vector(expr, 0); }
   // A number the emitter knows to be one (no metamethod can run).
-  bool is_number(const Expr& expr) const;
+  bool is_number(const Expr& expr) const { return is_number(expr, 0); }
   // The expression reads a local kept as three numbers.
   bool mentions_scalar(const Expr& expr) const;
   // `vector.create` of the global library, whatever the arguments.
@@ -71,6 +71,11 @@ class VectorLocals {
   };
 
  private:
+  // Deeper expressions stay objects: each level of a component is a nested
+  // call, and Lua 5.1 limits nesting and registers per expression.
+  static constexpr int max_depth = 12;
+  bool is_vector(const Expr& expr, int depth) const;
+  bool is_number(const Expr& expr, int depth) const;
   int declaration_of(const NameExpr& name) const;
   bool valid_vector(const Declaration& declaration) const;
   bool valid_number(const Declaration& declaration) const;

@@ -87,6 +87,14 @@ TEST(VectorLocals, AgreeWithVectorObjects) {
         local a = id(vector.create(k * 1e37, -0, 0 / 0))
         local b = a * -1 + id(vector.create(1e38, 0, 1)))",
        "{a.x, a.y, a.z, b.x, b.y, b.z}"},
+      {"a sum too long to write out component by component",
+       R"(
+        local a = vector.create(k, 1 / i, 3)
+        local c = a * 1 + a * 2 + a * 3 + a * 4 + a * 5 + a * 6 + a * 7 + a * 8 + a * 9 + a * 10 + a * 11 + a * 12 + a * 13 + a * 14 + a * 15 + a * 16 + a * 17 + a * 18 + a * 19 + a * 20 + a * 21 + a * 22 + a * 23 + a * 24 + a * 25 + a * 26 + a * 27 + a * 28 + a * 29 + a * 30)",
+       R"(
+        local a = id(vector.create(k, 1 / i, 3))
+        local c = a * 1 + a * 2 + a * 3 + a * 4 + a * 5 + a * 6 + a * 7 + a * 8 + a * 9 + a * 10 + a * 11 + a * 12 + a * 13 + a * 14 + a * 15 + a * 16 + a * 17 + a * 18 + a * 19 + a * 20 + a * 21 + a * 22 + a * 23 + a * 24 + a * 25 + a * 26 + a * 27 + a * 28 + a * 29 + a * 30)",
+       "{c.x, c.y, c.z}"},
       {"a loop-carried vector that a branch resets",
        R"(
         local p, v = vector.create(0, 10, 0), vector.create(1, 0, 0)
