@@ -42,6 +42,7 @@
 #include "vexa_script/luau/lua51_folding.hpp"
 #include "vexa_script/luau/printer.hpp"
 #include "vexa_script/luau/vector_locals.hpp"
+#include "vexa_script/runtime/vector.hpp"
 
 namespace vexa_script::luau {
 
@@ -607,6 +608,13 @@ class Emitter final : public FunctionBodyWriter {
   }
 
   void rounded(Expr& e) {
+    if (e.kind == ExprKind::number) {
+      // A literal is rounded here, once.
+      auto* folded = arena_.make<NumberExpr>(e.line);
+      folded->value = runtime::to_component(as<NumberExpr>(e).value);
+      printer_.expr(*folded);
+      return;
+    }
     printer_.helper(runtime::Helper::vector_round, e.line);
     printer_.glue('(');
     printer_.expr(e);
@@ -652,16 +660,11 @@ class Emitter final : public FunctionBodyWriter {
           printer_.word("0", e.line);
           return;
         }
-        printer_.helper(runtime::Helper::vector_round, e.line);
-        printer_.glue('(');
-        if (axis == 0) {
-          printer_.expr(*call.callee);
-          printer_.word("and (");
-          printer_.expr(*call.arguments[0]);
-          printer_.word(")");
-        } else {
-          printer_.expr(*call.arguments[axis]);
-        }
+        if (axis > 0) return rounded(*call.arguments[axis]);
+        printer_.word("(", e.line);
+        printer_.expr(*call.callee);
+        printer_.word("and");
+        rounded(*call.arguments[0]);
         printer_.word(")", e.end_line);
         return;
       }

@@ -151,7 +151,9 @@ local metatable = {
 }
 ffi.metatype(Vector, metatable)
 new = ffi.typeof("const $", Vector)
-return new, function(n) return new(n, 0, 0).x end
+-- Rounding through a float slot allocates nothing, in the interpreter either.
+local slot = ffi.new("float[1]")
+return new, function(n) slot[0] = n return slot[0] end
 )";
 
 // Library functions the compiler can see through, for vectors; any other
