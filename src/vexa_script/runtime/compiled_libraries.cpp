@@ -134,6 +134,13 @@ void compile_string_library(lua_State* L, int library) {
   // compiler does not record), for a bounded number of them.
   const std::string find = std::string(text_s) +
                            " and select('#', ...) == 2 and type(p) == 'string' and #p <= 64 and is_plain(p)";
+  // A short format of plain text and %d items, given as many integers (below
+  // 2^53, which the VM writes as the library does): the VM's own format, which
+  // the compiler records.
+  const std::string format =
+      "type(f) == 'string' and #f <= 64 and select('#', ...) <= 4 and integer_items(f) == select('#', ...) - 1 and "
+      "(select('#', ...) < 2 or is_integer(a)) and (select('#', ...) < 3 or is_integer(b)) and "
+      "(select('#', ...) < 4 or is_integer(c))";
   constexpr const char* prologue = R"(
 local specials, plain_patterns, remembered = "[%^%$%*%+%?%.%(%)%[%]%%%-]", {}, 0
 local function is_plain(p)
@@ -146,11 +153,26 @@ local function is_plain(p)
     end
     return plain
 end
+local integer_formats, remembered_formats = {}, 0
+local function integer_items(f)
+    local count = integer_formats[f]
+    if count == nil then
+        local rest
+        rest, count = native.gsub(f, "%%d", "")
+        if native.find(rest, "%", 1, true) then count = false end
+        if remembered_formats == 64 then integer_formats, remembered_formats = {}, 0 end
+        integer_formats[f] = count
+        remembered_formats = remembered_formats + 1
+    end
+    return count
+end
+local function is_integer(x) return type(x) == 'number' and x % 1 == 0 and x > -2^53 and x < 2^53 end
 )";
   const FastPath paths[] = {
       {"byte", "s, i, j", byte.c_str(), "native.byte(s, i, j)"},
       {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
       {"find", "s, p", find.c_str(), "native.find(s, p, 1, true)"},
+      {"format", "f, a, b, c", format.c_str(), "native.format(...)"},
   };
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_string_builtins);
 }
