@@ -173,6 +173,9 @@ local function is_integer(x) return type(x) == 'number' and x % 1 == 0 and x > -
       {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
       {"find", "s, p", find.c_str(), "native.find(s, p, 1, true)"},
       {"format", "f, a, b, c", format.c_str(), "native.format(...)"},
+      // ASCII letters only, in both; a text this short costs no steps.
+      {"upper", "s", "type(s) == 'string' and #s <= 128", "native.upper(s)"},
+      {"lower", "s", "type(s) == 'string' and #s <= 128", "native.lower(s)"},
   };
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_string_builtins);
 }

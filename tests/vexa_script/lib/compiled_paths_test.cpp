@@ -51,6 +51,11 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
        "9007199254740992|-9007199254740994 | 1 | 100%d 3 |    42| | plain | 0"},
       {"string.format with a missing integer", "\nreport(string.format('%d %d', 1))",
        "error: test:2: missing argument #3"},
+      // A text longer than the fast path takes goes to the C function.
+      {"upper and lower", agree("string.upper('Ab z\\255\\195\\169' .. i) .. string.lower('QzÉ' .. y)",
+                                "string.upper(string.rep(' ', 200) .. 'Ab z\\255\\195\\169' .. i):sub(201) .. "
+                                "string.lower(string.rep(' ', 200) .. 'QzÉ' .. y):sub(201)"),
+       "true"},
       {"string.byte", agree("string.byte('a short text, Ω', i % 40 - 20)", "string.byte('a short text, Ω', tostring(i % 40 - 20))"),
        "true"},
       {"string.byte of a range", agree("select('#', string.byte('abcdefgh', i % 12 - 2, i % 9))",
