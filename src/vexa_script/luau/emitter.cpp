@@ -12,7 +12,9 @@
 // - a numeric for whose step is not a nonzero finite number known here is
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
-//   winning_constants in printer.cpp).
+//   winning_constants in printer.cpp);
+// - a local that only ever holds vectors and never escapes is three number
+//   locals with component-wise arithmetic (see vector_locals.hpp).
 // Left as the VM does it, because matching Luau would cost every script:
 // - `t == t` is true without calling __eq (the VM compares identity first);
 //   routing every == through a helper would slow all comparisons for the sake
