@@ -79,7 +79,10 @@ class VectorLocalsResolver {
   void read(NameExpr& name, const Context& context) {
     const int index = resolve(name.name);
     out_.names_[&name] = index;
-    if (index < 0) return;
+    if (index < 0) {
+      if (name.name == "vector") out_.vector_global_read_ = true;
+      return;
+    }
     out_.declarations_[index].reads.push_back(
         {context.anchor, context.child ? context.child : &name, context.role, context.statement, function_});
   }
@@ -455,9 +458,10 @@ void VectorLocals::solve() {
   const std::size_t count = declarations_.size();
   scalar_.assign(count, false);
   number_.assign(count, false);
+  if (!vector_global_read_ || vector_global_written_) return;
   for (std::size_t i = 0; i < count; ++i) {
     const Declaration& declaration = declarations_[i];
-    scalar_[i] = declaration.vector_shape && !vector_global_written_;
+    scalar_[i] = declaration.vector_shape;
     number_[i] = declaration.number_shape;
   }
   bool changed = true;

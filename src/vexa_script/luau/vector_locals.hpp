@@ -89,6 +89,7 @@ class VectorLocals {
   std::vector<bool> scalar_;
   std::vector<bool> number_;
   bool vector_global_written_ = false;
+  bool vector_global_read_ = false;  // without it no local can hold a vector expression
 
   friend class VectorLocalsResolver;
 };
