@@ -216,10 +216,11 @@ void compile_bit32_library(lua_State* L, int library) {
        "unsigned(native.rshift(a, n))"},
   };
   const std::string prologue =
-      "local tobit, rshift = native.tobit, native.rshift\n"
-      "local function unsigned(r) return r + rshift(r, 31) * 4294967296 end\n"
+      // Not named after bit32's functions, which their fronts name the library's own.
+      "local vm_tobit, vm_rshift = native.tobit, native.rshift\n"
+      "local function unsigned(r) return r + vm_rshift(r, 31) * 4294967296 end\n"
       "local function is_word(x)\n"
-      "    return type(x) == 'number' and x >= 0 and x < 4294967296 and unsigned(tobit(x)) == x\n"
+      "    return type(x) == 'number' and x >= 0 and x < 4294967296 and unsigned(vm_tobit(x)) == x\n"
       "end\n";
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_bit_builtins);
 }
