@@ -5,7 +5,7 @@
 // kernel itself (os.clock), so its start-up is not counted; when `lua5.1` is not
 // installed its baselines are skipped. Vectors and bit32 have no Lua 5.1 form:
 // their baseline is the same arithmetic on plain numbers (SHA-512 on bit32 has
-// none).
+// none), which BM_MachineOnNumbers also runs in the machine.
 // VEXA_BENCH_SMOKE=1 shrinks every input so the smoke run stays fast.
 #include <benchmark/benchmark.h>
 
@@ -173,33 +173,37 @@ struct Workload {
   const char* lua51_source;
   double size;
   double smoke_size;
+  // The same maths on plain numbers, run in the machine too (vector and
+  // bit32 kernels): what the kernel's own values cost there.
+  const char* numbers_source = nullptr;
 };
 
 const Workload workloads[] = {
     {"nbody", nbody_luau.c_str(), nbody_lua51.c_str(), 100000, 100},
     // Against n-body on plain numbers.
-    {"nbody_vector", vexa_script::bench::nbody_vector_kernel, nbody_lua51.c_str(), 100000, 100},
+    {"nbody_vector", vexa_script::bench::nbody_vector_kernel, nbody_lua51.c_str(), 100000, 100, nbody_luau.c_str()},
     {"closures_tables", closures_kernel, closures_kernel, 100000, 100},
-    {"vector", vector_luau, vector_lua51, 2000000, 1000},
-    {"bit32", bit32_luau, bit32_lua51, 2000000, 1000},
+    {"vector", vector_luau, vector_lua51, 2000000, 1000, vector_lua51},
+    {"bit32", bit32_luau, bit32_lua51, 2000000, 1000, bit32_lua51},
     {"string", string_kernel, string_kernel, 200000, 100},
     {"base64", vexa_script::bench::base64_kernel, vexa_script::bench::base64_kernel, 300000, 300},
     // No bit operations in Lua 5.1, and the shape needs 64-bit words: no baseline.
     {"sha512", vexa_script::bench::sha512_kernel, nullptr, 400, 2},
     {"mesh_scalar", vexa_script::bench::mesh_scalar_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
     // Against the same normals on plain numbers.
-    {"mesh_vector", vexa_script::bench::mesh_vector_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10},
+    {"mesh_vector", vexa_script::bench::mesh_vector_kernel, vexa_script::bench::mesh_scalar_kernel, 300, 10,
+     vexa_script::bench::mesh_scalar_kernel},
 };
 
 double workload_size(const Workload& workload) { return vexa_bench::smoke_run() ? workload.smoke_size : workload.size; }
 
-void BM_Machine(benchmark::State& state, const Workload& workload) {
+void run_in_machine(benchmark::State& state, const Workload& workload, const char* source) {
   auto host = ScriptHost::create(UINT64_MAX, 512u * 1024u * 1024u, NoApi{});
   if (!host) {
     state.SkipWithError("no machine");
     return;
   }
-  auto chunk = host->load(workload.name, workload.machine_source);
+  auto chunk = host->load(workload.name, source);
   if (!chunk) {
     state.SkipWithError(chunk.error().message().c_str());
     return;
@@ -213,6 +217,14 @@ void BM_Machine(benchmark::State& state, const Workload& workload) {
     }
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(workload_size(workload)));
+}
+
+void BM_Machine(benchmark::State& state, const Workload& workload) {
+  run_in_machine(state, workload, workload.machine_source);
+}
+
+void BM_MachineOnNumbers(benchmark::State& state, const Workload& workload) {
+  run_in_machine(state, workload, workload.numbers_source);
 }
 
 // One run of the kernel in a fresh `lua5.1`, which reports the kernel's own
@@ -404,6 +416,11 @@ const bool registered = [] {
     }
     benchmark::RegisterBenchmark((std::string("BM_Machine/") + workload.name).c_str(), BM_Machine, workload)
         ->Unit(benchmark::kMillisecond);
+    if (workload.numbers_source != nullptr) {
+      benchmark::RegisterBenchmark((std::string("BM_MachineOnNumbers/") + workload.name).c_str(), BM_MachineOnNumbers,
+                                   workload)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   for (const Workload& workload : workloads) {
     benchmark::RegisterBenchmark((std::string("BM_Steps/") + workload.name).c_str(), BM_Steps, workload)->Iterations(1);

@@ -40,6 +40,9 @@ vector = { create = vec, dot = function(a, b) return a.x * b.x + a.y * b.y + a.z
   cross = function(a, b) return vec(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x) end,
   magnitude = function(a) return math.sqrt(a.x * a.x + a.y * a.y + a.z * a.z) end }
 vector.normalize = function(a) local m = vector.magnitude(a) return vec(a.x / m, a.y / m, a.z / m) end
+-- Vectors kept as numbers: components need no float rounding to count steps.
+__vx_rt.vector_round = function(x) return x end
+__vx_rt.vector_new = vec
 table.create = function(k, v) local t = {} for i = 1, k do t[i] = v end return t end
 local chunk = assert(loadfile(path))
 chunk()

@@ -1,6 +1,7 @@
 #include "vexa_script/lib/pattern.hpp"
 
-#include <cctype>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace vexa_script::lib {
@@ -39,47 +40,84 @@ const char* class_end(MatchState& match, const char* pattern) {
   return pattern;
 }
 
+// The C locale's character classes as one table: the same answers whatever
+// locale the program has set, and no library call per character tested.
+enum CharacterClass : uint16_t {
+  alpha = 1 << 0,
+  control = 1 << 1,
+  digit = 1 << 2,
+  graphic = 1 << 3,
+  lower = 1 << 4,
+  punctuation = 1 << 5,
+  space = 1 << 6,
+  upper = 1 << 7,
+  alphanumeric = 1 << 8,
+  hex_digit = 1 << 9,
+};
+
+constexpr std::array<uint16_t, 256> character_classes = [] {
+  std::array<uint16_t, 256> classes{};
+  for (int c = 0; c < 128; ++c) {
+    const bool is_lower = c >= 'a' && c <= 'z';
+    const bool is_upper = c >= 'A' && c <= 'Z';
+    const bool is_digit = c >= '0' && c <= '9';
+    const bool is_graphic = c > ' ' && c < 127;
+    uint16_t bits = 0;
+    if (is_lower || is_upper) bits |= alpha;
+    if (c < ' ' || c == 127) bits |= control;
+    if (is_digit) bits |= digit;
+    if (is_graphic) bits |= graphic;
+    if (is_lower) bits |= lower;
+    if (is_graphic && !is_lower && !is_upper && !is_digit) bits |= punctuation;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) bits |= space;
+    if (is_upper) bits |= upper;
+    if (is_lower || is_upper || is_digit) bits |= alphanumeric;
+    if (is_digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) bits |= hex_digit;
+    classes[c] = bits;
+  }
+  return classes;
+}();
+
 bool match_class(int character, int class_letter) {
-  bool result;
-  switch (std::tolower(class_letter)) {
+  const bool negated = class_letter >= 'A' && class_letter <= 'Z';
+  uint16_t wanted = 0;
+  switch (negated ? class_letter + ('a' - 'A') : class_letter) {
     case 'a':
-      result = std::isalpha(character);
+      wanted = alpha;
       break;
     case 'c':
-      result = std::iscntrl(character);
+      wanted = control;
       break;
     case 'd':
-      result = std::isdigit(character);
+      wanted = digit;
       break;
     case 'g':
-      result = std::isgraph(character);
+      wanted = graphic;
       break;
     case 'l':
-      result = std::islower(character);
+      wanted = lower;
       break;
     case 'p':
-      result = std::ispunct(character);
+      wanted = punctuation;
       break;
     case 's':
-      result = std::isspace(character);
+      wanted = space;
       break;
     case 'u':
-      result = std::isupper(character);
+      wanted = upper;
       break;
     case 'w':
-      result = std::isalnum(character);
+      wanted = alphanumeric;
       break;
     case 'x':
-      result = std::isxdigit(character);
+      wanted = hex_digit;
       break;
     case 'z':
-      result = character == 0;
-      break;
+      return (character == 0) != negated;
     default:
       return class_letter == character;
   }
-  if (std::isupper(class_letter)) result = !result;
-  return result;
+  return ((character_classes[static_cast<unsigned char>(character)] & wanted) != 0) != negated;
 }
 
 bool match_bracket_class(int character, const char* pattern, const char* class_last) {

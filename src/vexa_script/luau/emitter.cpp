@@ -12,7 +12,9 @@
 // - a numeric for whose step is not a nonzero finite number known here is
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
-//   winning_constants in printer.cpp).
+//   winning_constants in printer.cpp);
+// - a local that only ever holds vectors and never escapes is three number
+//   locals with component-wise arithmetic (see vector_locals.hpp).
 // Left as the VM does it, because matching Luau would cost every script:
 // - `t == t` is true without calling __eq (the VM compares identity first);
 //   routing every == through a helper would slow all comparisons for the sake
@@ -41,6 +43,8 @@
 #include "vexa_script/luau/hoisting.hpp"
 #include "vexa_script/luau/lua51_folding.hpp"
 #include "vexa_script/luau/printer.hpp"
+#include "vexa_script/luau/vector_locals.hpp"
+#include "vexa_script/runtime/vector.hpp"
 
 namespace vexa_script::luau {
 
@@ -142,7 +146,8 @@ bool calls_one_value_helper(const Expr& expr) {
 
 class Emitter final : public FunctionBodyWriter {
  public:
-  explicit Emitter(Arena& arena) : arena_(arena), printer_(*this), hoister_(printer_, arena) {}
+  Emitter(Arena& arena, const VectorLocals& vectors)
+      : arena_(arena), vectors_(vectors), printer_(*this), hoister_(printer_, arena) {}
 
   std::string run(Block& chunk) {
     block(chunk, false);
@@ -272,6 +277,12 @@ class Emitter final : public FunctionBodyWriter {
   }
 
   void local(LocalStat& s) {
+    if (vectors_.declares_scalar(s)) {
+      printer_.word("local", s.line);
+      components_target(s.names[0]);
+      components(*s.values[0]);
+      return;
+    }
     bool needs = false;
     for (const Expr* value : s.values) needs |= value->needs_statements;
     if (needs && !mentions_any(s.values, s.names)) {
@@ -298,6 +309,12 @@ class Emitter final : public FunctionBodyWriter {
   }
 
   void assign(AssignStat& s) {
+    if (s.targets.size() == 1 && s.targets[0]->kind == ExprKind::name && vectors_.is_scalar(as<NameExpr>(*s.targets[0]))) {
+      printer_.at(s.line);
+      components_target(as<NameExpr>(*s.targets[0]).name);
+      components(*s.values[0]);
+      return;
+    }
     bool needs = false;
     for (const Expr* target : s.targets) needs |= target->needs_statements;
     for (const Expr* value : s.values) needs |= value->needs_statements;
@@ -319,6 +336,16 @@ class Emitter final : public FunctionBodyWriter {
 
   void compound(CompoundStat& s) {
     Expr& target = *s.target;
+    if (target.kind == ExprKind::name && vectors_.is_scalar(as<NameExpr>(target))) {
+      auto* value = arena_.make<BinaryExpr>(s.line);
+      value->op = s.op;
+      value->left = &target;  // the analysis knows this node
+      value->right = s.value;
+      printer_.at(s.line);
+      components_target(as<NameExpr>(target).name);
+      components(*value);
+      return;
+    }
     const int line = s.line;
     const bool value_needs = s.value->needs_statements;
     bool simple_target = target.kind == ExprKind::name;
@@ -568,6 +595,104 @@ class Emitter final : public FunctionBodyWriter {
     printer_.word("end", s.end_line);
   }
 
+  // --- vectors kept as numbers (vector_locals.hpp) ---
+  // Each component is what the vector's metamethods compute: every result
+  // rounded to a float, a number beside * and / rounded first.
+  void components_target(const std::string& local) {
+    printer_.word(component_name(local, 0) + ", " + component_name(local, 1) + ", " + component_name(local, 2) + " =");
+  }
+
+  void components(Expr& e) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (axis > 0) printer_.word(",");
+      component(e, axis);
+    }
+  }
+
+  void rounded(Expr& e) {
+    if (e.kind == ExprKind::number) {
+      // A literal is rounded here, once.
+      auto* folded = arena_.make<NumberExpr>(e.line);
+      folded->value = runtime::to_component(as<NumberExpr>(e).value);
+      printer_.expr(*folded);
+      return;
+    }
+    printer_.helper(runtime::Helper::vector_round, e.line);
+    printer_.glue('(');
+    printer_.expr(e);
+    printer_.word(")");
+  }
+
+  void component(Expr& e, int axis) {
+    switch (e.kind) {
+      case ExprKind::name:
+        printer_.word(component_name(as<NameExpr>(e).name, axis), e.line);
+        return;
+      case ExprKind::paren:
+        component(*as<ParenExpr>(e).inner, axis);
+        return;
+      case ExprKind::unary:
+        printer_.word("(-", e.line);
+        component(*as<UnaryExpr>(e).operand, axis);
+        printer_.word(")");
+        return;
+      case ExprKind::binary: {
+        auto& binary = as<BinaryExpr>(e);
+        printer_.helper(runtime::Helper::vector_round, e.line);
+        printer_.glue('(');
+        if (vectors_.is_vector(*binary.left)) {
+          component(*binary.left, axis);
+        } else {
+          rounded(*binary.left);
+        }
+        printer_.word(binary_spelling(binary.op), e.end_line);
+        if (vectors_.is_vector(*binary.right)) {
+          component(*binary.right, axis);
+        } else {
+          rounded(*binary.right);
+        }
+        printer_.word(")");
+        return;
+      }
+      case ExprKind::call: {
+        // vector.create of known numbers; the library is still read here, so
+        // that a host function in its place fails where it did.
+        auto& call = as<CallExpr>(e);
+        if (axis == 2 && call.arguments.size() == 2) {
+          printer_.word("0", e.line);
+          return;
+        }
+        if (axis > 0) return rounded(*call.arguments[axis]);
+        printer_.word("(", e.line);
+        printer_.expr(*call.callee);
+        printer_.word("and");
+        rounded(*call.arguments[0]);
+        printer_.word(")", e.end_line);
+        return;
+      }
+      default:
+        assert(false && "not a vector expression");
+        return;
+    }
+  }
+
+  bool write_own(Expr& e) override {
+    if (e.kind == ExprKind::field) {
+      auto& field = as<FieldExpr>(e);
+      const int axis = component_axis(field.name);
+      if (axis < 0 || !vectors_.is_vector(*field.object) || !vectors_.mentions_scalar(*field.object)) return false;
+      component(*field.object, axis);
+      return true;
+    }
+    if (!vectors_.is_vector(e) || !vectors_.mentions_scalar(e)) return false;
+    // Where such a vector is needed as a value, it is made from its components.
+    printer_.helper(runtime::Helper::vector_new, e.line);
+    printer_.glue('(');
+    components(e);
+    printer_.word(")");
+    return true;
+  }
+
   void function_body(Function& function) override {
     printer_.word("(");
     printer_.names(function.parameters);
@@ -588,6 +713,7 @@ class Emitter final : public FunctionBodyWriter {
   }
 
   Arena& arena_;
+  const VectorLocals& vectors_;
   Printer printer_;
   Hoister hoister_;
   std::vector<LoopState> loops_;
@@ -596,7 +722,8 @@ class Emitter final : public FunctionBodyWriter {
 }  // namespace
 
 std::string emit(Block& chunk, Arena& arena) {
-  Emitter emitter(arena);
+  const VectorLocals vectors(chunk);
+  Emitter emitter(arena, vectors);
   return emitter.run(chunk);
 }
 

@@ -276,6 +276,7 @@ void Printer::arguments(const std::vector<Expr*>& list) {
 
 void Printer::expr(Expr& e) {
   assert(!e.needs_statements || e.kind == ExprKind::function);
+  if (bodies_.write_own(e)) return;
   if (folds_to_negative_zero(e)) {
     used_negative_zero_ = true;
     word(negative_zero, e.line);

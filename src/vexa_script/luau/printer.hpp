@@ -19,6 +19,9 @@ namespace vexa_script::luau {
 class FunctionBodyWriter {
  public:
   virtual void function_body(Function& function) = 0;
+  // Writes an expression the statement lowering writes itself (a vector kept
+  // as numbers, see vector_locals.hpp); false leaves it to the printer.
+  virtual bool write_own(Expr& e) = 0;
 
  protected:
   ~FunctionBodyWriter() = default;

@@ -12,6 +12,9 @@ struct FastPath {
   const char* parameters;  // names of the first arguments
   const char* condition;   // when the built-in answers
   const char* result;      // the built-in's answer
+  // A cheaper case tried first, with its own answer (none when null).
+  const char* first_condition = nullptr;
+  const char* first_result = nullptr;
 };
 
 // One number; the built-ins call the same C library functions or are exact.
@@ -45,6 +48,9 @@ std::string compile_source(const FastPath* paths, std::size_t count, const std::
     // that the C function's errors name the script's line and the function.
     source += "do local " + name + " = library." + name + "\n";
     source += "function fast." + name + "(...)\n    local " + path.parameters + " = ...\n";
+    if (path.first_condition != nullptr) {
+      source += "    if " + std::string(path.first_condition) + " then return " + path.first_result + " end\n";
+    }
     source += "    if " + std::string(path.condition) + " then return " + path.result + " end\n";
     source += "    return " + name + "(...)\nend end\n";
   }
@@ -128,6 +134,13 @@ void compile_string_library(lua_State* L, int library) {
   // compiler does not record), for a bounded number of them.
   const std::string find = std::string(text_s) +
                            " and select('#', ...) == 2 and type(p) == 'string' and #p <= 64 and is_plain(p)";
+  // A short format of plain text and %d items, given as many integers (below
+  // 2^53, which the VM writes as the library does): the VM's own format, which
+  // the compiler records.
+  const std::string format =
+      "type(f) == 'string' and #f <= 64 and select('#', ...) <= 4 and integer_items(f) == select('#', ...) - 1 and "
+      "(select('#', ...) < 2 or is_integer(a)) and (select('#', ...) < 3 or is_integer(b)) and "
+      "(select('#', ...) < 4 or is_integer(c))";
   constexpr const char* prologue = R"(
 local specials, plain_patterns, remembered = "[%^%$%*%+%?%.%(%)%[%]%%%-]", {}, 0
 local function is_plain(p)
@@ -140,15 +153,41 @@ local function is_plain(p)
     end
     return plain
 end
+local integer_formats, remembered_formats = {}, 0
+local function integer_items(f)
+    local count = integer_formats[f]
+    if count == nil then
+        local rest
+        rest, count = native.gsub(f, "%%d", "")
+        if native.find(rest, "%", 1, true) then count = false end
+        if remembered_formats == 64 then integer_formats, remembered_formats = {}, 0 end
+        integer_formats[f] = count
+        remembered_formats = remembered_formats + 1
+    end
+    return count
+end
+local function is_integer(x) return type(x) == 'number' and x % 1 == 0 and x > -2^53 and x < 2^53 end
 )";
   const FastPath paths[] = {
       {"byte", "s, i, j", byte.c_str(), "native.byte(s, i, j)"},
       {"sub", "s, i, j", sub.c_str(), "native.sub(s, i, j)"},
       {"find", "s, p", find.c_str(), "native.find(s, p, 1, true)"},
+      {"format", "f, a, b, c", format.c_str(), "native.format(...)"},
+      // ASCII letters only, in both; a text this short costs no steps.
+      {"upper", "s", "type(s) == 'string' and #s <= 128", "native.upper(s)"},
+      {"lower", "s", "type(s) == 'string' and #s <= 128", "native.lower(s)"},
   };
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_string_builtins);
 }
 
+// The common case is a word: an integer in [0, 2^32), which the VM's bit
+// functions read exactly and which is what every bit32 function answers. A
+// number in that range is a word when unsigned(tobit(x)) gives it back, which
+// costs no floor. The range is tested first: the compiler rewrites
+// tobit(a % 2^32) as tobit(a) - tobit(...) once tobit(a) is in the trace, which
+// is wrong for a beyond 2^51, so tobit must never see such a number. The answer is made unsigned without a
+// branch, so a hash whose bits change from one call to the next does not
+// leave its trace at every sign change.
 void compile_bit32_library(lua_State* L, int library) {
   const std::string two = both_exact();
   // Two or three operands: hashing code often folds three words at once.
@@ -157,16 +196,32 @@ void compile_bit32_library(lua_State* L, int library) {
                                    "c % 1 == 0))";
   const std::string one = std::string("select('#', ...) == 1 and ") + exact_a;
   const std::string shift = std::string("select('#', ...) == 2 and ") + exact_a + " and " + shift_n;
+  constexpr const char* two_words = "select('#', ...) == 2 and is_word(a) and is_word(b)";
+  constexpr const char* two_or_three_words =
+      "is_word(a) and is_word(b) and (select('#', ...) == 2 or (select('#', ...) == 3 and is_word(c)))";
+  constexpr const char* one_word = "select('#', ...) == 1 and is_word(a)";
+  const std::string word_shift = std::string("select('#', ...) == 2 and is_word(a) and ") + shift_n;
   const FastPath paths[] = {
-      {"band", "a, b, c", two_or_three.c_str(), "unsigned(native.band(a % 2^32, b % 2^32, (c or -1) % 2^32))"},
-      {"bor", "a, b, c", two_or_three.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
-      {"bxor", "a, b, c", two_or_three.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32, (c or 0) % 2^32))"},
-      {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0"},
-      {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))"},
-      {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))"},
-      {"rshift", "a, n", shift.c_str(), "unsigned(native.rshift(a % 2^32, n))"},
+      {"band", "a, b, c", two_or_three.c_str(), "unsigned(native.band(a % 2^32, b % 2^32, (c or -1) % 2^32))",
+       two_or_three_words, "unsigned(native.band(a, b, c or -1))"},
+      {"bor", "a, b, c", two_or_three.c_str(), "unsigned(native.bor(a % 2^32, b % 2^32, (c or 0) % 2^32))",
+       two_or_three_words, "unsigned(native.bor(a, b, c or 0))"},
+      {"bxor", "a, b, c", two_or_three.c_str(), "unsigned(native.bxor(a % 2^32, b % 2^32, (c or 0) % 2^32))",
+       two_or_three_words, "unsigned(native.bxor(a, b, c or 0))"},
+      {"btest", "a, b", two.c_str(), "native.band(a % 2^32, b % 2^32) ~= 0", two_words, "native.band(a, b) ~= 0"},
+      {"bnot", "a", one.c_str(), "unsigned(native.bnot(a % 2^32))", one_word, "unsigned(native.bnot(a))"},
+      {"lshift", "a, n", shift.c_str(), "unsigned(native.lshift(a % 2^32, n))", word_shift.c_str(),
+       "unsigned(native.lshift(a, n))"},
+      {"rshift", "a, n", shift.c_str(), "unsigned(native.rshift(a % 2^32, n))", word_shift.c_str(),
+       "unsigned(native.rshift(a, n))"},
   };
-  const std::string prologue = "local function unsigned(r) if r < 0 then return r + 4294967296 end return r end\n";
+  const std::string prologue =
+      // Not named after bit32's functions, which their fronts name the library's own.
+      "local vm_tobit, vm_rshift = native.tobit, native.rshift\n"
+      "local function unsigned(r) return r + vm_rshift(r, 31) * 4294967296 end\n"
+      "local function is_word(x)\n"
+      "    return type(x) == 'number' and x >= 0 and x < 4294967296 and unsigned(vm_tobit(x)) == x\n"
+      "end\n";
   replace_fields(L, library, compile_source(paths, std::size(paths), prologue), push_bit_builtins);
 }
 

@@ -334,11 +334,18 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   push_builtins(L);
   const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
-  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate, sized_list};
+  // The vector helpers are Lua functions of the vector value (vector.hpp).
+  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate, sized_list, nullptr, nullptr};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
+    if (functions[i] == nullptr) {
+      if (static_cast<Helper>(i) == Helper::vector_round) push_component_rounding(L);
+      else push_vector_constructor(L);
+      lua_rawset(L, -3);
+      continue;
+    }
     lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
     lua_getfield(L, builtins, "next");
     lua_pushcclosure(L, functions[i], 2);

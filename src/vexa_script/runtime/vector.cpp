@@ -25,6 +25,7 @@ constexpr int cdata_type = 10;
 // Registry keys (addresses; the values are never read).
 constexpr char ffi_key = 0;
 constexpr char constructor_key = 0;
+constexpr char rounding_key = 0;
 
 const Vector* vector_at(lua_State* L, int index) {
   if (!is_vector(L, index)) return nullptr;
@@ -150,7 +151,9 @@ local metatable = {
 }
 ffi.metatype(Vector, metatable)
 new = ffi.typeof("const $", Vector)
-return new
+-- Rounding through a float slot allocates nothing, in the interpreter either.
+local slot = ffi.new("float[1]")
+return new, function(n) slot[0] = n return slot[0] end
 )";
 
 // Library functions the compiler can see through, for vectors; any other
@@ -263,7 +266,10 @@ void register_vector_metatable(lua_State* L) {
   push_builtins(L);
   lua_getfield(L, -1, "type");
   lua_remove(L, -2);
-  lua_call(L, 3, 1);
+  lua_call(L, 3, 2);
+  lua_pushlightuserdata(L, const_cast<char*>(&rounding_key));
+  lua_insert(L, -2);
+  lua_rawset(L, LUA_REGISTRYINDEX);
   // Every cdata shares the FFI's base metatable: getmetatable answers false
   // for it, as for a table whose metatable is locked.
   lua_pushnumber(L, 0);
@@ -316,6 +322,11 @@ void compile_vector_library(lua_State* L, int library) {
     lua_rawset(L, library);
   }
   lua_pop(L, 1);
+}
+
+void push_component_rounding(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&rounding_key));
+  lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 void push_vector_constructor(lua_State* L) {

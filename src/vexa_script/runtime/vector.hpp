@@ -44,6 +44,8 @@ void compile_vector_library(lua_State* L, int library);
 // Pushes the Lua function that makes a vector of three numbers (nil before
 // `register_vector_metatable`), for library code written in Lua.
 void push_vector_constructor(lua_State* L);
+// Pushes the Lua function that rounds a number as a component is rounded.
+void push_component_rounding(lua_State* L);
 std::optional<Vector> to_vector(lua_State* L, int index);
 
 // Luau's type name of the value at `index`: "vector" for vectors, otherwise the

@@ -43,6 +43,19 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
       {"bxor of three", agree("bit32.bxor(y, i * 40503, -i)", "bit32.bxor(tostring(y), i * 40503, -i)"), "true"},
       {"three operands and more", "report(bit32.band(7, 6, 4), bit32.bor(1, 2, 4), bit32.bxor(1, 2, 4, 8), bit32.band(7, 6, 1.5))",
        "4 | 7 | 15 | 0"},
+      {"string.format of integers", agree("string.format('p%d s%d!', i, y)", "string.format('p%d s%d!', tostring(i), y)"),
+       "true"},
+      {"string.format beyond the integer case",
+       "report(string.format('%d|%d', 2^53, -2^53 - 2), string.format('%d', 1.5), string.format('100%%d %d', 3), "
+       "string.format('%5d|', 42), string.format('plain'), string.format('%d', -0))",
+       "9007199254740992|-9007199254740994 | 1 | 100%d 3 |    42| | plain | 0"},
+      {"string.format with a missing integer", "\nreport(string.format('%d %d', 1))",
+       "error: test:2: missing argument #3"},
+      // A text longer than the fast path takes goes to the C function.
+      {"upper and lower", agree("string.upper('Ab z\\255\\195\\169' .. i) .. string.lower('QzÉ' .. y)",
+                                "string.upper(string.rep(' ', 200) .. 'Ab z\\255\\195\\169' .. i):sub(201) .. "
+                                "string.lower(string.rep(' ', 200) .. 'QzÉ' .. y):sub(201)"),
+       "true"},
       {"string.byte", agree("string.byte('a short text, Ω', i % 40 - 20)", "string.byte('a short text, Ω', tostring(i % 40 - 20))"),
        "true"},
       {"string.byte of a range", agree("select('#', string.byte('abcdefgh', i % 12 - 2, i % 9))",
@@ -59,6 +72,10 @@ TEST(CompiledPaths, FastAndCFunctionsAgree) {
        "1 | 2 | 4 | 3 | 3"},
       {"string.sub to the end", agree("string.sub('a short text', i % 30 - 15)", "string.sub('a short text', tostring(i % 30 - 15))"),
        "true"},
+      {"words at the edges and numbers just outside them",
+       "report(bit32.band(2^32 - 1, 2^31), bit32.bor(-0, 0), bit32.bxor(2^32, 1), bit32.bnot(2^32 - 0.5), "
+       "bit32.rshift(2^31, 31), bit32.lshift(2^32 - 1, 31), bit32.btest(2^32, 2^32), bit32.bor(2^31 + 0.5, 1))",
+       "2147483648 | 0 | 1 | 0 | 1 | 2147483648 | false | 2147483649"},
       {"huge integers wrap, fractions go to C",
        "report(bit32.band(2^53 + 2, 2^32 - 1), bit32.band(-2^40 - 2^33 + 5, 2^32 - 1), bit32.bor(1.9, 0), "
        "bit32.bor(-0.5, 0), bit32.band(1/0, 1), bit32.band(0/0, 1))",
