@@ -136,6 +136,7 @@ TEST(RealServer, AServerDroppingAtEveryStepLeavesASoundView) {
 TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   vexa_client::testing::SimulationOptions simulation;
   simulation.world = WorldKind::arena("поле");
+  simulation.wait_for_inputs = true;
   auto server = TestGameServer::start_simulating(simulation);
   ASSERT_TRUE(server);
   Game game = Game::connect_with(server->address(), options("токен-5"));

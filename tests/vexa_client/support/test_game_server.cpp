@@ -149,6 +149,11 @@ vexa_core::world::GameSync sync_of(const vexa_sim::Simulation& simulation) {
 std::vector<std::uint8_t> TestGameServer::State::step_world() {
   std::lock_guard lock(world_mutex);
   auto& simulation = *world->simulation;
+  if (world->options.wait_for_inputs) {
+    for (const auto& [player, inputs] : world->inputs) {
+      if (inputs.waiting.empty() && inputs.acked > 0 && simulation.players.contains(player)) return {};
+    }
+  }
   for (auto& [player, inputs] : world->inputs) {
     if (inputs.waiting.empty() || !simulation.players.contains(player)) continue;
     simulation.set_input(player, inputs.waiting.front().input.sanitized());

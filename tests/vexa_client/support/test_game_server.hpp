@@ -119,6 +119,11 @@ struct SimulationOptions {
   vexa_game::validate::WorldKind world = vexa_game::validate::WorldKind::lobby();
   std::chrono::microseconds tick_period{16'667};
   std::uint32_t snapshot_every = 1;  // ticks between two snapshots
+  // The world waits while a playing client's inputs have run out, instead of
+  // stepping its character on with the last input: tests that compare the
+  // prediction with the server exactly, on a machine too loaded to keep a
+  // client's inputs flowing every tick.
+  bool wait_for_inputs = false;
   // Player ids are handed out from here; a client that comes back with a token
   // already seen gets its old player back.
   vexa_core::world::PlayerId first_player{1};
