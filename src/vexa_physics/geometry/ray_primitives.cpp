@@ -184,16 +184,30 @@ std::optional<RayInterval> rounded_box(glm::dvec3 origin, glm::dvec3 direction, 
   }
   if (radius <= 0.0) return result;
   const std::array<double, 3> half{h.x, h.y, h.z};
+  const std::array<double, 3> low = path != nullptr ? std::array{path->low.x, path->low.y, path->low.z}
+                                                    : std::array<double, 3>{};
+  const std::array<double, 3> high = path != nullptr ? std::array{path->high.x, path->high.y, path->high.z}
+                                                     : std::array<double, 3>{};
+  // Whether the path's span on `axis` meets [centre - radius, centre + radius]
+  // of a capsule's box: the tests of PathBounds::misses_capsule, one axis at
+  // a time, so that the four edges along an axis share them.
+  const auto meets = [&](int axis, double from, double to) {
+    return path == nullptr || (!(to + radius < low[axis]) && !(from - radius > high[axis]));
+  };
   for (int axis = 0; axis < 3; ++axis) {
+    const int u = (axis + 1) % 3;
+    const int v = (axis + 2) % 3;
     const double along = half[axis];
-    const double across_u = half[(axis + 1) % 3];
-    const double across_v = half[(axis + 2) % 3];
+    if (!meets(axis, -along, along)) continue;
     for (const double su : {-1.0, 1.0}) {
+      const double on_u = su * half[u];
+      if (!meets(u, on_u, on_u)) continue;
       for (const double sv : {-1.0, 1.0}) {
-        const glm::dvec3 a = point_on(axis, -along, su * across_u, sv * across_v);
-        const glm::dvec3 b = point_on(axis, along, su * across_u, sv * across_v);
-        if (path != nullptr && path->misses_capsule(a, b, radius)) continue;
-        merge_union(result, ray_capsule(origin, direction, a, b, radius));
+        const double on_v = sv * half[v];
+        if (!meets(v, on_v, on_v)) continue;
+        merge_union(result,
+                    ray_capsule(origin, direction, point_on(axis, -along, on_u, on_v), point_on(axis, along, on_u, on_v),
+                                radius));
       }
     }
   }
