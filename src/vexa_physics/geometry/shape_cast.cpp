@@ -175,7 +175,13 @@ std::optional<CastHit> box_vs_box(const PlacedShape& mover, glm::dvec3 motion, c
   // turned into the obstacle's frame and flipped to point at the mover.
   const glm::dvec3 motion_a = a_to_local * motion;
   const glm::dmat3 a_to_b = b_to_local * mover.rotation;
+  // A corner whose backward path keeps off the mover's box, as seen in the
+  // obstacle's frame, cannot meet the rounded mover: most corners of a large
+  // obstacle are far away, and are not turned into the mover's frame at all.
+  const glm::dvec3 mover_low = centre_a - a_extent - glm::dvec3{radius};
+  const glm::dvec3 mover_high = centre_a + a_extent + glm::dvec3{radius};
   for (const glm::dvec3& corner : local_b) {
+    if (PathBounds::of(corner, -motion_b).misses(mover_low, mover_high)) continue;
     const glm::dvec3 corner_in_a = a_to_local * (obstacle.centre + obstacle.rotation * corner - mover.centre);
     const auto piece = ray_rounded_box_on_path(corner_in_a, -motion_a, half_a, radius);
     if (piece) {
