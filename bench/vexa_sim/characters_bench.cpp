@@ -1,8 +1,9 @@
 // 64 players on the move: a third walk on a floor, a third swim in a pool, a
 // third drive their own cars. Timed: the players stage and the vehicles stage
-// of the tick per player, one step_body call of a walker (the baseline), one
-// prediction replay of 10 ticks, and a whole tick. VEXA_BENCH_SMOKE=1 shrinks
-// the world so that the smoke run stays quick under the sanitizers.
+// of the tick per player, one step_body call of a walker (the baseline) and of
+// a swimmer and a driver, one prediction replay of 10 ticks, and a whole tick.
+// VEXA_BENCH_SMOKE=1 shrinks the world so that the smoke run stays quick under
+// the sanitizers.
 
 #include <benchmark/benchmark.h>
 
