@@ -1,8 +1,9 @@
 // 64 players on the move: a third walk on a floor, a third swim in a pool, a
 // third drive their own cars. Timed: the players stage and the vehicles stage
-// of the tick per player, one step_body call of a walker (the baseline), one
-// prediction replay of 10 ticks, and a whole tick. VEXA_BENCH_SMOKE=1 shrinks
-// the world so that the smoke run stays quick under the sanitizers.
+// of the tick per player, one step_body call of a walker (the baseline) and of
+// a swimmer and a driver, one prediction replay of 10 ticks, and a whole tick.
+// VEXA_BENCH_SMOKE=1 shrinks the world so that the smoke run stays quick under
+// the sanitizers.
 
 #include <benchmark/benchmark.h>
 
@@ -147,6 +148,34 @@ void BM_StepBodyWalker(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StepBodyWalker);
+
+// One step_body of a player of the crowd, as the players stage calls it: the
+// same mover, shape, traits and medium; the first swimmer and the first driver.
+void step_body_of(benchmark::State& state, PlayerId player) {
+  Crowd& world = crowd();
+  Simulation& simulation = world.simulation;
+  const auto* character = simulation.world.entities.get<Character>(simulation.players.at(player).character);
+  const vexa_physics::Body body = character->body;
+  const vexa_core::world::CharacterState start = character->state;
+  const vexa_core::body::BodyParams params = simulation.player_info(player)->body;
+  const vexa_physics::Traits traits;
+  const Medium medium = simulation.medium_at(params, 1.0F, start.position, simulation.tick);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    vexa_core::world::CharacterState moved = start;
+    const PlayerInput input = input_for(player.value, n++);
+    benchmark::DoNotOptimize(simulation.physics.step_body(body, moved, input, params, traits, medium, false));
+    benchmark::DoNotOptimize(moved);
+  }
+}
+void BM_StepBodySwimmer(benchmark::State& state) {
+  step_body_of(state, PlayerId{static_cast<std::uint32_t>(players_per_kind() + 1)});
+}
+BENCHMARK(BM_StepBodySwimmer);
+void BM_StepBodyDriver(benchmark::State& state) {
+  step_body_of(state, PlayerId{static_cast<std::uint32_t>(2 * players_per_kind() + 1)});
+}
+BENCHMARK(BM_StepBodyDriver);
 
 // The same walker moved through the simulation: platform, medium, mover,
 // arenas, kill zones and pads around the one step_body call.

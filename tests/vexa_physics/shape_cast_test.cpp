@@ -10,6 +10,8 @@
 #include <numbers>
 #include <string>
 
+#include "vexa_physics/geometry/ray_primitives.hpp"
+
 namespace vexa_physics::geometry {
 namespace {
 
@@ -183,6 +185,56 @@ TEST(ShapeCast, AgreesWithSampledGapsForTurnedBoxes) {
     EXPECT_GT(gap_at(hit->fraction - 1e-4), 0.0) << i;
     EXPECT_LT(gap_at(hit->fraction + 1e-3), 1e-4) << i;
   }
+}
+
+// Casts skip the pieces whose box lies off the motion's path. On a floor far
+// larger than the mover nearly every piece is skipped; the contact must be the
+// one worked out by hand all the same.
+TEST(ShapeCast, LargeObstaclesGiveTheSameContacts) {
+  const PlacedShape floor = box_at({0, -0.5, 0}, {200, 0.5F, 200});
+  // A car-sized box turned by yaw, its bottom 0.1 m up, falls 0.2 m while it
+  // drives on: the 0.02 m skin is reached after 0.08 m of the fall.
+  const PlacedShape car = box_at({3, 0.6, 80}, {1, 0.5F, 2}, turn(0.7, {0, 1, 0}));
+  const auto hit = cast_shape(car, {0.3, -0.2, 0.1}, floor, 0.02);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->fraction, 0.4, 1e-9);
+  EXPECT_NEAR(hit->normal.y, 1.0, 1e-9);
+  // The same box driven off the floor's edge at x = 200 passes it.
+  EXPECT_FALSE(cast_shape(box_at({202.5, 0.6, 80}, {1, 0.5F, 2}, turn(0.7, {0, 1, 0})), {1, 0, 0}, floor, 0.02));
+  // Driven into the side of a long wall: its near face is 2 m off, less the skin.
+  const PlacedShape wall = box_at({-200, 5, 100}, {1, 5, 100});
+  const auto into_wall = cast_shape(box_at({-196, 1, 150}, {1, 0.5F, 1}), {-3, 0, 0}, wall, 0.02);
+  ASSERT_TRUE(into_wall.has_value());
+  EXPECT_NEAR(into_wall->fraction * 3.0, 2.0 - 0.02, 1e-9);
+  EXPECT_NEAR(into_wall->normal.x, 1.0, 1e-9);
+}
+
+// The rounded box of a cast along its path answers as the whole rounded box
+// wherever the answer counts: the origin inside, or an entry within t ≤ 1.
+TEST(RayPrimitives, RoundedBoxOnPathAgreesWhereItCounts) {
+  std::uint64_t state = 12345;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+  };
+  int entries_checked = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const glm::dvec3 half{0.1 + 50 * next() * next(), 0.1 + 2 * next(), 0.1 + 50 * next() * next()};
+    const double radius = next() < 0.2 ? 0.0 : 0.5 * next();
+    const glm::dvec3 origin = (glm::dvec3{next(), next(), next()} * 2.0 - 1.0) * (half + 2.0);
+    const glm::dvec3 direction = (glm::dvec3{next(), next(), next()} * 2.0 - 1.0) * (4.0 * next());
+    const auto whole = ray_rounded_box(origin, direction, half, radius);
+    const auto on_path = ray_rounded_box_on_path(origin, direction, half, radius);
+    if (whole && whole->t_in <= 1.0 && whole->t_out >= 0.0) {
+      ++entries_checked;
+      ASSERT_TRUE(on_path.has_value()) << i;
+      EXPECT_EQ(on_path->t_in, whole->t_in) << i;
+      EXPECT_EQ(on_path->normal, whole->normal) << i;
+    } else {
+      EXPECT_TRUE(!on_path || on_path->t_in > 1.0) << i;
+    }
+  }
+  EXPECT_GT(entries_checked, 2000);
 }
 
 TEST(ShapeCast, SolidRayStartsInsideAtZero) {

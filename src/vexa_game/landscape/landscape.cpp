@@ -74,14 +74,35 @@ float reach_of(const LandscapeObject& object) {
 
 Landscape::Landscape() {
   const SeededHash hash{random_seed()};
-  cells_ = decltype(cells_)(hash);
+  tile_index_ = decltype(tile_index_)(hash);
   by_name_ = decltype(by_name_)(0, hash);
   names_ = decltype(names_)(0, hash);
   places_ = decltype(places_)(hash);
 }
 
-void Landscape::forget_if_empty(ChunkKey key, const Cell& cell) {
-  if (cell.chunk == NO_CHUNK && cell.covering.empty()) cells_.erase(key);
+Landscape::Tile& Landscape::tile_holding(ChunkKey cell) {
+  const ChunkKey key = tile_of(cell);
+  TileRef& ref = tile_index_[key];
+  if (ref.index != NO_CHUNK) return tiles_[ref.index];
+  ref.index = static_cast<std::uint32_t>(tiles_.size());
+  tiles_.emplace_back().key = key;
+  return tiles_.back();
+}
+
+bool Landscape::Tile::empty() const {
+  return covering.empty() && std::ranges::all_of(chunks, [](std::uint32_t chunk) { return chunk == NO_CHUNK; });
+}
+
+void Landscape::forget_if_empty(const Tile& tile) {
+  if (!tile.empty()) return;
+  const ChunkKey key = tile.key;
+  const std::uint32_t index = tile_index_.find(key)->index;
+  tile_index_.erase(key);
+  if (index + 1 != tiles_.size()) {
+    tiles_[index] = std::move(tiles_.back());
+    tile_index_.find(tiles_[index].key)->index = index;
+  }
+  tiles_.pop_back();
 }
 
 void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
@@ -91,51 +112,36 @@ void Landscape::cover(ChunkKey key, const LandscapeObject& object) {
       range.min_cz == range.home.cz) {
     return;
   }
-  range.for_each_other_cell([&](ChunkKey cell) {
-    cells_[cell].covering.add(key);
-  });
+  range.for_each_other_cell([&](ChunkKey cell) { tile_holding(cell).add_cover(index_in_tile(cell), key); });
 }
 
-void Landscape::CoverList::add(ChunkKey key) {
-  const std::span<const ChunkKey> listed = keys();
+void Landscape::Tile::add_cover(std::size_t cell, ChunkKey key) {
+  const std::span<const ChunkKey> listed = covering_of(cell);
   // The objects of one chunk arrive together, so the key is usually the last.
   if (!listed.empty() && listed.back() == key) return;
   if (std::ranges::find(listed, key) != listed.end()) return;
-  if (size_ < inline_keys_.size()) {
-    inline_keys_[size_++] = key;
-    return;
-  }
-  if (size_ == inline_keys_.size()) spilled_.assign(inline_keys_.begin(), inline_keys_.end());
-  spilled_.push_back(key);
-  ++size_;
+  covering.insert(covering.begin() + cover_starts[cell + 1], key);
+  for (std::size_t later = cell + 1; later < cover_starts.size(); ++later) ++cover_starts[later];
 }
 
-void Landscape::CoverList::remove(ChunkKey key) {
-  if (size_ > inline_keys_.size()) {
-    if (std::erase(spilled_, key) == 0) return;
-    --size_;
-    if (size_ == inline_keys_.size()) {
-      std::ranges::copy(spilled_, inline_keys_.begin());
-      spilled_ = {};
-    }
-    return;
-  }
-  const auto end = inline_keys_.begin() + size_;
-  const auto found = std::find(inline_keys_.begin(), end, key);
+void Landscape::Tile::remove_cover(std::size_t cell, ChunkKey key) {
+  const auto begin = covering.begin() + cover_starts[cell];
+  const auto end = covering.begin() + cover_starts[cell + 1];
+  const auto found = std::find(begin, end, key);
   if (found == end) return;
-  std::copy(found + 1, end, found);
-  --size_;
+  covering.erase(found);
+  for (std::size_t later = cell + 1; later < cover_starts.size(); ++later) --cover_starts[later];
 }
 
 void Landscape::insert(std::optional<std::string> name, LandscapeObject object) {
   const ChunkKey key = cell_of(object.position);
   cover(key, object);
-  Cell& cell = cells_[key];
-  if (cell.chunk == NO_CHUNK) {
-    cell.chunk = static_cast<std::uint32_t>(chunks_.size());
+  std::uint32_t& held = tile_holding(key).chunks[index_in_tile(key)];
+  if (held == NO_CHUNK) {
+    held = static_cast<std::uint32_t>(chunks_.size());
     chunks_.emplace_back().key = key;
   }
-  Chunk& chunk = chunks_[cell.chunk];
+  Chunk& chunk = chunks_[held];
 
   const float reach = reach_of(object);
   const Vec3& at = object.position;
@@ -167,19 +173,20 @@ void Landscape::insert_chunk(Chunk chunk) {
     names_.insert_or_assign(id, name);
   }
   object_count_ += chunk.objects.size();
-  cells_[key].chunk = static_cast<std::uint32_t>(chunks_.size());
+  tile_holding(key).chunks[index_in_tile(key)] = static_cast<std::uint32_t>(chunks_.size());
   chunks_.push_back(std::move(chunk));
 }
 
 std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
-  Cell* cell = cells_.find(key);
-  if (cell == nullptr || cell->chunk == NO_CHUNK) return std::nullopt;
-  const std::uint32_t index = std::exchange(cell->chunk, NO_CHUNK);
-  forget_if_empty(key, *cell);
+  Tile* tile = find_tile(tile_of(key));
+  if (tile == nullptr || tile->chunks[index_in_tile(key)] == NO_CHUNK) return std::nullopt;
+  const std::uint32_t index = std::exchange(tile->chunks[index_in_tile(key)], NO_CHUNK);
+  forget_if_empty(*tile);
   Chunk chunk = std::move(chunks_[index]);
   if (index + 1 != chunks_.size()) {
     chunks_[index] = std::move(chunks_.back());
-    cells_.find(chunks_[index].key)->chunk = index;
+    const ChunkKey moved = chunks_[index].key;
+    find_tile(tile_of(moved))->chunks[index_in_tile(moved)] = index;
   }
   chunks_.pop_back();
   object_count_ -= chunk.objects.size();
@@ -190,10 +197,10 @@ std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
     const Place* place = places_.find(object.id);
     if (place != nullptr && place->key == key) places_.erase(object.id);
     cover_range(key, object).for_each_other_cell([&](ChunkKey covered_cell) {
-      Cell* reached = cells_.find(covered_cell);
+      Tile* reached = find_tile(tile_of(covered_cell));
       if (reached == nullptr) return;
-      reached->covering.remove(key);
-      forget_if_empty(covered_cell, *reached);
+      reached->remove_cover(index_in_tile(covered_cell), key);
+      forget_if_empty(*reached);
     });
   }
   for (const auto& [id, name] : chunk.names) {
@@ -221,9 +228,10 @@ std::optional<Landscape::Located> Landscape::locate(NetId id) const {
 }
 
 const Chunk* Landscape::chunk(ChunkKey key) const {
-  const Cell* cell = cells_.find(key);
-  if (cell == nullptr || cell->chunk == NO_CHUNK) return nullptr;
-  return &chunks_[cell->chunk];
+  const Tile* tile = find_tile(tile_of(key));
+  if (tile == nullptr) return nullptr;
+  const std::uint32_t index = tile->chunks[index_in_tile(key)];
+  return index == NO_CHUNK ? nullptr : &chunks_[index];
 }
 
 std::optional<NetId> Landscape::id_of(std::string_view name) const {
@@ -241,9 +249,9 @@ std::optional<std::string_view> Landscape::name_of(NetId id) const {
 bool Landscape::contains(NetId id) const { return places_.contains(id); }
 
 std::span<const ChunkKey> Landscape::covered(ChunkKey key) const {
-  const Cell* cell = cells_.find(key);
-  if (cell == nullptr) return {};
-  return cell->covering.keys();
+  const Tile* tile = find_tile(tile_of(key));
+  if (tile == nullptr) return {};
+  return tile->covering_of(index_in_tile(key));
 }
 
 std::vector<ChunkKey> Landscape::around(ChunkKey centre, std::int32_t radius) const {
@@ -262,19 +270,24 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   const auto inside = [&](ChunkKey key) {
     return key.cx >= min_cx && key.cx <= max_cx && key.cz >= min_cz && key.cz <= max_cz;
   };
-  const auto add_cell = [&](ChunkKey key, const Cell& cell) {
-    if (cell.chunk != NO_CHUNK) keys.push_back(key);
-    const std::span<const ChunkKey> covering = cell.covering.keys();
-    keys.insert(keys.end(), covering.begin(), covering.end());
+  const auto key_at = [](std::int64_t cx, std::int64_t cz) {
+    return ChunkKey{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
   };
 
   // A huge radius would visit billions of cells: then walking the cells known costs less.
   const std::uint64_t side = static_cast<std::uint64_t>(radius) * 2 + 1;
-  const std::uint64_t known = cells_.size();
+  const std::uint64_t known = tiles_.size() * TILE_CELLS;
   if (side > known || side * side > known) {
-    cells_.for_each([&](ChunkKey key, const Cell& cell) {
-      if (inside(key)) add_cell(key, cell);
-    });
+    for (const Tile& tile : tiles_) {
+      for (std::size_t cell = 0; cell < TILE_CELLS; ++cell) {
+        const ChunkKey key = key_at(std::int64_t{tile.key.cx} * TILE_SIDE + static_cast<std::int64_t>(cell >> TILE_SHIFT),
+                                    std::int64_t{tile.key.cz} * TILE_SIDE + static_cast<std::int64_t>(cell & (TILE_SIDE - 1)));
+        if (!inside(key)) continue;
+        if (tile.chunks[cell] != NO_CHUNK) keys.push_back(key);
+        const std::span<const ChunkKey> covering = tile.covering_of(cell);
+        keys.insert(keys.end(), covering.begin(), covering.end());
+      }
+    }
     std::ranges::sort(keys);
     const auto duplicates = std::ranges::unique(keys);
     keys.erase(duplicates.begin(), duplicates.end());
@@ -289,35 +302,60 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   const std::int64_t high_cx = std::min<std::int64_t>(max_cx, HIGHEST_CELL);
   const std::int64_t low_cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
   const std::int64_t high_cz = std::min<std::int64_t>(max_cz, HIGHEST_CELL);
-  const auto key_at = [](std::int64_t cx, std::int64_t cz) {
-    return ChunkKey{static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cz)};
-  };
-  // The cells lie scattered over the table: a row's slots are fetched while
-  // the row before is read, so that their reads wait for memory together.
-  const auto prefetch_row = [&](std::int64_t cx) {
-    if (cx > high_cx) return;
-    for (std::int64_t cz = low_cz; cz <= high_cz; ++cz) cells_.prefetch(key_at(cx, cz));
-  };
-  prefetch_row(low_cx);
   // Chunks from outside wait here; should there be more, they go into `keys`
   // and the whole list is sorted.
   std::array<ChunkKey, 64> outside;
   std::size_t outside_count = 0;
   bool overflow = false;
-  for (std::int64_t cx = low_cx; cx <= high_cx; ++cx) {
-    prefetch_row(cx + 1);
-    for (std::int64_t cz = low_cz; cz <= high_cz; ++cz) {
-      const Cell* cell = cells_.find(key_at(cx, cz));
-      if (cell == nullptr) continue;
-      if (cell->chunk != NO_CHUNK) keys.push_back(key_at(cx, cz));
-      for (const ChunkKey covering : cell->covering.keys()) {
-        if (inside(covering)) continue;
-        if (outside_count < outside.size()) {
-          outside[outside_count++] = covering;
-        } else {
-          keys.push_back(covering);
-          overflow = true;
-        }
+  const auto add_cell = [&](const Tile& tile, ChunkKey key) {
+    const std::size_t cell = index_in_tile(key);
+    if (tile.chunks[cell] != NO_CHUNK) keys.push_back(key);
+    for (const ChunkKey covering : tile.covering_of(cell)) {
+      if (inside(covering)) continue;
+      if (outside_count < outside.size()) {
+        outside[outside_count++] = covering;
+      } else {
+        keys.push_back(covering);
+        overflow = true;
+      }
+    }
+  };
+  const std::int64_t low_tile_cz = low_cz >> TILE_SHIFT;
+  const std::int64_t high_tile_cz = high_cz >> TILE_SHIFT;
+  const std::int64_t low_tile_cx = low_cx >> TILE_SHIFT;
+  const std::int64_t high_tile_cx = high_cx >> TILE_SHIFT;
+  // A small square's tiles are found once, not once per row of cells, and all
+  // are fetched before any is read, so that their reads wait for memory
+  // together: first the tiles, then the cover lists they point to.
+  const std::int64_t tile_columns = high_tile_cz - low_tile_cz + 1;
+  std::array<const Tile*, 16> known_tiles{};
+  const bool small = (high_tile_cx - low_tile_cx + 1) * tile_columns <= static_cast<std::int64_t>(known_tiles.size());
+  if (small) {
+    std::size_t at = 0;
+    for (std::int64_t tile_cx = low_tile_cx; tile_cx <= high_tile_cx; ++tile_cx) {
+      for (std::int64_t tile_cz = low_tile_cz; tile_cz <= high_tile_cz; ++tile_cz, ++at) {
+        known_tiles[at] = find_tile(key_at(tile_cx, tile_cz));
+        if (known_tiles[at] != nullptr) __builtin_prefetch(known_tiles[at]);
+      }
+    }
+    for (std::size_t tile = 0; tile < at; ++tile) {
+      if (known_tiles[tile] != nullptr) known_tiles[tile]->prefetch();
+    }
+  }
+  for (std::int64_t tile_cx = low_tile_cx; tile_cx <= high_tile_cx; ++tile_cx) {
+    const std::int64_t first_cx = std::max(low_cx, tile_cx * TILE_SIDE);
+    const std::int64_t last_cx = std::min(high_cx, tile_cx * TILE_SIDE + (TILE_SIDE - 1));
+    for (std::int64_t cx = first_cx; cx <= last_cx; ++cx) {
+      // A row of the square crosses its tiles one after another; each holds a
+      // run of the row's cells side by side.
+      for (std::int64_t tile_cz = low_tile_cz; tile_cz <= high_tile_cz; ++tile_cz) {
+        const Tile* tile =
+            small ? known_tiles[static_cast<std::size_t>((tile_cx - low_tile_cx) * tile_columns + tile_cz - low_tile_cz)]
+                  : find_tile(key_at(tile_cx, tile_cz));
+        if (tile == nullptr) continue;
+        const std::int64_t first_cz = std::max(low_cz, tile_cz * TILE_SIDE);
+        const std::int64_t last_cz = std::min(high_cz, tile_cz * TILE_SIDE + (TILE_SIDE - 1));
+        for (std::int64_t cz = first_cz; cz <= last_cz; ++cz) add_cell(*tile, key_at(cx, cz));
       }
     }
   }

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vexa_core/math/vec.hpp"
@@ -123,44 +124,69 @@ class Landscape {
  private:
   static constexpr std::uint32_t NO_CHUNK = 0xffffffffU;
 
-  // The chunks reaching into a cell from other cells. Most cells have none or
-  // a few: those few live in the cell's own slot, so that `around` finds them
-  // in the cache line it already reads.
-  class CoverList {
-   public:
-    bool empty() const { return size_ == 0; }
-    std::span<const ChunkKey> keys() const {
-      return size_ <= inline_keys_.size() ? std::span<const ChunkKey>(inline_keys_.data(), size_)
-                                          : std::span<const ChunkKey>(spilled_);
+  // Cells are kept in tiles of 4 × 4, so that the 25 cells of a streaming
+  // square are found with a few look-ups in a small table and read from a few
+  // contiguous blocks rather than from 25 scattered slots.
+  static constexpr std::int32_t TILE_SHIFT = 2;
+  static constexpr std::int32_t TILE_SIDE = 1 << TILE_SHIFT;
+  static constexpr std::size_t TILE_CELLS = TILE_SIDE * TILE_SIDE;
+
+  // What the landscape knows of 16 cells: each cell's chunk, and the chunks
+  // reaching into each cell from other cells, grouped by cell (cell i's list
+  // runs from cover_starts[i] to cover_starts[i + 1]) in the order they came.
+  struct Tile {
+    ChunkKey key;  // the tile's own key: cell key >> TILE_SHIFT
+    std::array<std::uint32_t, TILE_CELLS> chunks;
+    // A cell is covered only by chunks at most MAX_COVER_CELLS away, 121 at
+    // most, so a tile's lists stay far below 65536 keys.
+    std::array<std::uint16_t, TILE_CELLS + 1> cover_starts{};
+    std::vector<ChunkKey> covering;
+
+    Tile() { chunks.fill(NO_CHUNK); }
+    std::span<const ChunkKey> covering_of(std::size_t cell) const {
+      return {covering.data() + cover_starts[cell], covering.data() + cover_starts[cell + 1]};
     }
-    // Adds `key` unless listed.
-    void add(ChunkKey key);
-    void remove(ChunkKey key);
-
-   private:
-    std::uint32_t size_ = 0;
-    std::array<ChunkKey, 3> inline_keys_{};
-    std::vector<ChunkKey> spilled_;  // every key, once there are more than fit inline
+    bool empty() const;
+    // Starts loading the rest of the tile and its cover lists.
+    void prefetch() const {
+      __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+      if (covering.empty()) return;
+      __builtin_prefetch(covering.data());
+      __builtin_prefetch(reinterpret_cast<const char*>(covering.data()) + 64);
+    }
+    // Adds `key` to the cell's list unless listed.
+    void add_cover(std::size_t cell, ChunkKey key);
+    void remove_cover(std::size_t cell, ChunkKey key);
   };
 
-  // What the landscape knows of one cell: its chunk, and the chunks reaching
-  // into it from other cells. One look-up answers both for `around`.
-  struct Cell {
-    std::uint32_t chunk = NO_CHUNK;  // index in chunks_
-    CoverList covering;
+  static ChunkKey tile_of(ChunkKey cell) { return {cell.cx >> TILE_SHIFT, cell.cz >> TILE_SHIFT}; }
+  static std::size_t index_in_tile(ChunkKey cell) {
+    return static_cast<std::size_t>(((cell.cx & (TILE_SIDE - 1)) << TILE_SHIFT) | (cell.cz & (TILE_SIDE - 1)));
+  }
+  // A tile's place in tiles_; a new entry has none yet.
+  struct TileRef {
+    std::uint32_t index = NO_CHUNK;
   };
+  const Tile* find_tile(ChunkKey tile) const {
+    const TileRef* ref = tile_index_.find(tile);
+    return ref == nullptr ? nullptr : &tiles_[ref->index];
+  }
+  Tile* find_tile(ChunkKey tile) { return const_cast<Tile*>(std::as_const(*this).find_tile(tile)); }
+  // The tile holding `cell`, made when absent.
+  Tile& tile_holding(ChunkKey cell);
 
   // Lists `key` for every cell other than the object's own that the object
   // reaches into (each key at most once per cell). Only for an object of the
   // chunk at `key`: `around` counts on every listed chunk existing.
   void cover(ChunkKey key, const LandscapeObject& object);
 
-  // Drops a cell that has neither a chunk nor a cover list left, so that a
-  // landscape streamed for hours does not keep every cell it ever saw.
-  void forget_if_empty(ChunkKey key, const Cell& cell);
+  // Drops a tile whose cells have neither chunks nor cover lists left, so that
+  // a landscape streamed for hours does not keep every cell it ever saw.
+  void forget_if_empty(const Tile& tile);
 
   std::vector<Chunk> chunks_;
-  FlatMap<ChunkKey, Cell, SeededHash> cells_;
+  std::vector<Tile> tiles_;
+  FlatMap<ChunkKey, TileRef, SeededHash> tile_index_;
   std::unordered_map<std::string, vexa_core::world::NetId, SeededHash, std::equal_to<>> by_name_;
   std::unordered_map<vexa_core::world::NetId, std::string, SeededHash> names_;
   FlatMap<vexa_core::world::NetId, Place, SeededHash> places_;

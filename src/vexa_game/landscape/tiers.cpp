@@ -50,7 +50,7 @@ Landscape Landscape::far_tier() const {
 }
 
 std::vector<LandscapeObject> Landscape::coarse_tier() const {
-  FlatMap<ChunkKey, CoarseCell, SeededHash> cells(cells_.hash_function());
+  FlatMap<ChunkKey, CoarseCell, SeededHash> cells(tile_index_.hash_function());
   for (const Chunk& chunk : chunks()) {
     for (const LandscapeObject& object : chunk.objects) {
       if (!object.visible) continue;

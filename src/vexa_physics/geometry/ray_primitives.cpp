@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <limits>
 
@@ -55,12 +56,12 @@ std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm
   double t_in = -kInfinity;
   double t_out = kInfinity;
   glm::dvec3 normal{0.0, 1.0, 0.0};
-  for (int axis = 0; axis < 3; ++axis) {
-    glm::dvec3 unit{0.0};
-    unit[axis] = 1.0;
-    if (!clip_slab(origin[axis], direction[axis], -half_extents[axis], half_extents[axis], unit, t_in, t_out, normal)) {
-      return std::nullopt;
-    }
+  // Axis by axis, written out: a loop writing the unit axis by index is stored
+  // and reloaded piecewise, and every shape cast runs this many times.
+  if (!clip_slab(origin.x, direction.x, -half_extents.x, half_extents.x, {1.0, 0.0, 0.0}, t_in, t_out, normal) ||
+      !clip_slab(origin.y, direction.y, -half_extents.y, half_extents.y, {0.0, 1.0, 0.0}, t_in, t_out, normal) ||
+      !clip_slab(origin.z, direction.z, -half_extents.z, half_extents.z, {0.0, 0.0, 1.0}, t_in, t_out, normal)) {
+    return std::nullopt;
   }
   if (t_in == -kInfinity) {
     // Zero direction inside the box: the line stays inside for every t.
@@ -154,34 +155,76 @@ std::optional<RayInterval> ray_capsule(glm::dvec3 origin, glm::dvec3 direction, 
   return result;
 }
 
-std::optional<RayInterval> ray_rounded_box(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents,
-                                           double radius) {
+namespace {
+
+// The rounded box, with the edge capsules outside `path` (when given) skipped.
+// The point at `along` on `axis` and at `on_u`, `on_v` on the two axes after
+// it. Built whole: writing a vector's components by a variable index makes
+// the compiler store and reload it piecewise on every edge.
+glm::dvec3 point_on(int axis, double along, double on_u, double on_v) {
+  switch (axis) {
+    case 0: return {along, on_u, on_v};
+    case 1: return {on_v, along, on_u};
+    default: return {on_u, on_v, along};
+  }
+}
+
+std::optional<RayInterval> rounded_box(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents,
+                                       double radius, const PathBounds* path) {
   // Cheap rejection: the rounded box lies inside the box grown by the radius.
-  if (!ray_aabb(origin, direction, half_extents + glm::dvec3{radius})) return std::nullopt;
+  const glm::dvec3 grown = half_extents + glm::dvec3{radius};
+  if (path != nullptr && path->misses(-grown, grown)) return std::nullopt;
+  if (!ray_aabb(origin, direction, grown)) return std::nullopt;
+  const glm::dvec3 h = half_extents;
   std::optional<RayInterval> result;
-  for (int axis = 0; axis < 3; ++axis) {
-    glm::dvec3 grown = half_extents;
-    grown[axis] += radius;
-    merge_union(result, ray_aabb(origin, direction, grown));
+  for (const glm::dvec3 face_slab : {glm::dvec3{h.x + radius, h.y, h.z}, glm::dvec3{h.x, h.y + radius, h.z},
+                                     glm::dvec3{h.x, h.y, h.z + radius}}) {
+    if (path != nullptr && path->misses(-face_slab, face_slab)) continue;
+    merge_union(result, ray_aabb(origin, direction, face_slab));
   }
   if (radius <= 0.0) return result;
-  const glm::dvec3 h = half_extents;
+  const std::array<double, 3> half{h.x, h.y, h.z};
+  const std::array<double, 3> low = path != nullptr ? std::array{path->low.x, path->low.y, path->low.z}
+                                                    : std::array<double, 3>{};
+  const std::array<double, 3> high = path != nullptr ? std::array{path->high.x, path->high.y, path->high.z}
+                                                     : std::array<double, 3>{};
+  // Whether the path's span on `axis` meets [centre - radius, centre + radius]
+  // of a capsule's box: the tests of PathBounds::misses_capsule, one axis at
+  // a time, so that the four edges along an axis share them.
+  const auto meets = [&](int axis, double from, double to) {
+    return path == nullptr || (!(to + radius < low[axis]) && !(from - radius > high[axis]));
+  };
   for (int axis = 0; axis < 3; ++axis) {
     const int u = (axis + 1) % 3;
     const int v = (axis + 2) % 3;
-    for (double su : {-1.0, 1.0}) {
-      for (double sv : {-1.0, 1.0}) {
-        glm::dvec3 a{0.0};
-        a[u] = su * h[u];
-        a[v] = sv * h[v];
-        glm::dvec3 b = a;
-        a[axis] = -h[axis];
-        b[axis] = h[axis];
-        merge_union(result, ray_capsule(origin, direction, a, b, radius));
+    const double along = half[axis];
+    if (!meets(axis, -along, along)) continue;
+    for (const double su : {-1.0, 1.0}) {
+      const double on_u = su * half[u];
+      if (!meets(u, on_u, on_u)) continue;
+      for (const double sv : {-1.0, 1.0}) {
+        const double on_v = sv * half[v];
+        if (!meets(v, on_v, on_v)) continue;
+        merge_union(result,
+                    ray_capsule(origin, direction, point_on(axis, -along, on_u, on_v), point_on(axis, along, on_u, on_v),
+                                radius));
       }
     }
   }
   return result;
+}
+
+}  // namespace
+
+std::optional<RayInterval> ray_rounded_box(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents,
+                                           double radius) {
+  return rounded_box(origin, direction, half_extents, radius, nullptr);
+}
+
+std::optional<RayInterval> ray_rounded_box_on_path(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents,
+                                                   double radius) {
+  const PathBounds path = PathBounds::of(origin, direction);
+  return rounded_box(origin, direction, half_extents, radius, &path);
 }
 
 std::optional<RayInterval> ray_parallelogram_slab(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner,

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 #include <limits>
@@ -80,15 +81,22 @@ std::optional<CastHit> segment_vs_box(glm::dvec3 a, glm::dvec3 b, glm::dvec3 mot
   if (!may_touch((a + b) * 0.5, motion, half + glm::abs(a - b) * 0.5 + glm::dvec3{radius})) return std::nullopt;
   const glm::dvec3 zero{0.0};
   Entries entries;
-  entries.add(ray_rounded_box(a, motion, half, radius));
-  entries.add(ray_rounded_box(b, motion, half, radius));
+  entries.add(ray_rounded_box_on_path(a, motion, half, radius));
+  entries.add(ray_rounded_box_on_path(b, motion, half, radius));
   const auto corners = box_corners(half);
   if (glm::length(a - b) > 0.0) {
-    for (const glm::dvec3& corner : corners) entries.add(ray_capsule(zero, motion, corner - a, corner - b, radius));
+    // Most corners and edges of a large box lie far from a short motion.
+    const PathBounds path = PathBounds::of(zero, motion);
+    for (const glm::dvec3& corner : corners) {
+      if (path.misses_capsule(corner - a, corner - b, radius)) continue;
+      entries.add(ray_capsule(zero, motion, corner - a, corner - b, radius));
+    }
+    const double slab_radius = std::max(radius, kMinRadius);
     for (const auto& edge : kBoxEdges) {
       const glm::dvec3 e0 = corners[edge[0]];
       const glm::dvec3 e1 = corners[edge[1]];
-      entries.add(ray_parallelogram_slab(zero, motion, e0 - a, e1 - e0, a - b, std::max(radius, kMinRadius)));
+      if (path.misses_parallelogram(e0 - a, e1 - e0, a - b, slab_radius)) continue;
+      entries.add(ray_parallelogram_slab(zero, motion, e0 - a, e1 - e0, a - b, slab_radius));
     }
   }
   return decide(entries, motion, to_world, [&] {
@@ -162,27 +170,55 @@ std::optional<CastHit> box_vs_box(const PlacedShape& mover, glm::dvec3 motion, c
   for (int i = 0; i < 8; ++i) a_in_b[i] = b_to_local * (mover.centre + mover.rotation * local_a[i] - obstacle.centre);
 
   Entries entries;
-  for (const glm::dvec3& corner : a_in_b) entries.add(ray_rounded_box(corner, motion_b, half_b, radius));
+  for (const glm::dvec3& corner : a_in_b) entries.add(ray_rounded_box_on_path(corner, motion_b, half_b, radius));
   // The obstacle's corners run backwards into the mover; their normals are
   // turned into the obstacle's frame and flipped to point at the mover.
   const glm::dvec3 motion_a = a_to_local * motion;
   const glm::dmat3 a_to_b = b_to_local * mover.rotation;
+  // A corner whose backward path keeps off the mover's box, as seen in the
+  // obstacle's frame, cannot meet the rounded mover: most corners of a large
+  // obstacle are far away, and are not turned into the mover's frame at all.
+  const glm::dvec3 mover_low = centre_a - a_extent - glm::dvec3{radius};
+  const glm::dvec3 mover_high = centre_a + a_extent + glm::dvec3{radius};
   for (const glm::dvec3& corner : local_b) {
+    if (PathBounds::of(corner, -motion_b).misses(mover_low, mover_high)) continue;
     const glm::dvec3 corner_in_a = a_to_local * (obstacle.centre + obstacle.rotation * corner - mover.centre);
-    const auto piece = ray_rounded_box(corner_in_a, -motion_a, half_a, radius);
+    const auto piece = ray_rounded_box_on_path(corner_in_a, -motion_a, half_a, radius);
     if (piece) {
       RayInterval turned = *piece;
       turned.normal = a_to_b * piece->normal;
       entries.add(turned, -1.0);
     }
   }
+  // Edge pairs: a large obstacle's edges lie far from a short motion, and so
+  // do most pairs; only those near the path are worked out.
   const glm::dvec3 zero{0.0};
-  for (const auto& edge_a : kBoxEdges) {
-    const glm::dvec3 a0 = a_in_b[edge_a[0]];
-    const glm::dvec3 a1 = a_in_b[edge_a[1]];
-    for (const auto& edge_b : kBoxEdges) {
-      const glm::dvec3 b0 = local_b[edge_b[0]];
-      const glm::dvec3 b1 = local_b[edge_b[1]];
+  const PathBounds path = PathBounds::of(zero, motion_b);
+  glm::dvec3 a_low = a_in_b[0];
+  glm::dvec3 a_high = a_in_b[0];
+  for (const glm::dvec3& corner : a_in_b) {
+    a_low = glm::min(a_low, corner);
+    a_high = glm::max(a_high, corner);
+  }
+  // An obstacle edge whose pairs with the whole mover box lie off the path
+  // has no pair on it either.
+  std::array<std::size_t, kBoxEdges.size()> near_b{};
+  std::size_t near_count = 0;
+  for (std::size_t edge = 0; edge < kBoxEdges.size(); ++edge) {
+    const glm::dvec3 b0 = local_b[kBoxEdges[edge][0]];
+    const glm::dvec3 b1 = local_b[kBoxEdges[edge][1]];
+    if (!path.misses(glm::min(b0, b1) - a_high - glm::dvec3{radius}, glm::max(b0, b1) - a_low + glm::dvec3{radius})) {
+      near_b[near_count++] = edge;
+    }
+  }
+  // Pairs in the order of the full double loop, so that ties resolve alike.
+  for (std::size_t pair_a = 0; pair_a < kBoxEdges.size() && near_count > 0; ++pair_a) {
+    const glm::dvec3 a0 = a_in_b[kBoxEdges[pair_a][0]];
+    const glm::dvec3 a1 = a_in_b[kBoxEdges[pair_a][1]];
+    for (std::size_t near = 0; near < near_count; ++near) {
+      const glm::dvec3 b0 = local_b[kBoxEdges[near_b[near]][0]];
+      const glm::dvec3 b1 = local_b[kBoxEdges[near_b[near]][1]];
+      if (path.misses_parallelogram(b0 - a0, b1 - b0, a0 - a1, radius)) continue;
       entries.add(ray_parallelogram_slab(zero, motion_b, b0 - a0, b1 - b0, a0 - a1, radius));
     }
   }

@@ -57,7 +57,9 @@ void Simulation::move_player_between(PlayerId player, const vexa_core::world::Pl
     }
   }
 
-  const game::Area* area = movement_area(player);
+  // As movement_area and scope_of answer, from the player's entry found above.
+  const game::Area* area = info == nullptr || info->scope.is_lobby() ? (runtime.lobby ? &*runtime.lobby : nullptr)
+                                                                     : runtime.area(info->scope);
   vexa_physics::Traits traits = info != nullptr ? finite_traits(info->traits) : vexa_physics::Traits{};
   traits.frozen = traits.frozen || (area != nullptr && area->phase != vexa_core::world::RoundPhase::Playing);
   const vexa_core::body::BodyParams params = info != nullptr ? info->body : vexa_core::body::BodyParams{};
@@ -74,7 +76,7 @@ void Simulation::move_player_between(PlayerId player, const vexa_core::world::Pl
   }
 
   // Closed arenas keep their match players in and everybody else out.
-  const Scope scope = runtime.scope_of(player);
+  const Scope scope = info != nullptr ? info->scope : Scope::lobby();
   bool held = false;
   for (const game::Area& arena : runtime.arenas) {
     if (!arena.closed || !arena.bounds || !arena.match_id) continue;

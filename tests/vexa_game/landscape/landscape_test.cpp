@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -247,6 +248,60 @@ TEST(LandscapeInsertChunk, ReplacesTheChunkAtItsKeyCompletely) {
     EXPECT_EQ(covered_keys(landscape, cell), (Keys{{0, 0}})) << cell.cx << "," << cell.cz;
   }
   EXPECT_EQ(covered_keys(landscape, {1, -1}), Keys{});  // only the old object reached there
+}
+
+// A streaming copy loads and drops chunks around negative and positive cells
+// for a long while; after every change `around`, `chunk` and the cover lists
+// answer as a plain scan of the loaded chunks does.
+TEST(LandscapeStreaming, ChurnAnswersAsAScanOfTheLoadedChunks) {
+  struct Loaded {
+    ChunkKey key;
+    int reach_cells;  // the object sits in the cell's middle and reaches this many cells
+  };
+  std::vector<Loaded> loaded;
+  Landscape landscape;
+  std::uint32_t seed = 7;
+  const auto next = [&](int below) {
+    seed = seed * 1664525U + 1013904223U;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+  };
+  std::uint32_t id = 0;
+  for (int step = 0; step < 600; ++step) {
+    const ChunkKey key{next(13) - 6, next(13) - 6};
+    const auto held = std::ranges::find(loaded, key, &Loaded::key);
+    if (held != loaded.end() && next(2) == 0) {
+      ASSERT_TRUE(landscape.remove_chunk(key).has_value()) << step;
+      loaded.erase(held);
+    } else {
+      const int reach_cells = next(3);
+      Chunk chunk;
+      chunk.key = key;
+      // Half the diagonal of the size is the reach.
+      const float reach = 64.0F * static_cast<float>(reach_cells) + 1.0F;
+      const float side = reach_cells == 0 ? 1.0F : 2.0F * reach / std::sqrt(3.0F);
+      chunk.objects = {object(++id, {key.cx * 64.0F + 32, 0, key.cz * 64.0F + 32}, {side, side, side})};
+      landscape.insert_chunk(chunk);
+      if (held != loaded.end()) loaded.erase(held);
+      loaded.push_back({key, reach_cells});
+    }
+    const ChunkKey centre{next(15) - 7, next(15) - 7};
+    const int radius = next(4);
+    Keys expected;
+    for (const Loaded& chunk : loaded) {
+      // From the middle of its cell, 64 m × n + 1 m reach n cells each way.
+      const int reach = radius + chunk.reach_cells;
+      if (std::abs(chunk.key.cx - centre.cx) <= reach && std::abs(chunk.key.cz - centre.cz) <= reach) {
+        expected.push_back(chunk.key);
+      }
+    }
+    std::ranges::sort(expected);
+    ASSERT_EQ(landscape.around(centre, radius), expected) << "step " << step;
+    ASSERT_EQ(landscape.chunk_count(), loaded.size()) << step;
+    for (const Loaded& chunk : loaded) ASSERT_NE(landscape.chunk(chunk.key), nullptr) << step;
+  }
+  for (const Loaded& chunk : loaded) landscape.remove_chunk(chunk.key);
+  EXPECT_EQ(landscape.around({0, 0}, 20), Keys{});
+  EXPECT_EQ(covered_cells_near(landscape, {0, 0}, 12), 0);
 }
 
 // A game server can send any sizes and positions: reach counts for the cover
