@@ -63,7 +63,7 @@ std::expected<const InventoryView*, std::string> inventory_of(View& view, const 
   return &found->second;
 }
 
-bool tagged(const ObjectView& object, const std::string& tag) {
+bool tagged(const ObjectView& object, std::string_view tag) {
   return std::find(object.tags.begin(), object.tags.end(), tag) != object.tags.end();
 }
 
@@ -78,8 +78,7 @@ const MatchView* match_at(View& view, std::uint32_t number) {
 namespace shared {
 
 Answer players(View& view, const ReadingRules&, Args) {
-  vexa_script::List list;
-  list.reserve(view.players().size());
+  vexa_script::List list = take_list(view);
   for (const auto& entry : view.players()) list.emplace_back(static_cast<double>(entry.first.value));
   return Value(std::move(list));
 }
@@ -163,8 +162,8 @@ Answer has_tag(View& view, const ReadingRules&, Args arguments) {
 }
 
 Answer objects_with(View& view, const ReadingRules&, Args arguments) {
-  VEXA_TRY(tag, read_string(arguments, 0));
-  vexa_script::List list;
+  VEXA_TRY(tag, read_text(arguments, 0));
+  vexa_script::List list = take_list(view);
   for (const auto& [name, object] : view.objects()) {
     if (tagged(object, tag)) list.emplace_back(name);
   }
