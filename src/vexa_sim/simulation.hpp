@@ -379,6 +379,8 @@ class Simulation {
   Outcome set_player_data(PlayerId player, std::string_view key, std::optional<vexa_core::world::Scalar> value);
   // What `viewer` may see of `owner`'s data; empty when either has no game data.
   game::PlayerDataList player_data_for(PlayerId viewer, PlayerId owner) const;
+  // The same written over `out`, whose entries and texts are reused.
+  void player_data_for(PlayerId viewer, PlayerId owner, game::PlayerDataList& out) const;
 
   // --- characters/looks.cpp: looks, bodies and poses: each change is whole or refused ---
   // Gives a player the walker body or one of the game's bodies by name.

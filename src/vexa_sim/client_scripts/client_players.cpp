@@ -25,7 +25,7 @@ void client_players(const Simulation& simulation, std::optional<PlayerId> viewer
       player->team.reset();
     }
     if (viewer) {
-      player->data = simulation.player_data_for(*viewer, id);
+      simulation.player_data_for(*viewer, id, player->data);
     } else {
       player->data.clear();
     }

@@ -234,9 +234,12 @@ Answer match_phase(View& view, const ReadingRules&, Args arguments) {
 }
 
 Answer launch_in(View& view, const ReadingRules&, Args arguments) {
-  VEXA_TRY(zone, read_string(arguments, 0));
+  VEXA_TRY(zone, read_text(arguments, 0));
+  // A scan of the few zones: a lookup by key would copy the name, which a
+  // script asking every update would pay for every time.
   const auto& launchers = view.launchers();
-  const auto found = launchers.find(zone);
+  const auto found =
+      std::find_if(launchers.begin(), launchers.end(), [&](const auto& entry) { return entry.first == zone; });
   if (found == launchers.end()) return std::unexpected(fill(messages::no_launcher, {quoted_form(zone)}));
   if (!found->second.tick) return Value();
   const std::uint64_t due = *found->second.tick;
