@@ -91,7 +91,8 @@ class App {
   std::vector<game::Visual> visuals;  // reused every frame
   view::WorldDrawState world;         // landscape cache, model history, flashes, highlights
   glm::vec3 aim_point{0.0F};
-  std::optional<std::pair<game::NetId, std::string>> hovered;
+  std::optional<game::NetId> hovered;  // what the cursor is on
+  std::string hovered_name;            // its prompt or name, rewritten in place every frame
   float last_submersion = 0;
   float bubble_timer = 0;
   bool grabbed = false;

@@ -188,7 +188,7 @@ void App::keys_and_buttons() {
 
 void App::client_effects() {
   using Effect = vexa_sim::client_scripts::ClientEffect;
-  for (auto& effect : std::exchange(game.client_effects, {})) {
+  for (const auto& effect : game.client_effects) {
     std::visit(Overloaded{
                    [&](const Effect::Sound& sound) { audio.play(sound.name); },
                    [&](const Effect::Flash& flash) {
@@ -215,6 +215,7 @@ void App::client_effects() {
                },
                effect.value);
   }
+  game.client_effects.clear();  // emptied, not replaced: its storage serves the next run
 }
 
 void App::decay_effects(float dt) {
@@ -333,7 +334,7 @@ void App::render_game(AppClock::time_point now, float dt) {
   const glm::vec3 direction =
       through_cursor ? camera::ray_through(camera, input.cursor->x, input.cursor->y, cam.eye) : look_direction(input);
   aim_point = aim_query(cam.eye, direction);
-  hovered = through_cursor ? game.pick(from_glm(cam.eye), from_glm(direction)) : std::nullopt;
+  hovered = through_cursor ? game.pick(from_glm(cam.eye), from_glm(direction), hovered_name) : std::nullopt;
   input.hover = hovered.has_value();
 
   for (const input::Point click : std::exchange(input.clicks, {})) {
@@ -360,7 +361,7 @@ void App::render_game(AppClock::time_point now, float dt) {
   if (input.cursor_scheme) {
     if (hovered) {
       if (!hud.prompt) hud.prompt.emplace();
-      hud.prompt->assign(hovered->second);
+      hud.prompt->assign(hovered_name);
     } else {
       hud.prompt.reset();
     }

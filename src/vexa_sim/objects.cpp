@@ -354,19 +354,31 @@ std::optional<vexa_core::world::Transform> Simulation::drawn_pose(NetId id) cons
 
 std::vector<LauncherInfo> Simulation::launchers() const {
   std::vector<LauncherInfo> result;
+  launchers(result);
+  return result;
+}
+
+void Simulation::launchers(std::vector<LauncherInfo>& out) const {
+  std::size_t count = 0;
+  const auto next = [&]() -> LauncherInfo& {
+    if (count == out.size()) out.emplace_back();
+    return out[count++];
+  };
   if (authoritative) {
     for (const game::RuntimeObject& object : runtime.objects) {
       if (object.removed || !object.launch) continue;
       const auto& launch = *object.launch;
-      result.push_back(LauncherInfo{object.name, launch.countdown_at ? launch.countdown_at : launch.timer_at,
-                                    static_cast<std::uint32_t>(launch.queue.size())});
+      LauncherInfo& info = next();
+      info.name = object.name;
+      info.tick = launch.countdown_at ? launch.countdown_at : launch.timer_at;
+      info.waiting = static_cast<std::uint32_t>(launch.queue.size());
     }
-    return result;
+  } else {
+    for (const auto& mirrored : runtime.mirrored_launchers) {
+      if (auto name = name_of(mirrored.zone)) next() = LauncherInfo{std::move(*name), mirrored.start, mirrored.waiting};
+    }
   }
-  for (const auto& mirrored : runtime.mirrored_launchers) {
-    if (auto name = name_of(mirrored.zone)) result.push_back(LauncherInfo{std::move(*name), mirrored.start, mirrored.waiting});
-  }
-  return result;
+  out.resize(count);
 }
 
 std::vector<NetId> Simulation::vehicles() const {

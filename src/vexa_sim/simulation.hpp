@@ -215,6 +215,8 @@ class Simulation {
   // Where the live object `id` is drawn this tick (its entity's transform), hidden or not.
   std::optional<vexa_core::world::Transform> drawn_pose(NetId id) const;
   std::vector<LauncherInfo> launchers() const;
+  // The same written over `out`, whose entries and names are reused.
+  void launchers(std::vector<LauncherInfo>& out) const;
   std::vector<NetId> vehicles() const;
   // Room for one more live object, or the cap's text.
   Outcome room_for_object() const;
@@ -300,6 +302,8 @@ class Simulation {
   std::optional<NetId> button_in_reach(Vec3 point, std::string& prompt) const;
   // The usable object at a pointed spot, when the player at `player_position` reaches it.
   std::optional<UsePrompt> prompt_at(Vec3 spot, Vec3 player_position) const;
+  // The same object's id, its prompt written over `prompt`.
+  std::optional<NetId> prompt_at(Vec3 spot, Vec3 player_position, std::string& prompt) const;
   std::expected<void, game::Refusal> player_action(PlayerId player, std::string_view name,
                                                    std::vector<vexa_core::world::Scalar> arguments);
 
@@ -375,6 +379,8 @@ class Simulation {
   Outcome set_player_data(PlayerId player, std::string_view key, std::optional<vexa_core::world::Scalar> value);
   // What `viewer` may see of `owner`'s data; empty when either has no game data.
   game::PlayerDataList player_data_for(PlayerId viewer, PlayerId owner) const;
+  // The same written over `out`, whose entries and texts are reused.
+  void player_data_for(PlayerId viewer, PlayerId owner, game::PlayerDataList& out) const;
 
   // --- characters/looks.cpp: looks, bodies and poses: each change is whole or refused ---
   // Gives a player the walker body or one of the game's bodies by name.

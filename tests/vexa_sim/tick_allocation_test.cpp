@@ -1,7 +1,6 @@
-// A warm tick allocates nothing: neither our code (counted through the global
-// operator new of this test program, which forwards to malloc so that the
-// sanitizers still see every block) nor the physics engine (counted through
-// Bullet's allocation hook).
+// A warm tick allocates nothing: neither our code (counted through the
+// counting heap library, which replaces this test program's operator new) nor
+// the physics engine (counted through Bullet's allocation hook).
 
 #include <gtest/gtest.h>
 
@@ -10,49 +9,22 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "sim_fixture.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocations{0};
-
-void count() {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-}
+std::atomic<bool> counting_bullet{false};
+std::atomic<std::size_t> bullet_allocations{0};
 
 void* counted_bullet_alloc(std::size_t size) {
-  count();
+  if (counting_bullet.load(std::memory_order_relaxed)) bullet_allocations.fetch_add(1, std::memory_order_relaxed);
   return std::malloc(size);
 }
 void bullet_free(void* block) { std::free(block); }
 
 }  // namespace
-
-// Every plain form of new and delete is replaced, so that each block goes
-// back through the function family that made it.
-void* operator new(std::size_t size) {
-  count();
-  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  count();
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 
 namespace vexa_sim {
 namespace {
@@ -100,12 +72,15 @@ TEST(WarmTick, AllocatesNothing) {
   for (int n = 0; n < 300; ++n) tick_once();
   simulation.runtime.events.clear();
 
-  allocations = 0;
-  counting = true;
-  for (int n = 0; n < 200; ++n) tick_once();
-  counting = false;
+  bullet_allocations = 0;
+  counting_bullet = true;
+  const auto use = vexa_heap_count::heap_use_of([&] {
+    for (int n = 0; n < 200; ++n) tick_once();
+  });
+  counting_bullet = false;
   btAlignedAllocSetCustom(nullptr, nullptr);
-  EXPECT_EQ(allocations.load(), 0U);
+  EXPECT_EQ(use.allocations, 0U);
+  EXPECT_EQ(bullet_allocations.load(), 0U);
   EXPECT_FALSE(simulation.chunk_bodies.empty());
   EXPECT_EQ(simulation.players_in_zone("плита").size(), 2U);
   EXPECT_EQ(simulation.runtime.player_touches.size(), 1U);

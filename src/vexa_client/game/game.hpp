@@ -192,6 +192,8 @@ class Game {
   Vec3 aim_point(Vec3 origin, Vec3 direction) const;
   std::optional<vexa_core::liquid::LiquidParams> liquid_at(Vec3 point) const;
   std::optional<std::pair<NetId, std::string>> pick(Vec3 origin, Vec3 direction) const;
+  // The same object's id, its prompt or name written over `name`.
+  std::optional<NetId> pick(Vec3 origin, Vec3 direction, std::string& name) const;
   std::optional<std::pair<NetId, std::string>> nearest_prompt() const;
   // The same object's id, its prompt written over `prompt`.
   std::optional<NetId> nearest_prompt(std::string& prompt) const;
@@ -247,11 +249,13 @@ class Game {
   vexa_sim::offline::ScriptOutputs script_outputs_;      // reused after every offline tick
   std::vector<PlayerInput> replay_;                       // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
+  vexa_sim::offline::ClientScriptOutputs client_outputs_;  // reused by every client-script run
   std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
   // What the HUD model reads this frame, with the client scripts' outputs or without.
   HudSource hud_source(bool with_scripts);
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
   std::string hud_prompt_;             // the HUD's per-frame use prompt, reused
+  std::string hud_label_name_;         // the HUD's lookups of labelled objects, reused
 };
 
 // A serial no simulation of this process had before.

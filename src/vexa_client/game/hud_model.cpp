@@ -220,7 +220,8 @@ void build_hud(const HudSource& source, Hud& hud) {
   }
   if (source.script_labels != nullptr) {
     const std::string_view prefix = vexa_sim::scripting::instance_prefix(simulation, source.script_scope);
-    std::string prefixed;
+    std::string unkept;
+    std::string& prefixed = source.name_scratch != nullptr ? *source.name_scratch : unkept;
     for (const auto& [object, text] : *source.script_labels)
       add_script_label(hud, count, simulation, prefix, prefixed, object, text);
   }

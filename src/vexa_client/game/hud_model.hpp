@@ -55,6 +55,9 @@ struct HudSource {
   const std::map<std::string, vexa_sim::client_scripts::ScreenText>* script_texts = nullptr;  // by slot
   const std::map<std::string, std::string>* script_labels = nullptr;                           // by object name
   vexa_core::world::Scope script_scope = vexa_core::world::Scope::lobby();
+  // Where labelled objects' names are spelled behind the instance's prefix;
+  // a caller that keeps it between frames spares the allocation.
+  std::string* name_scratch = nullptr;
 };
 
 // Fills `hud` anew. Its lists and texts are reused in place, so that a steady

@@ -122,15 +122,23 @@ std::optional<vexa_core::liquid::LiquidParams> Game::liquid_at(Vec3 point) const
 }
 
 std::optional<std::pair<NetId, std::string>> Game::pick(Vec3 origin, Vec3 direction) const {
+  std::string name;
+  const auto id = pick(origin, direction, name);
+  if (!id) return std::nullopt;
+  return std::pair{*id, std::move(name)};
+}
+
+std::optional<NetId> Game::pick(Vec3 origin, Vec3 direction, std::string& name) const {
   if (!own.ready) return std::nullopt;
   const Vec3 hit = sim.aim_point(own_id, origin, direction);
-  if (auto prompt = sim.prompt_at(hit, own.position)) return std::pair{prompt->id, std::move(prompt->prompt)};
+  if (const auto id = sim.prompt_at(hit, own.position, name)) return id;
   if (snapshots.empty()) return std::nullopt;
   for (const auto& object : snapshots.back().objects) {
     if (!object.name) continue;
     if (box_distance(hit, object.translation, object.scale) <= pick_slack &&
         box_distance(own.position, object.translation, object.scale) <= use_reach) {
-      return std::pair{object.id, *object.name};
+      name.assign(*object.name);
+      return object.id;
     }
   }
   return std::nullopt;

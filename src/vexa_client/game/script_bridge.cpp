@@ -47,10 +47,10 @@ void Game::queue_client_event(ClientEvent event) {
 }
 
 void Game::run_client_scripts() {
-  client_players_.clear();
   if (status.is<Status::Offline>()) {
-    client_players_ = vexa_sim::client_scripts::client_players(sim, own_id);
+    vexa_sim::client_scripts::client_players(sim, own_id, client_players_);
   } else {
+    client_players_.clear();
     for (const auto& state : players) {
       vexa_sim::client_scripts::ClientPlayer player;
       player.id = state.player;
@@ -74,12 +74,13 @@ void Game::run_client_scripts() {
   }
   const vexa_sim::client_scripts::UpdateInput input{
       own_id, own.ready ? std::optional<Vec3>(own.position) : std::nullopt, client_players_, client_events, scope};
-  auto outputs = vexa_sim::offline::run_client_scripts(*client_scripts, sim, input);
+  auto& outputs = client_outputs_;
+  vexa_sim::offline::run_client_scripts(*client_scripts, sim, input, outputs);
   client_events.clear();
   for (const std::string& error : outputs.errors) game_log()->warn(say(texts::client_script_failed, error));
   client_effects.insert(client_effects.end(), std::make_move_iterator(outputs.effects.begin()),
                         std::make_move_iterator(outputs.effects.end()));
-  script_buttons = client_scripts->buttons();
+  script_buttons = client_scripts->api().buttons;  // a copy over the last reuses its texts
   for (auto& [name, arguments] : outputs.actions) send_action(name, std::move(arguments));
 }
 

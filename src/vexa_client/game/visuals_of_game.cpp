@@ -75,6 +75,7 @@ HudSource Game::hud_source(bool with_scripts) {
     }
     source.script_texts = &client_scripts->api().texts;
     source.script_labels = &client_scripts->api().labels;
+    source.name_scratch = &hud_label_name_;
   }
   return source;
 }

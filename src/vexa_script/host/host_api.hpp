@@ -18,6 +18,9 @@ class HostApi {
   virtual std::vector<std::string> functions() const = 0;
   // An error text becomes a Luau error raised in the calling script.
   virtual std::expected<Value, std::string> call(uint32_t function_index, std::span<const Value> arguments) = 0;
+  // Takes an answer back once the script has it, so that the API may keep its
+  // storage (a list's) for the next answers.
+  virtual void recycle(Value&& answer) { (void)answer; }
 };
 
 }  // namespace vexa_script

@@ -17,7 +17,8 @@ RawValue convert(Outgoing& storage, const Value& value, bool allow_list) {
           raw.type = VEXA_VALUE_BOOLEAN;
           raw.number = content ? 1.0 : 0.0;
         } else if constexpr (std::is_same_v<T, std::string>) {
-          const std::string& copy = storage.texts.emplace_back(content);
+          std::string& copy = storage.next_text();
+          copy = content;
           raw.type = VEXA_VALUE_STRING;
           raw.text = copy.data();
           raw.length = copy.size();
@@ -28,10 +29,9 @@ RawValue convert(Outgoing& storage, const Value& value, bool allow_list) {
           raw.z = content.z;
         } else if constexpr (std::is_same_v<T, List>) {
           if (!allow_list) return;
-          std::vector<RawValue> items;
-          items.reserve(content.size());
-          for (const Value& item : content) items.push_back(convert(storage, item, false));
-          const std::vector<RawValue>& kept = storage.lists.emplace_back(std::move(items));
+          // Items are no lists, so nothing else takes a list while this one fills.
+          std::vector<RawValue>& kept = storage.next_list();
+          for (const Value& item : content) kept.push_back(convert(storage, item, false));
           raw.type = VEXA_VALUE_LIST;
           raw.items = kept.data();
           raw.count = kept.size();
@@ -46,8 +46,20 @@ RawValue convert(Outgoing& storage, const Value& value, bool allow_list) {
 RawValue Outgoing::raw(const Value& value) { return convert(*this, value, true); }
 
 void Outgoing::clear() {
-  texts.clear();
-  lists.clear();
+  texts_used_ = 0;
+  lists_used_ = 0;
+}
+
+std::string& Outgoing::next_text() {
+  if (texts_used_ == texts.size()) texts.emplace_back();
+  return texts[texts_used_++];
+}
+
+std::vector<RawValue>& Outgoing::next_list() {
+  if (lists_used_ == lists.size()) lists.emplace_back();
+  std::vector<RawValue>& list = lists[lists_used_++];
+  list.clear();
+  return list;
 }
 
 }  // namespace vexa_script

@@ -1,6 +1,8 @@
 #pragma once
 // Scratch storage behind converted values: the strings and lists a RawValue
-// points into live here until the storage is cleared.
+// points into live here until the storage is cleared. Cleared storage is
+// written over by the next values, so that a warm host converts without
+// allocating.
 
 #include <deque>
 #include <string>
@@ -19,6 +21,13 @@ struct Outgoing {
   // Lists are one level deep: a list inside a list becomes nil.
   RawValue raw(const Value& value);
   void clear();
+
+  std::string& next_text();
+  std::vector<RawValue>& next_list();
+
+ private:
+  std::size_t texts_used_ = 0;
+  std::size_t lists_used_ = 0;
 };
 
 }  // namespace vexa_script

@@ -130,7 +130,13 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
     // Taken out of the context for the call: an API that calls back into the
     // machine dispatches again, and must not refill the list this call reads.
     std::vector<Value> values = std::move(context.arguments);
-    values.clear();
+    const auto keep_texts = [&] {
+      for (Value& value : values) {
+        if (auto* text = std::get_if<std::string>(&value.data)) context.spare_texts.push_back(std::move(*text));
+      }
+      values.clear();
+    };
+    keep_texts();
     for (uint64_t i = 0; i < argument_count; ++i) {
       const RawValue& raw = arguments[i];
       switch (raw.type) {
@@ -141,7 +147,15 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
           values.emplace_back(raw.number != 0.0);
           break;
         case VEXA_VALUE_STRING:
-          values.emplace_back(utf8_lossy(std::string_view(raw.text, static_cast<size_t>(raw.length))));
+        {
+          std::string text;
+          if (!context.spare_texts.empty()) {
+            text = std::move(context.spare_texts.back());
+            context.spare_texts.pop_back();
+          }
+          utf8_lossy(std::string_view(raw.text, static_cast<size_t>(raw.length)), text);
+          values.emplace_back(std::move(text));
+        }
           break;
         case VEXA_VALUE_VECTOR:
           values.emplace_back(Vector{lib::to_float(raw.number), lib::to_float(raw.y), lib::to_float(raw.z)});
@@ -152,6 +166,7 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
       }
     }
     auto answer = context.api->call(function_index, values);
+    keep_texts();
     context.arguments = std::move(values);  // its capacity serves the next call
     if (!answer) {
       context.error = std::move(answer.error());
@@ -160,6 +175,7 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
     }
     context.outgoing.clear();
     *result = context.outgoing.raw(*answer);
+    context.api->recycle(std::move(*answer));
     return nullptr;
   } catch (const std::exception& failure) {
     try {

@@ -26,6 +26,7 @@ struct Context {
   std::unique_ptr<HostApi> api;
   std::string error;
   std::vector<Value> arguments;  // reused between dispatches
+  std::vector<std::string> spare_texts;  // the string arguments' storage, reused between dispatches
 };
 
 // The limits of every game script machine.

@@ -40,6 +40,12 @@ int sequence_length(std::string_view bytes, size_t at) {
 
 std::string utf8_lossy(std::string_view bytes) {
   std::string text;
+  utf8_lossy(bytes, text);
+  return text;
+}
+
+void utf8_lossy(std::string_view bytes, std::string& text) {
+  text.clear();
   text.reserve(bytes.size());
   size_t at = 0;
   while (at < bytes.size()) {
@@ -52,7 +58,6 @@ std::string utf8_lossy(std::string_view bytes) {
       at += static_cast<size_t>(-length);
     }
   }
-  return text;
 }
 
 }  // namespace vexa_script

@@ -10,6 +10,10 @@ void ClientApi::effect(ClientEffect effect) {
   if (effects.size() < max_effects) effects.push_back(std::move(effect));
 }
 
+void ClientApi::recycle(Value&& answer) {
+  if (auto* list = std::get_if<vexa_script::List>(&answer.data)) view.shared.spare_list = std::move(*list);
+}
+
 std::vector<std::string> ClientApi::functions() const { return api::client_functions(); }
 
 Answer ClientApi::call(std::uint32_t function_index, Args arguments) {

@@ -46,6 +46,7 @@ class ClientApi final : public vexa_script::HostApi {
   std::map<std::string, ScreenText> texts;  // by slot
   std::map<std::string, std::string> labels;  // by object name
   std::uint32_t log_records_left = max_log_records;
+  std::string name_scratch;  // an object name looked up in the maps; its storage is reused
 
   // Queues an effect; with 16 queued it is dropped.
   void effect(ClientEffect effect);
@@ -53,6 +54,7 @@ class ClientApi final : public vexa_script::HostApi {
   std::vector<std::string> functions() const override;
   // Runs the manifest's client function at that index.
   Answer call(std::uint32_t function_index, Args arguments) override;
+  void recycle(Value&& answer) override;
 };
 
 }  // namespace vexa_sim::client_scripts

@@ -7,6 +7,7 @@
 #include "vexa_core/names.hpp"
 #include "vexa_core/world/round_phase.hpp"
 #include "vexa_sim/api/manifest.hpp"
+#include "vexa_sim/client_scripts/map_refill.hpp"
 #include "vexa_sim/client_scripts/messages.hpp"
 #include "vexa_sim/scripting/messages.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -59,15 +60,40 @@ ClientApi& ClientScripts::api() {
 const ClientApi& ClientScripts::api() const { return const_cast<ClientScripts*>(this)->api(); }
 
 void enter_player(scripting::View& view, const ClientPlayer& player, bool own_scope) {
-  view.names().insert_or_assign(player.id, player.name);
+  view.names()[player.id] = player.name;
   if (!own_scope) return;
-  view.players().insert_or_assign(player.id, scripting::PlayerView{player.name, player.team, player.score});
-  std::map<std::string, Scalar> data;
-  for (const auto& [key, value] : player.data) data.emplace(key, value);  // the first entry of a key counts
-  view.player_data().insert_or_assign(player.id, std::move(data));
-  view.inventory().insert_or_assign(player.id, scripting::InventoryView{player.inventory, player.held});
+  scripting::PlayerView& entry = view.players()[player.id];
+  entry.name = player.name;
+  entry.team = player.team;
+  entry.score = player.score;
+  // Assigned from the last to the first, so that the first entry of a key counts.
+  std::map<std::string, Scalar>& data = view.player_data()[player.id];
+  std::erase_if(data, [&](const auto& entry) {
+    return std::none_of(player.data.begin(), player.data.end(), [&](const auto& value) { return value.first == entry.first; });
+  });
+  for (auto value = player.data.rbegin(); value != player.data.rend(); ++value) data[value->first] = value->second;
+  scripting::InventoryView& inventory = view.inventory()[player.id];
+  inventory.slots = player.inventory;
+  inventory.selected = player.held;
 }
 
+namespace {
+
+// Erases the entries of players no longer handed over (or no longer of the
+// own scope, with `own_only`).
+template <class Map>
+void drop_players_not_in(Map& map, std::span<const ClientPlayer> players, Scope own, bool own_only) {
+  std::erase_if(map, [&](const auto& entry) {
+    return std::none_of(players.begin(), players.end(), [&](const ClientPlayer& player) {
+      return player.id == entry.first && (!own_only || player.scope == own);
+    });
+  });
+}
+
+}  // namespace
+
+// Every map is refilled in place rather than cleared, so that a steady world
+// reuses the nodes, keys and values of the last update.
 void ClientScripts::refresh_view(const Simulation& simulation, const UpdateInput& input) {
   View& client = api().view;
   scripting::View& view = client.shared;
@@ -78,55 +104,64 @@ void ClientScripts::refresh_view(const Simulation& simulation, const UpdateInput
 
   client.me = input.me;
   scripting::fill_area_header(view, simulation, own);
-  view.players().clear();
-  view.names().clear();
-  view.player_data().clear();
-  view.inventory().clear();
+  drop_players_not_in(view.names(), input.players, own, false);
+  drop_players_not_in(view.players(), input.players, own, true);
+  drop_players_not_in(view.player_data(), input.players, own, true);
+  drop_players_not_in(view.inventory(), input.players, own, true);
   for (const ClientPlayer& player : input.players) enter_player(view, player, player.scope == own);
 
-  view.matches().clear();
-  view.match_of().clear();
-  for (const game::Area* area : runtime.areas()) {
-    if (!area->match_id || !area->arena) continue;
-    scripting::MatchView match{*area->arena, std::string(vexa_core::name_of(area->phase)), {}};
+  runtime.for_each_area([&](const game::Area& area) {
+    if (!area.match_id || !area.arena) return;
+    scripting::MatchView& match = refill_put(view.matches(), *area.match_id, marks_);
+    match.arena = *area.arena;
+    match.phase = vexa_core::name_of(area.phase);
+    match.players.clear();
     for (const ClientPlayer& player : input.players) {
-      if (player.scope == area->scope) match.players.push_back(player.id);
+      if (player.scope == area.scope) match.players.push_back(player.id);
     }
-    view.matches().insert_or_assign(*area->match_id, std::move(match));
-  }
+  });
+  refill_sweep(view.matches(), marks_);
   for (const ClientPlayer& player : input.players) {
     const game::Area* area = runtime.area(player.scope);
-    if (area != nullptr && area->match_id) view.match_of().insert_or_assign(player.id, *area->match_id);
+    if (area != nullptr && area->match_id) refill_put(view.match_of(), player.id, marks_) = *area->match_id;
   }
+  refill_sweep(view.match_of(), marks_);
 
-  view.launchers().clear();
-  for (const LauncherInfo& launcher : simulation.launchers()) {
+  simulation.launchers(launchers_);
+  for (const LauncherInfo& launcher : launchers_) {
     if (!launcher.name.starts_with(prefix)) continue;
-    view.launchers().insert_or_assign(launcher.name.substr(prefix.size()), scripting::LauncherView{launcher.tick, launcher.waiting});
+    name_.assign(launcher.name, prefix.size());
+    refill_put(view.launchers(), name_, marks_) = scripting::LauncherView{launcher.tick, launcher.waiting};
   }
+  refill_sweep(view.launchers(), marks_);
 
   const game::Area* area = runtime.area(own);
-  view.teams().clear();
-  view.state().clear();
   if (area != nullptr) {
-    for (const game::TeamState& team : area->teams) view.teams().insert_or_assign(team.name, team.score);
-    view.state() = area->state;
+    for (const game::TeamState& team : area->teams) refill_put(view.teams(), team.name, marks_) = team.score;
+    view.state() = area->state;  // a map's copy reuses its nodes
+  } else {
+    view.state().clear();
   }
+  refill_sweep(view.teams(), marks_);
 
   // A removed object keeps its name until a rebuild; it counts as absent, so
   // a live namesake is the one the scripts see.
-  view.objects().clear();
-  view.doors().clear();
-  client.distances.clear();
   for (const game::RuntimeObject& object : runtime.objects) {
     if (object.name.empty() || object.scope != own || object.removed) continue;
-    std::string name = object.name.starts_with(prefix) ? object.name.substr(prefix.size()) : object.name;
-    if (input.position) client.distances.insert_or_assign(name, object.distance(*input.position, tick));
+    const std::string_view full = object.name;
+    name_.assign(full.starts_with(prefix) ? full.substr(prefix.size()) : full);
+    if (input.position) refill_put(client.distances, name_, distance_marks_) = object.distance(*input.position, tick);
     if (const auto duration = object.door_duration()) {
-      view.doors().insert_or_assign(name, object.door.fraction(tick, *duration) > 0);
+      refill_put(view.doors(), name_, door_marks_) = object.door.fraction(tick, *duration) > 0;
     }
-    view.objects().insert_or_assign(std::move(name), scripting::ObjectView{object.position_at(tick), object.tags, {}});
+    scripting::ObjectView& seen = refill_put(view.objects(), name_, marks_);
+    seen.position = object.position_at(tick);
+    seen.tags = object.tags;
+    seen.owner.reset();
   }
+  refill_sweep(view.objects(), marks_);
+  refill_sweep(view.doors(), door_marks_);
+  refill_sweep(client.distances, distance_marks_);
 }
 
 std::vector<Send> ClientScripts::update(const Simulation& simulation, const UpdateInput& input) {
@@ -185,12 +220,10 @@ std::vector<std::pair<std::string, std::string>> ClientScripts::labels() const {
   return {labels.begin(), labels.end()};
 }
 
-std::vector<std::pair<std::string, std::string>> ClientScripts::buttons() const { return api().buttons; }
 
-std::vector<ClientEffect> ClientScripts::take_effects() {
-  std::vector<ClientEffect> effects = std::move(api().effects);
-  api().effects.clear();
-  return effects;
+void ClientScripts::take_effects(std::vector<ClientEffect>& out) {
+  out.clear();
+  out.swap(api().effects);
 }
 
 }  // namespace vexa_sim::client_scripts

@@ -17,6 +17,7 @@
 #include "vexa_script/host/script_host.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
 #include "vexa_sim/scripting/script_runner.hpp"
+#include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
 class Simulation;
@@ -56,8 +57,8 @@ class ClientScripts {
   std::vector<std::pair<std::string, ScreenText>> texts() const;
   // (object, label) in name order.
   std::vector<std::pair<std::string, std::string>> labels() const;
-  std::vector<std::pair<std::string, std::string>> buttons() const;
-  std::vector<ClientEffect> take_effects();
+  // The queued effects swapped into `out` (emptied first), so that both lists keep their storage.
+  void take_effects(std::vector<ClientEffect>& out);
 
   ClientApi& api();
   const ClientApi& api() const;
@@ -68,6 +69,12 @@ class ClientScripts {
   void call_all(std::string_view function, std::span<const Value> arguments);
 
   vexa_script::ScriptHost host_;
+  // Storage the view's refill reuses at every update.
+  std::vector<const void*> marks_;
+  std::vector<const void*> door_marks_;
+  std::vector<const void*> distance_marks_;
+  std::vector<LauncherInfo> launchers_;
+  std::string name_;
 };
 
 }  // namespace vexa_sim::client_scripts

@@ -25,6 +25,7 @@ namespace vexa_sim::client_scripts {
 
 using scripting::fail;
 using scripting::read_string;
+using scripting::read_text;
 using vexa_core::text::fill;
 using vexa_core::text::first_characters;
 using vexa_core::text::is_blank;
@@ -106,25 +107,31 @@ Answer log(ClientApi& api, Args arguments) {
   return Value();
 }
 
+// Texts are written over the kept ones, so that a script that shows the same
+// every update allocates nothing.
 Answer show(ClientApi& api, Args arguments) {
-  VEXA_TRY(slot, read_string(arguments, 0));
+  VEXA_TRY(slot, read_string(arguments, 0));  // a slot's name is short: no allocation
   if (!listed(screen_slots, slot)) {
     return std::unexpected(fill(messages::screen_slot, {quoted_form(slot), joined(screen_slots)}));
   }
-  VEXA_TRY(text, read_string(arguments, 1));
+  VEXA_TRY(text, read_text(arguments, 1));
   const std::string_view kept = first_characters(text, screen_text_characters);
   VEXA_TRY(color, read_color(arguments, 2));
   if (is_blank(kept)) {
     api.texts.erase(slot);
   } else {
-    api.texts.insert_or_assign(std::move(slot), ScreenText{std::string(kept), color});
+    ScreenText& shown = api.texts[std::move(slot)];
+    shown.text.assign(kept);
+    shown.color = color;
   }
   return Value();
 }
 
 Answer label(ClientApi& api, Args arguments) {
-  VEXA_TRY(object, read_string(arguments, 0));
-  VEXA_TRY(text, read_string(arguments, 1));
+  VEXA_TRY(object_text, read_text(arguments, 0));
+  VEXA_TRY(text, read_text(arguments, 1));
+  std::string& object = api.name_scratch;
+  object.assign(object_text);
   if (!api.view.shared.objects().contains(object)) {
     return std::unexpected(fill(scripting::messages::unknown_object, {quoted_form(object)}));
   }
@@ -135,7 +142,7 @@ Answer label(ClientApi& api, Args arguments) {
   if (api.labels.size() >= max_labels && !api.labels.contains(object)) {
     return std::unexpected(fill(messages::too_many_labels, {std::to_string(max_labels)}));
   }
-  api.labels.insert_or_assign(std::move(object), std::string(first_characters(text, label_characters)));
+  api.labels[object].assign(first_characters(text, label_characters));
   return Value();
 }
 
@@ -233,8 +240,8 @@ Answer controls(ClientApi& api, Args arguments) {
 }
 
 Answer button(ClientApi& api, Args arguments) {
-  VEXA_TRY(id, read_string(arguments, 0));
-  VEXA_TRY(text, read_string(arguments, 1));
+  VEXA_TRY(id, read_text(arguments, 0));
+  VEXA_TRY(text, read_text(arguments, 1));
   const std::size_t id_length = vexa_core::text::code_point_count(id);
   if (id_length == 0 || id_length > button_id_characters) return fail(messages::button_id);
   const auto existing = std::find_if(api.buttons.begin(), api.buttons.end(),
@@ -243,11 +250,11 @@ Answer button(ClientApi& api, Args arguments) {
     if (existing != api.buttons.end()) api.buttons.erase(existing);
     return Value();
   }
-  std::string caption(first_characters(text, caption_characters));
+  const std::string_view caption = first_characters(text, caption_characters);
   if (existing != api.buttons.end()) {
-    existing->second = std::move(caption);
+    existing->second.assign(caption);
   } else if (api.buttons.size() < max_buttons) {
-    api.buttons.emplace_back(std::move(id), std::move(caption));
+    api.buttons.emplace_back(std::string(id), std::string(caption));
   } else {
     return std::unexpected(fill(messages::too_many_buttons, {std::to_string(max_buttons)}));
   }

@@ -80,6 +80,12 @@ struct GameRuntime {
   const Area* area(vexa_core::world::Scope scope) const;
   // The lobby (when there is one), then the arenas in index order.
   std::vector<const Area*> areas() const;
+  // Calls `visit` on each area in the order of areas(), without making a list.
+  template <class Visit>
+  void for_each_area(Visit&& visit) const {
+    if (lobby) visit(*lobby);
+    for (const Area& arena : arenas) visit(arena);
+  }
   std::size_t area_count() const { return (lobby ? 1 : 0) + arenas.size(); }
   // The scope of entry n of areas().
   vexa_core::world::Scope area_scope(std::size_t n) const;

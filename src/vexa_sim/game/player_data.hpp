@@ -23,8 +23,8 @@ using PlayerDataKeys = std::vector<std::pair<std::string, vexa_core::world::Visi
 using PlayerDataList = std::vector<std::pair<std::string, vexa_core::world::Scalar>>;
 
 // The owner's entries the viewer may see, in key order; an undeclared key is
-// the owner's alone.
-PlayerDataList visible_player_data(const PlayerDataKeys& keys, DataReader viewer, DataReader owner,
-                                   const std::map<std::string, vexa_core::world::Scalar>& data);
+// the owner's alone. Written over `visible`, whose entries and texts are reused.
+void visible_player_data(const PlayerDataKeys& keys, DataReader viewer, DataReader owner,
+                         const std::map<std::string, vexa_core::world::Scalar>& data, PlayerDataList& visible);
 
 }  // namespace vexa_sim::game

@@ -26,7 +26,7 @@ bool addressed_to(const scripting::privates::Event& event, PlayerId player, Scop
 
 void run_server_scripts(Simulation& simulation, scripting::ScriptRunner& runner, PlayerId player, ScriptOutputs& out) {
   out.clear();
-  out.announcements = runner.run(simulation);
+  runner.run(simulation, out.announcements);
   out.errors.swap(runner.errors);
   runner.errors.clear();
   // The scope after the pass: a script may just have moved the player.
@@ -43,14 +43,13 @@ void run_server_scripts(Simulation& simulation, scripting::ScriptRunner& runner,
   runner.privates.clear();
 }
 
-ClientScriptOutputs run_client_scripts(client_scripts::ClientScripts& scripts, const Simulation& simulation,
-                                       const client_scripts::UpdateInput& input) {
-  ClientScriptOutputs out;
+void run_client_scripts(client_scripts::ClientScripts& scripts, const Simulation& simulation,
+                        const client_scripts::UpdateInput& input, ClientScriptOutputs& out) {
   out.actions = scripts.update(simulation, input);
+  out.errors.clear();
   out.errors.swap(scripts.errors);
-  scripts.errors.clear();
-  out.effects = scripts.take_effects();
-  return out;
+  out.effects.clear();
+  scripts.take_effects(out.effects);
 }
 
 std::optional<scripting::ScriptRunner> start_server_scripts(const vexa_game::validate::Game& game,
@@ -97,10 +96,10 @@ bool OfflineLoop::after_step() {
 
 void OfflineLoop::run_client() {
   last_client_tick_ = simulation.tick;
-  const auto players = client_scripts::client_players(simulation, local_player);
-  const client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players, queued,
+  client_scripts::client_players(simulation, local_player, players_);
+  const client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players_, queued,
                                           simulation.scope_of(local_player)};
-  last_client = run_client_scripts(*client, simulation, input);
+  run_client_scripts(*client, simulation, input, last_client);
   queued.clear();
 }
 

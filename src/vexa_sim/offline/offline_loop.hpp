@@ -53,9 +53,9 @@ struct ClientScriptOutputs {
 };
 
 // One client-script run with the events queued since the last one, in order;
-// the caller empties its queue afterwards.
-ClientScriptOutputs run_client_scripts(client_scripts::ClientScripts& scripts, const Simulation& simulation,
-                                       const client_scripts::UpdateInput& input);
+// the caller empties its queue afterwards. `out` is written over, its lists reused.
+void run_client_scripts(client_scripts::ClientScripts& scripts, const Simulation& simulation,
+                        const client_scripts::UpdateInput& input, ClientScriptOutputs& out);
 
 // The scripts of a game, or none with `error` set to why they did not start
 // (a game without client scripts has none and no error).
@@ -93,6 +93,7 @@ class OfflineLoop {
 
  private:
   std::uint64_t last_client_tick_ = 0;
+  std::vector<client_scripts::ClientPlayer> players_;  // handed to the client scripts, reused
 };
 
 }  // namespace vexa_sim::offline

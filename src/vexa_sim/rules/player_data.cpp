@@ -49,11 +49,20 @@ Outcome Simulation::set_player_data(PlayerId player, std::string_view key,
 }
 
 game::PlayerDataList Simulation::player_data_for(PlayerId viewer, PlayerId owner) const {
+  game::PlayerDataList out;
+  player_data_for(viewer, owner, out);
+  return out;
+}
+
+void Simulation::player_data_for(PlayerId viewer, PlayerId owner, game::PlayerDataList& out) const {
   auto* viewer_info = runtime.known_player(viewer);
   auto* owner_info = runtime.known_player(owner);
-  if (viewer_info == nullptr || owner_info == nullptr) return {};
-  return game::visible_player_data(runtime.player_data_keys, {viewer, viewer_info->team},
-                                   {owner, owner_info->team}, owner_info->player_data);
+  if (viewer_info == nullptr || owner_info == nullptr) {
+    out.clear();
+    return;
+  }
+  game::visible_player_data(runtime.player_data_keys, {viewer, viewer_info->team}, {owner, owner_info->team},
+                            owner_info->player_data, out);
 }
 
 }  // namespace vexa_sim

@@ -176,15 +176,22 @@ std::optional<NetId> Simulation::button_in_reach(Vec3 point, std::string& prompt
 }
 
 std::optional<UsePrompt> Simulation::prompt_at(Vec3 spot, Vec3 player_position) const {
+  UsePrompt found;
+  const auto id = prompt_at(spot, player_position, found.prompt);
+  if (!id) return std::nullopt;
+  found.id = *id;
+  return found;
+}
+
+std::optional<NetId> Simulation::prompt_at(Vec3 spot, Vec3 player_position, std::string& prompt) const {
   for (const game::RuntimeObject& object : runtime.objects) {
     if (object.removed) continue;
     const auto reach = use_reach(object);
     if (!reach) continue;
     if (!object.contains_point(spot, tick) && !(object.distance(spot, tick) <= pointing_slack)) continue;
     if (!(object.distance(player_position, tick) <= *reach)) continue;
-    UsePrompt found{0.0F, object.net_id, {}};
-    write_prompt(object, found.prompt);
-    return found;
+    write_prompt(object, prompt);
+    return object.net_id;
   }
   return std::nullopt;
 }

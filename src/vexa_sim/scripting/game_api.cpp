@@ -35,6 +35,10 @@ Answer GameApi::call(std::uint32_t function_index, Args arguments) {
   return std::unexpected(fill(messages::not_implemented, {vexa_core::text::quoted_form(row ? row->name : "")}));
 }
 
+void GameApi::recycle(Value&& answer) {
+  if (auto* list = std::get_if<vexa_script::List>(&answer.data)) view.spare_list = std::move(*list);
+}
+
 std::expected<double, std::string> read_number(Args arguments, std::size_t position) {
   if (position < arguments.size()) {
     if (const double* number = arguments[position].number()) return *number;
@@ -43,6 +47,12 @@ std::expected<double, std::string> read_number(Args arguments, std::size_t posit
 }
 
 std::expected<std::string, std::string> read_string(Args arguments, std::size_t position) {
+  auto text = read_text(arguments, position);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::string(*text);
+}
+
+std::expected<std::string_view, std::string> read_text(Args arguments, std::size_t position) {
   if (position < arguments.size()) {
     if (const std::string* text = arguments[position].text()) return *text;
   }

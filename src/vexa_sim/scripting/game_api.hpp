@@ -41,6 +41,7 @@ class GameApi final : public vexa_script::HostApi {
   std::vector<std::string> functions() const override;
   // Runs the manifest's server function at that index.
   Answer call(std::uint32_t function_index, Args arguments) override;
+  void recycle(Value&& answer) override;
 
  private:
   const api::Function* answering_ = nullptr;
@@ -53,6 +54,8 @@ std::optional<PlayerId> player_id_of(double number);
 // Argument readers; positions count from 0, messages from 1.
 std::expected<double, std::string> read_number(Args arguments, std::size_t position);
 std::expected<std::string, std::string> read_string(Args arguments, std::size_t position);
+// The same without a copy: valid while the arguments are.
+std::expected<std::string_view, std::string> read_text(Args arguments, std::size_t position);
 std::expected<Vec3, std::string> read_vector(Args arguments, std::size_t position);
 std::expected<PlayerId, std::string> read_player_id(Args arguments, std::size_t position);
 std::expected<PlayerId, std::string> read_player(Args arguments, std::size_t position,

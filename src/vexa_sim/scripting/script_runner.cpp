@@ -49,36 +49,41 @@ std::expected<ScriptRunner, vexa_script::ScriptError> ScriptRunner::create(const
 
 Announcements ScriptRunner::run(Simulation& simulation) {
   Announcements announcements;
+  run(simulation, announcements);
+  return announcements;
+}
+
+void ScriptRunner::run(Simulation& simulation, Announcements& announcements) {
+  announcements.clear();
   sync_areas(simulation);
   start_rounds_if_new(simulation, announcements);
   for (int pass = 0; pass < max_passes; ++pass) {
-    std::vector<game::ScopedEvent> events = std::move(simulation.runtime.events);
-    simulation.runtime.events.clear();
-    if (events.empty()) break;
-    dispatch(simulation, events, announcements);
+    delivering_.clear();
+    delivering_.swap(simulation.runtime.events);
+    if (delivering_.empty()) break;
+    dispatch(simulation, delivering_, announcements);
     sync_areas(simulation);
   }
+  delivering_.clear();
   start_rounds_if_new(simulation, announcements);
-  return announcements;
 }
 
 void ScriptRunner::unload(Loaded& loaded) {
   if (loaded.reference) host_.unload(*loaded.reference);
 }
 
+namespace {
+
+// A lobby always runs its rules; an arena only while a match is on.
+bool is_active(const game::Area& area) { return area.scope.is_lobby() || area.match_id.has_value(); }
+
+}  // namespace
+
 void ScriptRunner::sync_areas(const Simulation& simulation) {
-  struct Described {
-    std::optional<std::size_t> rules;
-    std::optional<std::uint32_t> match_id;
-    bool active = false;
-  };
-  std::map<Scope, Described> described;
-  for (const game::Area* area : simulation.runtime.areas()) {
-    described[area->scope] = Described{area->rules, area->match_id, area->scope.is_lobby() || area->match_id.has_value()};
-  }
+  const game::GameRuntime& runtime = simulation.runtime;
   for (auto record = areas.begin(); record != areas.end();) {
-    const auto found = described.find(record->first);
-    if (found != described.end() && found->second.active) {
+    const game::Area* area = runtime.area(record->first);
+    if (area != nullptr && is_active(*area)) {
       ++record;
       continue;
     }
@@ -94,19 +99,19 @@ void ScriptRunner::sync_areas(const Simulation& simulation) {
       }
     }
   }
-  for (const auto& [scope, area] : described) {
-    if (!area.active || !area.rules) continue;
-    if (const auto record = areas.find(scope);
+  runtime.for_each_area([&](const game::Area& area) {
+    if (!is_active(area) || !area.rules) return;
+    if (const auto record = areas.find(area.scope);
         record != areas.end() && record->second.match_id == area.match_id && record->second.script == *area.rules) {
-      continue;
+      return;
     } else if (record != areas.end()) {
       unload(record->second.loaded);
       areas.erase(record);
     }
     if (auto loaded = load(*area.rules)) {
-      areas[scope] = AreaScripts{std::move(*loaded), area.match_id, std::nullopt, *area.rules};
+      areas[area.scope] = AreaScripts{std::move(*loaded), area.match_id, std::nullopt, *area.rules};
     }
-  }
+  });
 }
 
 void ScriptRunner::start_rounds_if_new(Simulation& simulation, Announcements& announcements) {

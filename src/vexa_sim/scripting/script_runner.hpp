@@ -75,6 +75,8 @@ class ScriptRunner {
   // After a tick: starts new areas, delivers the queued events in up to four
   // passes, and answers the announcements made meanwhile.
   Announcements run(Simulation& simulation);
+  // The same written over `announcements`, whose storage is reused.
+  void run(Simulation& simulation, Announcements& announcements);
 
   void sync_areas(const Simulation& simulation);
   void start_rounds_if_new(Simulation& simulation, Announcements& announcements);
@@ -99,6 +101,9 @@ class ScriptRunner {
 
   vexa_script::ScriptHost host_;
   std::vector<Queued> applying_;  // the last call's commands; the buffer is reused
+  // The events of the pass being delivered; its buffer and the simulation's
+  // queue trade places, so that neither is ever made anew.
+  std::vector<game::ScopedEvent> delivering_;
 };
 
 // The limits of the server script machine.

@@ -63,7 +63,7 @@ std::expected<const InventoryView*, std::string> inventory_of(View& view, const 
   return &found->second;
 }
 
-bool tagged(const ObjectView& object, const std::string& tag) {
+bool tagged(const ObjectView& object, std::string_view tag) {
   return std::find(object.tags.begin(), object.tags.end(), tag) != object.tags.end();
 }
 
@@ -78,8 +78,7 @@ const MatchView* match_at(View& view, std::uint32_t number) {
 namespace shared {
 
 Answer players(View& view, const ReadingRules&, Args) {
-  vexa_script::List list;
-  list.reserve(view.players().size());
+  vexa_script::List list = take_list(view);
   for (const auto& entry : view.players()) list.emplace_back(static_cast<double>(entry.first.value));
   return Value(std::move(list));
 }
@@ -163,8 +162,8 @@ Answer has_tag(View& view, const ReadingRules&, Args arguments) {
 }
 
 Answer objects_with(View& view, const ReadingRules&, Args arguments) {
-  VEXA_TRY(tag, read_string(arguments, 0));
-  vexa_script::List list;
+  VEXA_TRY(tag, read_text(arguments, 0));
+  vexa_script::List list = take_list(view);
   for (const auto& [name, object] : view.objects()) {
     if (tagged(object, tag)) list.emplace_back(name);
   }
@@ -235,9 +234,12 @@ Answer match_phase(View& view, const ReadingRules&, Args arguments) {
 }
 
 Answer launch_in(View& view, const ReadingRules&, Args arguments) {
-  VEXA_TRY(zone, read_string(arguments, 0));
+  VEXA_TRY(zone, read_text(arguments, 0));
+  // A scan of the few zones: a lookup by key would copy the name, which a
+  // script asking every update would pay for every time.
   const auto& launchers = view.launchers();
-  const auto found = launchers.find(zone);
+  const auto found =
+      std::find_if(launchers.begin(), launchers.end(), [&](const auto& entry) { return entry.first == zone; });
   if (found == launchers.end()) return std::unexpected(fill(messages::no_launcher, {quoted_form(zone)}));
   if (!found->second.tick) return Value();
   const std::uint64_t due = *found->second.tick;

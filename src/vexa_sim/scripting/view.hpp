@@ -20,6 +20,7 @@
 #include "vexa_core/world/scalar.hpp"
 #include "vexa_core/world/scope.hpp"
 #include "vexa_game/landscape/landscape.hpp"
+#include "vexa_script/host/value.hpp"
 #include "vexa_sim/game/player_info.hpp"
 
 namespace vexa_sim {
@@ -83,6 +84,8 @@ class View {
   float gravity = 0;
   std::optional<float> max_health;  // none in a game without health
   std::uint32_t name_counter = 0;  // kept by the API for the whole run
+  // The storage of list answers, taken back after each call (see take_list).
+  vexa_script::List spare_list;
 
   // Groups of maps, each filled on first use.
   std::map<PlayerId, PlayerView>& players() { return fill(players_group).players_; }
@@ -172,6 +175,13 @@ struct ReadingRules {
 };
 inline constexpr ReadingRules server_reading{};
 inline constexpr ReadingRules client_reading{.strict_player_ids = false, .scenery_positions = false, .names_non_doors = true};
+
+// An empty list for an answer, on the storage of an earlier answer's list.
+inline vexa_script::List take_list(View& view) {
+  vexa_script::List list = std::move(view.spare_list);
+  list.clear();
+  return list;
+}
 
 // The part of a view both sides fill alike: the scope, its object prefix and
 // its round clock.
