@@ -130,13 +130,7 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
     // Taken out of the context for the call: an API that calls back into the
     // machine dispatches again, and must not refill the list this call reads.
     std::vector<Value> values = std::move(context.arguments);
-    const auto keep_texts = [&] {
-      for (Value& value : values) {
-        if (auto* text = std::get_if<std::string>(&value.data)) context.spare_texts.push_back(std::move(*text));
-      }
-      values.clear();
-    };
-    keep_texts();
+    values.clear();
     for (uint64_t i = 0; i < argument_count; ++i) {
       const RawValue& raw = arguments[i];
       switch (raw.type) {
@@ -166,8 +160,12 @@ extern "C" const char* vexa_host_dispatch(void* context_pointer, uint32_t functi
       }
     }
     auto answer = context.api->call(function_index, values);
-    keep_texts();
-    context.arguments = std::move(values);  // its capacity serves the next call
+    // The list's capacity and its texts' storage serve the next call.
+    for (Value& value : values) {
+      if (auto* text = std::get_if<std::string>(&value.data)) context.spare_texts.push_back(std::move(*text));
+    }
+    values.clear();
+    context.arguments = std::move(values);
     if (!answer) {
       context.error = std::move(answer.error());
       std::replace(context.error.begin(), context.error.end(), '\0', ' ');
