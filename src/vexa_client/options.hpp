@@ -9,17 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "vexa_client/hub/device_token.hpp"
 #include "vexa_client/net/connect_options.hpp"
 
 namespace vexa_client {
 
+using hub::device_token_prefix;
+
 // The hub this client is built for, used when VEXA_HUB is not set. It and the
 // prefix below must match that hub.
 inline constexpr std::string_view builtin_hub_origin = "https://hub.nimbra.games";
-
-// The hub puts these four characters in front of every device token it issues.
-inline constexpr std::string_view device_token_prefix = "nbd_";
-static_assert(device_token_prefix.size() == 4);
 
 // The directory name inside the user's configuration base, and the token files in it.
 inline constexpr std::string_view config_dir_name = "nimbra";

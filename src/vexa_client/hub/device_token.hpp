@@ -1,0 +1,29 @@
+#pragma once
+// What counts as a device token, both where the hub grants one and where the
+// token file is read: the hub's prefix, a bounded length (the token travels in
+// every request's Authorization header), and no blank or control character
+// inside (a line feed would become another header).
+
+#include <cstddef>
+#include <string_view>
+
+namespace vexa_client::hub {
+
+// The hub puts these four characters in front of every device token it issues.
+inline constexpr std::string_view device_token_prefix = "nbd_";
+static_assert(device_token_prefix.size() == 4);
+
+// Far above any token the hub issues, far below a header line's limit.
+inline constexpr std::size_t longest_device_token = 2048;
+
+// True when the text, as it stands (already trimmed), may be stored and sent.
+constexpr bool is_usable_device_token(std::string_view token) {
+  if (token.size() > longest_device_token || !token.starts_with(device_token_prefix)) return false;
+  for (const char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+  }
+  return true;
+}
+
+}  // namespace vexa_client::hub
