@@ -13,6 +13,8 @@
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
 //   winning_constants in printer.cpp);
+// - a table constructor with a literal nil list item, or ending in a call or
+//   `...`, gets the length Luau gives it (see list_shape in printer.cpp);
 // - a local that only ever holds vectors and never escapes is three number
 //   locals with component-wise arithmetic (see vector_locals.hpp).
 // Left as the VM does it, because matching Luau would cost every script:
@@ -30,8 +32,10 @@
 //   call in a return is parenthesised instead, see calls_one_value_helper);
 // - comparison errors read "attempt to compare nil with number" where Luau
 //   writes "attempt to compare nil < number": the VM raises them;
-// - a constructor gets Luau's length (its list items' count) when a list item
-//   is a literal nil; one whose computed item turns out nil may be shorter.
+// - a constructor whose list items are all single values and none a literal
+//   nil gets the VM's length: when a computed item turns out nil, it may be
+//   another border than Luau's (checking every constructor would cost every
+//   list built).
 // `error(value)` raises a value that is not a text unchanged, as Luau does.
 #include "vexa_script/luau/emitter.hpp"
 

@@ -179,19 +179,69 @@ TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
   testing::expect_cases(cases);
 }
 
+// A constructor's length is Luau's: its array part holds the list items (a
+// trailing call's or `...`'s values all counted, and at least one slot for
+// it); `#` is the last slot when that is not nil, else the border Luau's
+// search meets. Lengths as Luau 0.7 gives them.
+TEST(LuauFidelity, ConstructorLengths) {
+  constexpr const char* functions =
+      "local function pair() return nil, 3 end local function none() end "
+      "local function three() return 1, nil, 3 end local o = {f = function(self) return 1, nil end} ";
+  struct Shape {
+    const char* constructor;
+    int length;
+  };
+  const Shape shapes[] = {
+      {"{'alo', nil, 45, print, nil}", 4},
+      {"{1, nil, 3, nil}", 3},
+      {"{1, nil, 3}", 3},
+      {"{nil, nil, 3}", 3},
+      {"{nil, nil, 3, nil}", 3},
+      {"{1, 2, nil, 4, nil, nil}", 4},
+      {"{1, nil}", 1},
+      {"{nil}", 0},
+      {"{nil, 2}", 2},
+      {"{'a', nil, 'c', x = 1}", 3},
+      {"{1, nil, 3, [4] = 4}", 4},
+      {"{1, pair()}", 3},
+      {"{1, 2, none()}", 2},
+      {"{none()}", 0},
+      {"{x = 1, three()}", 3},
+      {"{o:f()}", 1},
+      {"{(pair())}", 0},
+      {"{pair(), 7}", 2},
+  };
+  testing::Harness harness;
+  for (const Shape& shape : shapes) {
+    const std::string source = std::string(functions) + "report(#" + shape.constructor + ")";
+    EXPECT_EQ(harness.run(source), std::to_string(shape.length)) << shape.constructor;
+  }
+  const ScriptCase varargs[] = {
+      {"three values", "local function va(...) return #{...} end report(va(1, nil, 3))", "3"},
+      {"no values", "local function va(...) return #{...} end report(va(), va(nil, nil))", "0 | 0"},
+      {"after fixed items", "local function va(...) return #{1, nil, ...} end report(va(nil, 5), va())", "4 | 1"},
+      {"trailing nils", "local function va(...) return #{...} end report(va(1, nil, 3, nil, nil))", "3"},
+  };
+  testing::expect_cases(varargs);
+}
+
 TEST(LuauFidelity, ListItemsThatAreNil) {
   const ScriptCase cases[] = {
-      {"a constructor's length counts its items", "report(#{1, nil, 3}, #{nil, nil, 3}, #{1, nil}, #{'a', nil, 'c', x = 1})",
-       "3 | 3 | 1 | 3"},
       {"keyed entries and order survive",
        "local log = {} local function f(x) log[#log + 1] = x return x end "
        "local t = {f(1), nil, f(3), k = f('k'), [10] = f(10)} report(t[1], t[2], t[3], t.k, t[10], table.concat(log, ','))",
        "1 | nil | 3 | k | 10 | 1,3,k,10"},
-      {"a trailing call keeps the VM's constructor", "local function f() return 3, 4 end local t = {1, nil, f()} report(t[4])",
-       "4"},
+      {"a trailing call's values all arrive", "local function f() return 3, nil, 5 end local t = {1, nil, f()} "
+       "report(t[1], t[3], t[4], t[5], #t)",
+       "1 | 3 | nil | 5 | 5"},
+      {"the table keeps working as a list", "local t = {1, nil, 3, nil} t[#t + 1] = 'x' table.insert(t, 'y') "
+       "report(t[4], t[5], #t)",
+       "x | y | 5"},
       {"sort meets the nil", "table.sort({1, nil, 3})", "error: attempt to compare nil with number"},
       {"sort with an order function meets the nil",
        "table.sort({1, nil, 3}, function(a, b) return a < b end)", "error: attempt to compare"},
+      {"sort meets the nil of a trailing call", "local function f() return nil, 3 end table.sort({1, f()})",
+       "error: attempt to compare"},
   };
   testing::expect_cases(cases);
 }
