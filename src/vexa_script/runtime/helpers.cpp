@@ -281,7 +281,6 @@ int relayout_list(lua_State* L) {
   // Scripts can reach the helper by name: the length is checked and the copy paid for.
   if (!(wanted >= 0 && wanted <= (1 << 26)) || std::floor(wanted) != wanted) luaL_error(L, "invalid list size");
   const int count = static_cast<int>(wanted);
-  if (count > 0 && lua_isnil((lua_rawgeti(L, 1, count), L), -1)) luaL_error(L, "invalid list size");
   lua_settop(L, 2);
   const auto listed = [&](int key) {
     if (lua_type(L, key) != LUA_TNUMBER) return false;
