@@ -560,8 +560,10 @@ class Emitter final : public FunctionBodyWriter {
 
   // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
   // infinite step, and never enters the loop for a NaN step, where Luau runs
-  // the first iteration whenever the start passes the test; LuaJIT runs a zero
-  // step forever, where Luau runs it zero times. A step that is not a nonzero
+  // the first iteration whenever the start passes the test; LuaJIT takes a
+  // zero step by its sign (upwards for 0), where Luau takes any step that is
+  // not above zero as downwards, so a zero step enters the loop when the start
+  // is not below the limit and never leaves it. A step that is not a nonzero
   // finite number known here therefore gets Luau's loop written out; an
   // empty for loop over the same values first raises the VM's own errors for
   // values that are not numbers.
@@ -576,8 +578,8 @@ class Emitter final : public FunctionBodyWriter {
     printer_.word("for " + hoister_.temp() + " = " + index + ", " + limit + ", " + step + " do break end");
     printer_.word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
     printer_.word("local " + upward + " = " + step + " > 0");
-    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + step +
-                  " ~= 0 and " + limit + " <= " + index + ")");
+    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
+                  " <= " + index + ")");
     printer_.word("do", s.do_line);
     printer_.word("local " + s.variable + " = " + index + " do");
     loop_body(s, s.end_line);

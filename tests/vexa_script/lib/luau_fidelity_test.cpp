@@ -283,10 +283,17 @@ TEST(LuauFidelity, NumericForWithAnyStep) {
       {"return from inside", "local function f(s) for i = 1, 5, s do if i > 2 then return i end end end report(f(1))",
        "3"},
       {"step must be a number", "local s = {} for i = 1, 2, s do end", "error: 'for' step must be a number"},
-      {"literal zero step runs zero times", "local n = 0 for i = 1, 10, 0 do n = n + 1 end report(n)", "0"},
-      {"zero step downwards runs zero times", "local n = 0 for i = 10, 1, 0 do n = n + 1 end report(n)", "0"},
-      {"computed zero step runs zero times", "local s, n = 0, 0 for i = 1, 10, s do n = n + 1 end "
-       "for i = 10, 1, -s do n = n + 1 end report(n)", "0"},
+      // A step that is not above zero counts downwards: a zero step enters the
+      // loop when the start is not below the limit, and stays on the start.
+      {"literal zero step upwards runs zero times", "local n = 0 for i = 1, 10, 0 do n = n + 1 end report(n)", "0"},
+      {"zero step downwards is entered",
+       "local n, v = 0 for i = 10, 1, 0 do n = n + 1 v = i if n == 3 then break end end report(n, v)", "3 | 10"},
+      {"zero step at the limit is entered",
+       "local n = 0 for i = 5, 5, 0 do n = n + 1 if n == 2 then break end end report(n)", "2"},
+      {"computed zero steps", "local s, n = 0, 0 for i = 1, 10, s do n = n + 1 end "
+       "for i = 10, 1, -s do n = n + 1 if n == 4 then break end end report(n)", "4"},
+      {"a zero step loops until the step limit", "local n = 0 for i = 10, 1, 0 do n = n + 1 end",
+       "error: превышен лимит шагов"},
   };
   testing::expect_cases(cases);
 }
