@@ -158,6 +158,17 @@ TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
        "false | invalid argument #1 to 'abs' (number expected, got nil)"},
       {"straight from pcall, a base function", "report(pcall(tonumber, 'ff', 99))",
        "false | invalid argument #2 to 'tonumber' (base out of range)"},
+      {"straight from pcall, pairs", "report(pcall(pairs, nil))",
+       "false | invalid argument #1 to 'pairs' (table expected, got nil)"},
+      {"no library function goes unnamed",
+       "local unnamed = {} local function probe(name, f) local ok, m = pcall(f, nil) "
+       "if not ok and type(m) == 'string' and m:find(\"'?'\", 1, true) then unnamed[#unnamed + 1] = name end end "
+       "for k, v in pairs(_G) do if type(v) == 'function' and k ~= 'report' and k ~= 'fail' and k ~= 'give' then "
+       "probe(k, v) end end "
+       "for _, lib in ipairs({'string', 'table', 'math', 'utf8', 'bit32', 'buffer', 'vector'}) do "
+       "for k, v in pairs(_G[lib]) do if type(v) == 'function' then probe(lib .. '.' .. k, v) end end end "
+       "table.sort(unnamed) report(#unnamed, table.concat(unnamed, ','))",
+       "0 | "},
       {"a tail call", "report(pcall(function() return string.rep() end))",
        "false | invalid argument #1 to 'rep' (string expected, got no value)"},
       {"a call in a line", "local ok, m = pcall(function()\nlocal x = math.abs(nil) return x end) report(m)",
