@@ -410,13 +410,13 @@ ListShape list_shape(const TableExpr& e) {
 }
 
 void Printer::table(TableExpr& e) {
+  const auto replacements = winning_constants(e);
   const ListShape shape = list_shape(e);
   const bool sized = shape.literal_nil || shape.ends_in_values;
   if (sized) {
     helper(shape.ends_in_values ? runtime::Helper::sized_multret : runtime::Helper::sized_list, e.line);
     glue('(');
   }
-  const auto replacements = winning_constants(e);
   word("{", e.line);
   for (std::size_t i = 0; i < e.items.size(); ++i) {
     TableItem& item = e.items[i];
