@@ -57,8 +57,11 @@ struct Place {
   std::shared_ptr<spdlog::sinks::ostream_sink_st> sink = std::make_shared<spdlog::sinks::ostream_sink_st>(records);
 
   Place() {
-    char pattern[] = "/tmp/vexa-options-fuzz-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) std::abort();
+    // In memory where there is such a file system: a new player token is
+    // written with fsync, which on a disk would bound the inputs per second.
+    const bool shared_memory = ::access("/dev/shm", W_OK) == 0;
+    std::string pattern = shared_memory ? "/dev/shm/vexa-options-fuzz-XXXXXX" : "/tmp/vexa-options-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     root = pattern;
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     config = root / "config" / "nimbra";
@@ -72,6 +75,12 @@ struct Place {
     logger->sinks().push_back(sink);
     logger->set_level(spdlog::level::trace);
   }
+  ~Place() {
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
 };
 
 Place& place() {
