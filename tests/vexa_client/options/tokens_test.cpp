@@ -402,7 +402,9 @@ TEST_F(TokenFiles, PlayerTokenFileThatCannotBeReadIsKeptAndANewTokenServesThisRu
     EXPECT_TRUE(is_player_token(second)) << second.substr(0, 64);
     EXPECT_NE(first, second) << "nothing was stored";
     EXPECT_EQ(kind_of(token_path()), planted) << "the player's file is kept as it was";
-    if (c.kind == Planted::link) EXPECT_EQ(read(other()), "other-secret");
+    if (c.kind == Planted::link) {
+      EXPECT_EQ(read(other()), "other-secret");
+    }
     EXPECT_TRUE(log.contains("warning токен не прочитан из " + token_path().string() + c.reason)) << log.text();
     EXPECT_FALSE(log.contains("токен не сохранён")) << log.text();
     for (const std::string& secret : {first, second, std::string("other-secret")})
