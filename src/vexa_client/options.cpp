@@ -1,6 +1,5 @@
 #include "vexa_client/options.hpp"
 
-#include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -22,35 +21,22 @@ namespace {
 
 constexpr const char* log_target = "vexa_client";
 
-// The whole file as bytes; the error is the file system's text.
-std::expected<std::string, std::string> read_file_bytes(const std::filesystem::path& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::unexpected(std::strerror(errno));
-  std::string bytes;
-  std::array<char, 4096> block{};
-  for (;;) {
-    const ssize_t got = ::read(descriptor, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(descriptor);
-      return std::unexpected(std::strerror(error));
-    }
-    if (got == 0) break;
-    bytes.append(block.data(), static_cast<std::size_t>(got));
+// A token file's trimmed text, or none when the file is missing, not UTF-8 or
+// blank: nothing worth keeping is there. The error when the file is there but
+// cannot be read: that is reported here, and the file must be kept, since it
+// may still hold the user's token.
+struct KeptFile {};
+std::expected<std::optional<std::string>, KeptFile> read_token_file(const std::filesystem::path& path) {
+  const auto bytes = read_small_file(path, longest_token_file, Links::refuse);
+  if (!bytes) {
+    if (bytes.error().missing) return std::optional<std::string>();
+    vexa_core::log::logger(log_target)->warn("токен не прочитан из {}: {}", path.string(), bytes.error().text);
+    return std::unexpected(KeptFile{});
   }
-  ::close(descriptor);
-  return bytes;
-}
-
-// The trimmed text of a token file, or none when it cannot be read, is not
-// UTF-8 or holds only white space.
-std::optional<std::string> read_token_file(const std::filesystem::path& path) {
-  auto bytes = read_file_bytes(path);
-  if (!bytes || !vexa_core::text::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!vexa_core::text::is_valid_utf8(*bytes)) return std::optional<std::string>();
   const auto trimmed = vexa_core::text::trim_white_space(*bytes);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
+  if (trimmed.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(trimmed);
 }
 
 // A configuration base as the XDG rules accept it: present, non-empty, absolute.
@@ -92,9 +78,10 @@ std::string new_player_token() {
 std::optional<std::string> read_tls_ca() {
   auto path = environment::text_value("VEXA_TLS_CA");
   if (!path) return std::nullopt;
-  auto bytes = read_file_bytes(*path);
+  // Named by the user, so a link is followed; bounded and non-blocking all the same.
+  auto bytes = read_small_file(*path, longest_tls_ca_file, Links::follow);
   if (!bytes) {
-    vexa_core::log::logger(log_target)->error("не удалось прочитать VEXA_TLS_CA={}: {}", *path, bytes.error());
+    vexa_core::log::logger(log_target)->error("не удалось прочитать VEXA_TLS_CA={}: {}", *path, bytes.error().text);
     return std::nullopt;
   }
   return std::move(*bytes);
@@ -105,15 +92,15 @@ std::optional<std::string> read_tls_ca() {
 std::string player_token() {
   if (auto from_environment = environment::text_value("VEXA_TOKEN")) return std::move(*from_environment);
   const auto directory = config_dir();
-  if (directory) {
-    if (auto stored = read_token_file(*directory / player_token_file)) return std::move(*stored);
-  }
+  if (!directory) return new_player_token();
+  const auto path = *directory / player_token_file;
+  auto stored = read_token_file(path);
+  // A file that cannot be read is kept: a new token serves this run only.
+  if (!stored) return new_player_token();
+  if (*stored) return std::move(**stored);
   std::string token = new_player_token();
-  if (directory) {
-    const auto path = *directory / player_token_file;
-    if (auto written = write_private_file(path, token); !written)
-      vexa_core::log::logger(log_target)->warn("токен не сохранён в {}: {}", path.string(), written.error());
-  }
+  if (auto written = write_private_file(path, token); !written)
+    vexa_core::log::logger(log_target)->warn("токен не сохранён в {}: {}", path.string(), written.error());
   return token;
 }
 
@@ -125,12 +112,16 @@ std::optional<std::filesystem::path> config_dir() {
   return std::nullopt;
 }
 
+std::optional<std::string> read_device_token(const std::filesystem::path& path) {
+  auto text = read_token_file(path);
+  if (!text || !*text || !hub::is_usable_device_token(**text)) return std::nullopt;
+  return std::move(**text);
+}
+
 std::optional<std::string> stored_device_token() {
   const auto directory = config_dir();
   if (!directory) return std::nullopt;
-  auto token = read_token_file(*directory / device_token_file);
-  if (!token || token->size() <= 3 || !token->starts_with(device_token_prefix)) return std::nullopt;
-  return token;
+  return read_device_token(*directory / device_token_file);
 }
 
 net::ConnectOptions connect_options() {

@@ -1,6 +1,8 @@
 #include "vexa_client/private_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +28,19 @@ std::expected<void, std::string> create_private_directories(const std::filesyste
   if (!S_ISDIR(info.st_mode)) return std::unexpected(directory.string() + ": " + system_error_text(ENOTDIR));
   return {};
 }
+
+// Closes the descriptor on every way out of a reader.
+struct OpenFile {
+  int descriptor;
+  explicit OpenFile(int opened) : descriptor(opened) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { ::close(descriptor); }
+};
+
+std::unexpected<ReadFailure> read_failure(std::string text) { return std::unexpected(ReadFailure{false, std::move(text)}); }
+
+std::string too_large_text(std::size_t longest) { return "больше " + std::to_string(longest) + " байт"; }
 
 std::expected<void, std::string> write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -60,6 +75,46 @@ std::expected<void, std::string> write_private_file(const std::filesystem::path&
   if (result && ::rename(temporary.c_str(), path.c_str()) != 0) result = std::unexpected(system_error_text(errno));
   if (!result) ::unlink(temporary.c_str());
   return result;
+}
+
+std::expected<std::string, ReadFailure> read_small_file(const std::filesystem::path& path, std::size_t longest,
+                                                        Links links) {
+  // Non-blocking so that opening a FIFO returns at once instead of waiting for a writer.
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  const int opened = ::open(path.c_str(), flags);
+  if (opened < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return std::unexpected(ReadFailure{true, system_error_text(error)});
+    if (error == ELOOP && links == Links::refuse) return read_failure("символическая ссылка");
+    return read_failure(system_error_text(error));
+  }
+  const OpenFile file(opened);
+
+  struct stat info {};
+  if (::fstat(file.descriptor, &info) != 0) return read_failure(system_error_text(errno));
+  if (S_ISDIR(info.st_mode)) return read_failure(system_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return read_failure("не обычный файл");
+  if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > longest) return read_failure(too_large_text(longest));
+
+  // The size may change while the file is read: the bound holds for what is read, not what was announced.
+  std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) {
+      if (bytes.size() > longest) return read_failure(too_large_text(longest));
+      bytes.resize(std::min(longest + 1, bytes.size() * 2));
+    }
+    const ssize_t got = ::read(file.descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return read_failure(system_error_text(errno));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  bytes.resize(filled);
+  return bytes;
 }
 
 }  // namespace vexa_client

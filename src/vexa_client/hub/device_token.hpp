@@ -1,8 +1,10 @@
 #pragma once
 // What counts as a device token, both where the hub grants one and where the
 // token file is read: the hub's prefix, a bounded length (the token travels in
-// every request's Authorization header), and no blank or control character
-// inside (a line feed would become another header).
+// every request's Authorization header), and visible ASCII characters only: no
+// blank or control character inside (a line feed would become another header),
+// nor any beyond ASCII, where a no-break space or a next-line control would
+// hide in the bytes of a UTF-8 character.
 
 #include <cstddef>
 #include <string_view>
@@ -21,7 +23,7 @@ constexpr bool is_usable_device_token(std::string_view token) {
   if (token.size() > longest_device_token || !token.starts_with(device_token_prefix)) return false;
   for (const char c : token) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) return false;
+    if (byte <= 0x20 || byte >= 0x7F) return false;
   }
   return true;
 }

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
-#include <sstream>
 
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/sign_in.hpp"
@@ -30,20 +28,6 @@ constexpr glm::vec4 quiet_button{0.10F, 0.12F, 0.16F, 0.85F};
 constexpr glm::vec4 disabled_button{0.10F, 0.12F, 0.16F, 0.45F};
 
 constexpr std::size_t longest_shown_address = 90;
-
-std::optional<std::string> read_device_token(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  const std::string text = bytes.str();
-  const auto first = text.find_first_not_of(" \t\r\n\v\f");
-  if (first == std::string::npos) return std::nullopt;
-  const auto last = text.find_last_not_of(" \t\r\n\v\f");
-  std::string token = text.substr(first, last - first + 1);
-  if (token.size() < 4 || !token.starts_with(device_token_prefix)) return std::nullopt;
-  return token;
-}
 
 // The first `characters` characters of UTF-8 text and "…" when it is longer.
 std::string shortened(std::string_view text, std::size_t characters) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +87,51 @@ TEST(PrivateFile, ReportsAnUnwritablePlace) {
   const auto result = write_private_file(blocker / "token", "secret");
   ASSERT_FALSE(result);
   EXPECT_FALSE(result.error().empty());
+}
+
+TEST(PrivateFile, ReadsOnlyARegularFileWithinTheBound) {
+  TempDir temp;
+  const fs::path file = temp.path / "file";
+  std::ofstream(file) << "0123456789";
+  fs::create_symlink(file, temp.path / "link");
+  fs::create_directory(temp.path / "dir");
+  ASSERT_EQ(::mkfifo((temp.path / "fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::size_t longest;
+    Links links;
+    std::optional<std::string> bytes;  // none: refused
+    bool missing;
+  };
+  const Case cases[] = {
+      {"exactly the bound", file, 10, Links::refuse, "0123456789", false},
+      {"one byte over", file, 9, Links::refuse, std::nullopt, false},
+      {"missing", temp.path / "none", 10, Links::refuse, std::nullopt, true},
+      {"below a file", file / "below", 10, Links::refuse, std::nullopt, true},
+      {"link refused", temp.path / "link", 10, Links::refuse, std::nullopt, false},
+      {"link followed", temp.path / "link", 10, Links::follow, "0123456789", false},
+      {"directory", temp.path / "dir", 10, Links::follow, std::nullopt, false},
+      {"fifo, without waiting for a writer", temp.path / "fifo", 10, Links::follow, std::nullopt, false},
+      {"device", "/dev/zero", 10, Links::follow, std::nullopt, false},
+      // A kernel file announces the size 0 and has more: the bound holds for what is read.
+      {"announced empty, longer than the bound", "/proc/self/status", 16, Links::follow, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read = read_small_file(c.path, c.longest, c.links);
+    if (c.bytes) {
+      ASSERT_TRUE(read) << read.error().text;
+      EXPECT_EQ(*read, *c.bytes);
+    } else {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().missing, c.missing);
+      EXPECT_FALSE(read.error().text.empty());
+    }
+  }
+  const auto status = read_small_file("/proc/self/status", 1 << 20, Links::follow);
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("VmRSS:"), std::string::npos) << "read on past the announced size";
 }
 
 }  // namespace

@@ -209,12 +209,19 @@ TEST_F(MenuTest, UnreachableHubKeepsTheToken) {
   EXPECT_TRUE(std::filesystem::exists(token_file()));
 }
 
-TEST_F(MenuTest, TokenWithoutThePrefixIsNoToken) {
-  store_token("abcd_token");
-  Menu menu = make();
-  EXPECT_FALSE(menu.device_token());
-  store_token("nbd_");
-  EXPECT_TRUE(make().device_token());
+TEST_F(MenuTest, TokenFileIsReadByTheClientsDeviceTokenRule) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"abcd_token", std::nullopt},
+      {"nbd_", "nbd_"},
+      {"nbd_tok\r\nX-Injected: 1", std::nullopt},
+      {"nbd_tok\xFF", std::nullopt},
+      {"\u00A0nbd_tok\u3000\n", "nbd_tok"},
+  };
+  for (const auto& [contents, expected] : cases) {
+    SCOPED_TRACE(contents);
+    store_token(contents);
+    EXPECT_EQ(make().device_token(), expected);
+  }
 }
 
 TEST_F(MenuTest, SignInThroughTheBrowserThenSignOut) {

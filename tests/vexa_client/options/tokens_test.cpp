@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <string_view>
 
 #include "vexa_client/options.hpp"
 #include "vexa_client/support/environment_guard.hpp"
@@ -14,6 +18,52 @@ namespace vexa_client {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What may stand where a token file or certificate bundle is expected.
+enum class Planted { fifo, directory, link, dangling_link, huge };
+
+struct PlantedCase {
+  const char* name;
+  Planted kind;
+  const char* reason;  // the end of the record that reports it
+};
+
+const PlantedCase planted_cases[] = {
+    {"fifo", Planted::fifo, ": не обычный файл"},
+    {"directory", Planted::directory, ": Is a directory"},
+    {"link", Planted::link, ": символическая ссылка"},
+    {"dangling link", Planted::dangling_link, ": символическая ссылка"},
+    {"huge sparse file", Planted::huge, ": больше 4096 байт"},
+};
+
+// One figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
+std::size_t memory_kib(std::string_view figure) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(figure) && line[figure.size()] == ':') return std::stoul(line.substr(figure.size() + 1));
+  ADD_FAILURE() << "no " << figure;
+  return 0;
+}
+
+// How far the peak resident memory rose above the resident memory at the
+// start: the kernel's peak is reset to the present size first.
+class PeakMemory {
+ public:
+  PeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_kib_ = memory_kib("VmRSS");
+  }
+  std::size_t growth_kib() const {
+    const std::size_t peak = memory_kib("VmHWM");
+    return peak > start_kib_ ? peak - start_kib_ : 0;
+  }
+
+ private:
+  std::size_t start_kib_ = 0;
+};
+constexpr std::size_t memory_allowance_kib = 64 * 1024;
 
 // A private scratch directory that is also the current directory, so that a
 // file landing in "whatever the current directory is" would be seen.
@@ -50,6 +100,61 @@ class TokenFiles : public ::testing::Test {
     EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
     return info.st_mode & 07777;
   }
+  // Puts `kind` at `path`; a link points at `other`, a file holding `other_text`.
+  void plant(const fs::path& path, Planted kind, const std::string& other_text) const {
+    fs::create_directories(path.parent_path());
+    fs::remove(path);
+    switch (kind) {
+      case Planted::fifo:
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        break;
+      case Planted::directory:
+        fs::create_directory(path);
+        break;
+      case Planted::link:
+        write(other(), other_text);
+        fs::create_symlink(other(), path);
+        break;
+      case Planted::dangling_link:
+        fs::create_symlink(root / "nowhere", path);
+        break;
+      case Planted::huge: {
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::ftruncate(file, off_t{1} << 30U), 0);
+        ::close(file);
+        break;
+      }
+    }
+  }
+  fs::path other() const { return root / "other-file"; }
+
+  // What stands at `path`, to see that it was left as it was.
+  static std::string kind_of(const fs::path& path) {
+    const auto status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+    if (fs::is_fifo(status)) return "fifo";
+    if (fs::is_directory(status)) return "directory";
+    if (fs::is_regular_file(status)) return "file of " + std::to_string(fs::file_size(path));
+    return "nothing";
+  }
+
+  // Runs `read` and fails when it has not returned within five seconds. A
+  // reader stuck opening the FIFO at `path` is then let go by opening its
+  // other end, so that the test ends either way.
+  template <class Read>
+  static auto promptly(const fs::path& path, Read read) -> decltype(read()) {
+    auto result = std::async(std::launch::async, read);
+    if (result.wait_for(5s) != std::future_status::ready) {
+      ADD_FAILURE() << "the read blocked";
+      while (result.wait_for(10ms) != std::future_status::ready) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+    }
+    return result.get();
+  }
+
   static bool is_player_token(const std::string& token) {
     return token.size() == 32 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
   }
@@ -136,19 +241,16 @@ TEST_F(TokenFiles, UnusableTokenFileIsReplacedByANewToken) {
   }
 }
 
-TEST_F(TokenFiles, PlantedLinksNeverReceiveTheToken) {
+TEST_F(TokenFiles, PlantedTemporaryLinkNeverReceivesTheToken) {
   const fs::path elsewhere = root / "elsewhere";
   write(elsewhere, "");
   ::chmod(elsewhere.c_str(), 0644);
   fs::create_directories(token_path().parent_path());
-  // A link where the temporary file goes, and a dangling link as the token file.
   fs::create_symlink(elsewhere, fs::path(token_path()) += ".tmp");
-  fs::create_symlink(root / "nowhere", token_path());
 
   const std::string token = connect_options().token;
   EXPECT_TRUE(is_player_token(token));
   EXPECT_EQ(read(elsewhere), "");
-  EXPECT_FALSE(fs::exists(root / "nowhere"));
   EXPECT_FALSE(fs::is_symlink(token_path()));
   EXPECT_EQ(mode_of(token_path()), 0600u);
   EXPECT_EQ(read(token_path()), token);
@@ -216,8 +318,9 @@ TEST_F(TokenFiles, TokensNeverReachALogRecordAtAnyLevel) {
     EXPECT_EQ(records.find(secret), std::string::npos) << secret;
 }
 
-TEST_F(TokenFiles, DeviceTokenNeedsTheHubPrefix) {
+TEST_F(TokenFiles, DeviceTokenFollowsTheHubRule) {
   const std::string prefix(device_token_prefix);
+  const std::string longest = prefix + std::string(hub::longest_device_token - prefix.size(), 'a');
   struct Case {
     const char* name;
     std::optional<std::string> contents;  // none: no file
@@ -227,23 +330,88 @@ TEST_F(TokenFiles, DeviceTokenNeedsTheHubPrefix) {
       {"no file", std::nullopt, std::nullopt},
       {"token", prefix + "abc", prefix + "abc"},
       {"trimmed", " \n" + prefix + "abc \r\n", prefix + "abc"},
+      {"trimmed of unicode blanks", "\u00A0" + prefix + "abc\u3000\n", prefix + "abc"},
       {"prefix alone", prefix, prefix},
       {"short of the prefix", prefix.substr(0, 3), std::nullopt},
       {"other prefix", "xyz_abc", std::nullopt},
       {"prefix not at the start", "a" + prefix + "bc", std::nullopt},
       {"blank", "  \n", std::nullopt},
       {"not utf-8", prefix + "\xFF", std::nullopt},
+      {"a header smuggled in", prefix + "tok\r\nX-Injected: 1", std::nullopt},
+      {"line feed inside", prefix + "a\nb", std::nullopt},
+      {"blank inside", prefix + "a b", std::nullopt},
+      {"tab inside", prefix + "a\tb", std::nullopt},
+      {"nul inside", prefix + std::string("a\0b", 3), std::nullopt},
+      {"delete inside", prefix + "a\x7F" + "b", std::nullopt},
+      {"no-break space inside", prefix + "a\u00A0b", std::nullopt},
+      {"next-line control inside", prefix + "a\u0085b", std::nullopt},
+      {"longest", longest, longest},
+      {"longest among white space", "\n " + longest + " \n", longest},
+      {"one byte too long", longest + "a", std::nullopt},
   };
   const fs::path path = root / "config" / "nimbra" / "device-token";
+  const fs::path elsewhere = root / "menu" / "device-token";  // a path of the caller's own
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(path);
-    if (c.contents) write(path, *c.contents);
+    fs::remove(elsewhere);
+    if (c.contents) {
+      write(path, *c.contents);
+      write(elsewhere, *c.contents);
+    }
     EXPECT_EQ(stored_device_token(), c.expected);
+    EXPECT_EQ(read_device_token(elsewhere), c.expected);
   }
   env.unset("XDG_CONFIG_HOME");
   env.unset("HOME");
   EXPECT_EQ(stored_device_token(), std::nullopt);
+}
+
+TEST_F(TokenFiles, DeviceTokenFileThatIsNoSmallRegularFileIsNoTokenAndReported) {
+  const std::string secret = std::string(device_token_prefix) + "other-secret";
+  const fs::path path = root / "config" / "nimbra" / "device-token";
+  for (const auto& c : planted_cases) {
+    SCOPED_TRACE(c.name);
+    plant(path, c.kind, secret);
+    const std::string planted = kind_of(path);
+    testing::TargetLog log({"vexa_client"});
+    const PeakMemory memory;
+    EXPECT_EQ(promptly(path, [] { return stored_device_token(); }), std::nullopt);
+    EXPECT_LT(memory.growth_kib(), memory_allowance_kib) << "KiB: the file was read whole";
+    if (c.kind == Planted::huge) RecordProperty("huge_device_token_peak_growth_kib", std::to_string(memory.growth_kib()));
+    EXPECT_TRUE(log.contains("warning токен не прочитан из " + path.string() + c.reason)) << log.text();
+    EXPECT_FALSE(log.contains("other-secret")) << "a token never reaches a record";
+    EXPECT_EQ(kind_of(path), planted) << "left in place";
+    fs::remove_all(path);
+    fs::remove(other());
+  }
+}
+
+TEST_F(TokenFiles, PlayerTokenFileThatCannotBeReadIsKeptAndANewTokenServesThisRunOnly) {
+  for (const auto& c : planted_cases) {
+    SCOPED_TRACE(c.name);
+    plant(token_path(), c.kind, "other-secret");
+    const std::string planted = kind_of(token_path());
+    testing::TargetLog log({"vexa_client"});
+    const PeakMemory memory;
+    const std::string first = promptly(token_path(), [] { return connect_options().token; });
+    EXPECT_LT(memory.growth_kib(), memory_allowance_kib) << "KiB: the file was read whole";
+    if (c.kind == Planted::huge) RecordProperty("huge_player_token_peak_growth_kib", std::to_string(memory.growth_kib()));
+    const std::string second = promptly(token_path(), [] { return connect_options().token; });
+    EXPECT_TRUE(is_player_token(first)) << first.substr(0, 64);
+    EXPECT_TRUE(is_player_token(second)) << second.substr(0, 64);
+    EXPECT_NE(first, second) << "nothing was stored";
+    EXPECT_EQ(kind_of(token_path()), planted) << "the player's file is kept as it was";
+    if (c.kind == Planted::link) {
+      EXPECT_EQ(read(other()), "other-secret");
+    }
+    EXPECT_TRUE(log.contains("warning токен не прочитан из " + token_path().string() + c.reason)) << log.text();
+    EXPECT_FALSE(log.contains("токен не сохранён")) << log.text();
+    for (const std::string& secret : {first, second, std::string("other-secret")})
+      EXPECT_FALSE(log.contains(secret)) << "a token never reaches a record";
+    fs::remove_all(token_path());
+    fs::remove(other());
+  }
 }
 
 TEST_F(TokenFiles, ExtraCertificatesAndTextMembers) {
@@ -264,10 +432,32 @@ TEST_F(TokenFiles, ExtraCertificatesAndTextMembers) {
   EXPECT_EQ(connect_options().tls_ca, std::nullopt);
   EXPECT_TRUE(log.contains("error не удалось прочитать VEXA_TLS_CA=" + root.string() + ": ")) << log.text();
 
+  // A bundle the user names may be a link, as system stores often are.
+  fs::create_symlink(root / "ca.pem", root / "linked.pem");
+  env.set("VEXA_TLS_CA", (root / "linked.pem").string());
+  EXPECT_EQ(connect_options().tls_ca, pem);
+
   env.set("VEXA_TLS_CA", "\xFF.pem");  // not UTF-8: ignored without a record
   const std::string before = log.text();
   EXPECT_EQ(connect_options().tls_ca, std::nullopt);
   EXPECT_EQ(log.text(), before);
+}
+
+TEST_F(TokenFiles, CertificateFileThatIsNoSmallRegularFileIsAnErrorNotAHang) {
+  const fs::path path = root / "planted.pem";
+  env.set("VEXA_TLS_CA", path.string());
+  const std::pair<Planted, const char*> cases[] = {
+      {Planted::fifo, ": не обычный файл"},
+      {Planted::huge, ": больше 4194304 байт"},
+  };
+  for (const auto& [kind, reason] : cases) {
+    SCOPED_TRACE(reason);
+    plant(path, kind, "");
+    testing::TargetLog log({"vexa_client"});
+    EXPECT_EQ(promptly(path, [] { return connect_options().tls_ca; }), std::nullopt);
+    EXPECT_TRUE(log.contains("error не удалось прочитать VEXA_TLS_CA=" + path.string() + reason)) << log.text();
+    fs::remove(path);
+  }
 }
 
 }  // namespace
