@@ -16,11 +16,14 @@ struct Target {
   std::string target;       // path and query
 };
 
-// The address taken apart, or "неверный адрес хаба: ...".
+// The address taken apart, or "неверный адрес хаба: ..." for one that cannot
+// go into a request line and a Host header as it is.
 std::expected<Target, std::string> split_address(const std::string& url);
 
-// The slug as one percent-encoded path segment, or an error when it holds
-// control characters.
+// The slug as one path segment: letters, digits and "-._~" as they are (so a
+// usual slug goes out unchanged), every other byte percent-encoded. Refused:
+// control characters, and the empty slug, "." and "..", which are not a
+// segment of their own.
 std::expected<std::string, std::string> path_segment(std::string_view slug);
 
 }  // namespace vexa_client::hub

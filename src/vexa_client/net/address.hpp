@@ -18,7 +18,8 @@ struct Target {
 };
 
 // The address taken apart, or the user's error text ("неверный адрес (...)"
-// and the like) for one that cannot be connected to.
+// and the like) for one that cannot be connected to or cannot go into the
+// upgrade request as it is.
 std::expected<Target, std::string> parse_address(std::string_view address);
 
 }  // namespace vexa_client::net::native
