@@ -10,12 +10,15 @@
 #include <chrono>
 
 #include "vexa_client/hub/hub.hpp"
+#include "vexa_client/support/address_rows.hpp"
 #include "vexa_client/support/hub_server.hpp"
 
 namespace vexa_client::hub {
 namespace {
 
 using namespace std::chrono_literals;
+using vexa_client::testing::AddressRow;
+using vexa_client::testing::expect_rows;
 using vexa_test::HubReply;
 using vexa_test::listing_json;
 using vexa_test::TestHub;
@@ -28,16 +31,10 @@ std::string outcome(const std::string& url) {
          " Host: " + target->host_header;
 }
 
-struct Row {
-  const char* name;
-  std::string address;
-  std::string outcome;  // the whole outcome of an accepted address, the beginning of a refusal's text
-};
-
 TEST(HubAddress, IsTakenApartOrRefusedAsWritten) {
   const std::string bad = "неверный адрес хаба: ";
   const std::string longest_path(2048 - std::string("http://h/").size(), 'p');
-  const Row rows[] = {
+  const AddressRow rows[] = {
       {"plain, default port", "http://h/api/games", "http h 80 /api/games Host: h"},
       {"secure, default port", "https://hub.example", "https hub.example 443 / Host: hub.example"},
       {"scheme in capitals", "HTTPS://H:8443/x", "https H 8443 /x Host: H:8443"},
@@ -74,14 +71,7 @@ TEST(HubAddress, IsTakenApartOrRefusedAsWritten) {
       {"other scheme", "ftp://h/", "неверный адрес хаба: схема \"ftp\" не http и не https"},
       {"no host", "http:///x", "неверный адрес хаба: нет имени узла"},
   };
-  for (const Row& row : rows) {
-    const std::string got = outcome(row.address);
-    if (row.outcome == bad) {
-      EXPECT_THAT(got, ::testing::StartsWith(bad)) << row.name;
-    } else {
-      EXPECT_EQ(got, row.outcome) << row.name;
-    }
-  }
+  expect_rows(rows, bad, outcome);
 }
 
 TEST(HubAddress, BaseWithLettersAfterThePortSendsNothing) {

@@ -11,11 +11,14 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "vexa_client/net/polling.hpp"
+#include "vexa_client/support/address_rows.hpp"
 
 namespace vexa_client::net::native {
 namespace {
 
 using namespace polling;
+using vexa_client::testing::AddressRow;
+using vexa_client::testing::expect_rows;
 
 // "scheme host port path Host: header" for a target, the error text for a refusal.
 std::string outcome(std::string_view address) {
@@ -25,16 +28,10 @@ std::string outcome(std::string_view address) {
          " Host: " + target->host_header;
 }
 
-struct Row {
-  const char* name;
-  std::string address;
-  std::string outcome;  // the whole outcome of an accepted address, the beginning of a refusal's text
-};
-
 TEST(GameServerAddress, IsTakenApartOrRefusedAsWritten) {
   const std::string bad = "неверный адрес (";
   const std::string longest_path(2048 - std::string("ws://h/").size(), 'p');
-  const Row rows[] = {
+  const AddressRow rows[] = {
       {"default address", "ws://127.0.0.1:7777", "ws 127.0.0.1 7777 / Host: 127.0.0.1:7777"},
       {"default plain port", "ws://h", "ws h 80 / Host: h"},
       {"default secure port", "wss://h/", "wss h 443 / Host: h"},
@@ -80,14 +77,7 @@ TEST(GameServerAddress, IsTakenApartOrRefusedAsWritten) {
       {"no server", "ws:///x", "в адресе нет сервера"},
       {"no authority", "ws:h:1abc/x", "в адресе нет сервера"},
   };
-  for (const Row& row : rows) {
-    const std::string got = outcome(row.address);
-    if (row.outcome == bad) {
-      EXPECT_THAT(got, ::testing::StartsWith(bad)) << row.name;
-    } else {
-      EXPECT_EQ(got, row.outcome) << row.name;
-    }
-  }
+  expect_rows(rows, bad, outcome);
 }
 
 TEST(GameServerAddress, AddressWithLettersAfterThePortNeverReachesTheServer) {
