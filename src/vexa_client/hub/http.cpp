@@ -15,12 +15,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
-#include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
 #include <charconv>
 #include <optional>
 
+#include "vexa_client/hub/address.hpp"
 #include "vexa_core/version.hpp"
 
 namespace vexa_client::hub {
@@ -33,33 +33,6 @@ using tcp = asio::ip::tcp;
 
 constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 constexpr std::uint64_t largest_body = 8u << 20;
-
-struct Target {
-  bool secure = false;
-  std::string host;         // name or address, without brackets
-  std::string port;
-  std::string host_header;  // as the address spells it, with the port when given
-  std::string target;       // path and query
-};
-
-std::expected<Target, std::string> split_address(const std::string& url) {
-  auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed) return std::unexpected(fmt::format("неверный адрес хаба: {}", parsed.error().message()));
-  Target target;
-  if (parsed->scheme_id() == boost::urls::scheme::https) {
-    target.secure = true;
-  } else if (parsed->scheme_id() != boost::urls::scheme::http) {
-    return std::unexpected(fmt::format("неверный адрес хаба: схема \"{}\" не http и не https",
-                                       std::string_view(parsed->scheme())));
-  }
-  target.host = parsed->host_address();
-  if (target.host.empty()) return std::unexpected("неверный адрес хаба: нет имени узла");
-  target.port = parsed->has_port() ? std::string(parsed->port()) : (target.secure ? "443" : "80");
-  target.host_header = std::string(parsed->encoded_host_and_port());
-  target.target = std::string(parsed->encoded_target());
-  if (target.target.empty() || target.target.front() != '/') target.target.insert(0, "/");
-  return target;
-}
 
 bool is_ip_address(const std::string& host) {
   boost::system::error_code ec;
@@ -274,28 +247,6 @@ std::string status_text(unsigned status) {
   const auto reason = http::obsolete_reason(static_cast<http::status>(status));
   if (reason == "<unknown-status>") return std::to_string(status);
   return fmt::format("{} {}", status, std::string_view(reason.data(), reason.size()));
-}
-
-std::expected<std::string, std::string> path_segment(std::string_view slug) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  const bool only_dots = !slug.empty() && slug.find_first_not_of('.') == std::string_view::npos && slug.size() <= 2;
-  std::string segment;
-  segment.reserve(slug.size());
-  for (const char c : slug) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return std::unexpected("в имени игры управляющие символы");
-    const bool unreserved = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '_' || byte == '~' ||
-                            (byte == '.' && !only_dots);
-    if (unreserved) {
-      segment += c;
-    } else {
-      segment += '%';
-      segment += hex[byte >> 4];
-      segment += hex[byte & 0x0F];
-    }
-  }
-  return segment;
 }
 
 }  // namespace vexa_client::hub

@@ -60,8 +60,4 @@ std::string describe(const Failure& failure);
 // code has no standard phrase.
 std::string status_text(unsigned status);
 
-// The slug as one percent-encoded path segment, or an error when it holds
-// control characters.
-std::expected<std::string, std::string> path_segment(std::string_view slug);
-
 }  // namespace vexa_client::hub

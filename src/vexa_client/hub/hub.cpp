@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "vexa_client/hub/address.hpp"
 #include "vexa_client/hub/json_read.hpp"
 #include "vexa_core/version.hpp"
 

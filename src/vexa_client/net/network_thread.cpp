@@ -10,7 +10,6 @@
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/url/parse.hpp>
 #include <optional>
 #include <spdlog/fmt/fmt.h>
 #include <string>
@@ -24,25 +23,6 @@ namespace vexa_client::net::native {
 namespace {
 
 namespace asio = boost::asio;
-
-std::expected<Target, std::string> parse_address(std::string_view address) {
-  auto url = boost::urls::parse_uri(address);
-  if (!url) return std::unexpected("неверный адрес (" + url.error().message() + ")");
-  Target target;
-  target.secure = address.starts_with("wss://");
-  if (!target.secure && url->scheme() != "ws") return std::unexpected(std::string("адрес не начинается с ws:// или wss://"));
-  if (url->host_type() == boost::urls::host_type::ipv6) {
-    target.host = url->host_ipv6_address().to_string();
-  } else {
-    target.host = url->host_address();
-  }
-  if (target.host.empty()) return std::unexpected(std::string("в адресе нет сервера"));
-  target.host_header = url->encoded_host_and_port();
-  target.port = url->has_port() ? std::string(url->port()) : (target.secure ? "443" : "80");
-  target.path = url->encoded_path().empty() ? "/" : std::string(url->encoded_path());
-  if (url->has_query()) target.path += "?" + std::string(url->encoded_query());
-  return target;
-}
 
 template <class T>
 struct WakeAllocator {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "vexa_client/net/address.hpp"
 #include "vexa_client/net/network_thread.hpp"
 
 namespace boost::asio {
@@ -16,15 +17,6 @@ class io_context;
 }
 
 namespace vexa_client::net::native {
-
-// Where an address points, taken apart.
-struct Target {
-  std::string host;         // name or address, without brackets
-  std::string host_header;  // as the upgrade request names it
-  std::string port;
-  std::string path;  // path and query, at least "/"
-  bool secure = false;
-};
 
 // Room for the one wake-up that can be in flight (see Wake), so that waking
 // the writer from the game view's thread allocates nothing.

@@ -1,0 +1,71 @@
+#include "vexa_client/written_address.hpp"
+
+#include <fmt/format.h>
+
+namespace vexa_client {
+namespace {
+
+// The authority runs from the "//" after the scheme to the first '/', '?' or '#'.
+std::string_view authority_of(std::string_view address) {
+  const auto colon = address.find(':');
+  if (colon == std::string_view::npos || address.substr(colon + 1, 2) != "//") return {};
+  const auto rest = address.substr(colon + 3);
+  return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+}  // namespace
+
+bool is_port(std::string_view text) {
+  if (text.empty() || text.size() > 5 || text.front() == '0') return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= 65535;
+}
+
+std::expected<WrittenAuthority, std::string> check_written_address(std::string_view address) {
+  if (address.size() > longest_address) return std::unexpected(fmt::format("длиннее {} байт", longest_address));
+  for (std::size_t at = 0; at < address.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(address[at]);
+    if (!is_visible_ascii(byte)) return std::unexpected(fmt::format("недопустимый байт 0x{:02X} в позиции {}", byte, at + 1));
+  }
+  const auto authority = authority_of(address);
+  const auto at_sign = authority.rfind('@');
+  WrittenAuthority written;
+  written.host_and_port = at_sign == std::string_view::npos ? authority : authority.substr(at_sign + 1);
+  std::string_view after_host;  // ":port", or empty
+  if (written.host_and_port.starts_with('[')) {
+    const auto close = written.host_and_port.find(']');
+    if (close == std::string_view::npos) return std::unexpected(std::string("нет \"]\" после адреса IPv6"));
+    after_host = written.host_and_port.substr(close + 1);
+    if (!after_host.empty() && after_host.front() != ':') {
+      return std::unexpected(fmt::format("после \"]\" лишнее: \"{}\"", after_host));
+    }
+  } else if (const auto colon = written.host_and_port.find(':'); colon != std::string_view::npos) {
+    after_host = written.host_and_port.substr(colon);
+  }
+  if (!after_host.empty()) {
+    const auto port = after_host.substr(1);
+    if (port.empty()) return std::unexpected(std::string("после \":\" нет порта"));
+    if (!is_port(port)) return std::unexpected(fmt::format("порт \"{}\" не число от 1 до 65535 без ведущих нулей", port));
+    written.port = port;
+  }
+  return written;
+}
+
+std::expected<void, std::string> check_reading(const WrittenAuthority& written, const boost::urls::url_view& url) {
+  const auto path = url.encoded_path();
+  if (url.encoded_host_and_port() != written.host_and_port || (!path.empty() && !path.starts_with('/'))) {
+    return std::unexpected(std::string("имя узла и порт читаются неоднозначно"));
+  }
+  const std::string host = url.host_address();
+  for (const char c : host) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!is_visible_ascii(byte)) return std::unexpected(fmt::format("в имени узла недопустимый байт 0x{:02X}", byte));
+  }
+  return {};
+}
+
+}  // namespace vexa_client
