@@ -8,6 +8,7 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -85,6 +86,8 @@ void write_with_repeat(const json::value& value, std::size_t target, std::size_t
       write_with_repeat((*array)[i], target, seen, out, repeated);
     }
     out += ']';
+  } else if (value.is_double() && !std::isfinite(value.get_double())) {
+    out += '0';  // the DOM reads 0e999999999 as NaN, which it then writes as no JSON
   } else {
     out += json::serialize(value);
   }
