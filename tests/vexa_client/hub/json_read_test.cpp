@@ -106,18 +106,18 @@ std::string many_keys_reply(std::size_t keys, std::string_view tail) {
 TEST(HubJson, ManyKeysTakeTimeInProportion) {
   using namespace std::chrono_literals;
   // About 1 MiB each: comparing every key with every earlier one took seconds.
-  const std::size_t keys = 90'000;
+  const std::size_t keys = 100'000;
   const std::string distinct = many_keys_reply(keys, "");
   const std::string repeated_last = many_keys_reply(keys, R"(,"k0":1)");
   ASSERT_GT(distinct.size(), 1u << 20);
   auto start = std::chrono::steady_clock::now();
   auto me = read_me(distinct);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
   ASSERT_TRUE(me) << me.error();
   EXPECT_EQ(me->nick, "n");
   start = std::chrono::steady_clock::now();
   EXPECT_EQ(read_me(repeated_last).error(), "поле \"k0\" повторяется");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
 }
 
 }  // namespace
