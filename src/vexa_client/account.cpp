@@ -7,11 +7,20 @@
 #include "vexa_client/hub/hub.hpp"
 #include "vexa_client/hub/sign_in.hpp"
 #include "vexa_client/options.hpp"
+#include "vexa_core/text/escapes.hpp"
 
 namespace vexa_client {
 namespace {
 
-void line(std::ostream& stream, const std::string& text) { stream << text << '\n' << std::flush; }
+// Every line may carry the hub's words (an error, a nick): written with its
+// control characters escaped, it stays one line and sends the terminal no
+// escape sequence.
+void line(std::ostream& stream, const std::string& text) {
+  stream << vexa_core::text::escaped(text) << '\n' << std::flush;
+}
+
+constexpr std::string_view login_failed = "вход не удался: ";
+constexpr std::string_view logout_failed = "выход не удался: ";
 
 int login(const hub::Hub& hub, const std::string& base, const std::filesystem::path& token_file, std::ostream& out,
           std::ostream& err) {
@@ -24,7 +33,7 @@ int login(const hub::Hub& hub, const std::string& base, const std::filesystem::p
     }
   });
   if (!signed_in) {
-    line(err, "вход не удался: " + signed_in.error());
+    line(err, std::string(login_failed) + signed_in.error());
     return 1;
   }
   if (auto saved = hub::save_device_token(token_file, signed_in->token); !saved) {
@@ -42,7 +51,7 @@ int logout(const hub::Hub& hub, const std::filesystem::path& token_file, std::os
     return 0;
   }
   if (auto done = hub.sign_out(*token); !done) {
-    line(err, "выход не удался: " + done.error());
+    line(err, std::string(logout_failed) + done.error());
     return 1;
   }
   std::error_code ignored;
@@ -53,7 +62,7 @@ int logout(const hub::Hub& hub, const std::filesystem::path& token_file, std::os
 
 }  // namespace
 
-int account_command(bool signing_in, std::ostream& out, std::ostream& err, const hub::Limits& limits) {
+int account_command(bool signing_in, std::ostream& out, std::ostream& err, const hub::Limits& limits) try {
   const std::string base = hub_base();
   auto options = connect_options();  // also makes the player token when there is none
   const hub::Hub hub(base, hub::Auth{hub::Auth::Guest{}}, std::move(options.tls_ca), limits);
@@ -64,6 +73,9 @@ int account_command(bool signing_in, std::ostream& out, std::ostream& err, const
   }
   const auto token_file = *dir / "device-token";
   return signing_in ? login(hub, base, token_file, out, err) : logout(hub, token_file, out, err);
+} catch (...) {
+  line(err, std::string(signing_in ? login_failed : logout_failed) + hub::thrown_text());
+  return 1;
 }
 
 }  // namespace vexa_client

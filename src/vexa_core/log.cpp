@@ -3,14 +3,89 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
+#include "vexa_core/text/escapes.hpp"
+#include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 
 namespace vexa_core::log {
 namespace {
+
+// The most bytes of message one record carries; the rest is dropped and
+// "… (N bytes cut)" says how much. Far above any record of the program's own,
+// small enough that a megabyte-long answer cannot flood the log.
+constexpr std::size_t longest_record = 4096;
+
+// The end of an address's authority (user info, host and port) in `text`.
+std::size_t authority_end(std::string_view text, std::size_t from) {
+  std::size_t at = from;
+  while (at < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte <= 0x20 || byte == 0x7F || byte == '/' || byte == '?' || byte == '#' || byte == '"' || byte == '\'' ||
+        byte == '<' || byte == '>') {
+      break;
+    }
+    ++at;
+  }
+  return at;
+}
+
+// The text with the user info ("user:password@") taken out of every address
+// ("scheme://...") in it.
+std::string without_user_info(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (auto scheme_end = text.find("://"); scheme_end != std::string_view::npos;
+       scheme_end = text.find("://", scheme_end + 3)) {
+    const std::size_t authority = scheme_end + 3;
+    const std::size_t end = authority_end(text, authority);
+    const std::size_t at_sign = text.substr(authority, end - authority).rfind('@');
+    if (at_sign == std::string_view::npos) continue;
+    out.append(text.substr(copied, authority - copied));
+    copied = authority + at_sign + 1;
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+// Messages often carry outside text (a hub's answer, an address, a script's
+// output), so before any sink sees a record its message loses the user info
+// of every address, has its control characters escaped (text/escapes.hpp) and
+// is cut to `longest_record` bytes. None when the message stays as it is:
+// ordinary records are written byte for byte.
+std::optional<std::string> safe_record_text(std::string_view message) {
+  const bool has_address = message.find("://") != std::string_view::npos;
+  if (!has_address && message.size() <= longest_record && !text::has_control_characters(message)) return std::nullopt;
+  std::string kept;
+  if (has_address) {
+    kept = without_user_info(message);
+    message = kept;
+  }
+  std::string out;
+  const std::size_t taken = text::append_escaped(out, message, text::Escaping::controls, longest_record);
+  if (taken < message.size()) out += fmt::format("… ({} bytes cut)", message.size() - taken);
+  return out;
+}
+
+// The sink every logger writes to: each record is made safe once here, then
+// handed to standard error and every added sink.
+class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    const auto safe = safe_record_text(std::string_view(message.payload.data(), message.payload.size()));
+    if (!safe) {
+      dist_sink::sink_it_(message);
+      return;
+    }
+    spdlog::details::log_msg changed = message;
+    changed.payload = spdlog::string_view_t(safe->data(), safe->size());
+    dist_sink::sink_it_(changed);
+  }
+};
 
 // Logging is process-wide by nature: the filter and the sink live here, behind a
 // mutex, so that loggers created on any thread see the same settings. Every
@@ -20,10 +95,10 @@ namespace {
 struct Settings {
   std::mutex mutex;
   Filter filter = default_filter();
-  std::shared_ptr<spdlog::sinks::dist_sink_mt> sink = make_sink();
+  std::shared_ptr<SafeRecords> sink = make_sink();
 
-  static std::shared_ptr<spdlog::sinks::dist_sink_mt> make_sink() {
-    auto made = std::make_shared<spdlog::sinks::dist_sink_mt>();
+  static std::shared_ptr<SafeRecords> make_sink() {
+    auto made = std::make_shared<SafeRecords>();
     made->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
     return made;
   }
@@ -44,40 +119,21 @@ std::string_view trim(std::string_view text) {
 // The longest part of a bad filter value that a warning repeats, in characters.
 constexpr std::size_t quoted_characters = 64;
 
-// A value from the environment as a warning shows it: between double quotes,
-// with quotes and backslashes escaped, control characters written as escapes
-// (so that a line feed cannot forge a log line), invalid UTF-8 replaced by
-// U+FFFD byte by byte, and cut after `quoted_characters` characters with "…"
-// after the closing quote.
+// A value from the environment as a warning shows it: the quoted form
+// (text/placeholders.hpp) of its first `quoted_characters` characters, with
+// invalid UTF-8 replaced by U+FFFD byte by byte, and "…" after the closing
+// quote when it was cut.
 std::string quoted(std::string_view value) {
-  std::string out = "\"";
+  std::string kept;
   std::size_t characters = 0;
   while (!value.empty() && characters < quoted_characters) {
     const auto character = text::first_code_point(value);
     ++characters;
-    if (!character) {
-      out += "\uFFFD";
-      value.remove_prefix(1);
-      continue;
-    }
-    const char32_t code = character->value;
-    if (code == '"' || code == '\\') {
-      out += '\\';
-      out += static_cast<char>(code);
-    } else if (code == '\t') {
-      out += "\\t";
-    } else if (code == '\r') {
-      out += "\\r";
-    } else if (code == '\n') {
-      out += "\\n";
-    } else if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(code));
-    } else {
-      out += value.substr(0, character->length);
-    }
-    value.remove_prefix(character->length);
+    const std::size_t length = character ? character->length : 1;
+    kept += character ? value.substr(0, length) : std::string_view("\uFFFD");
+    value.remove_prefix(length);
   }
-  out += '"';
+  std::string out = text::quoted_form(kept);
   if (!value.empty()) out += "…";
   return out;
 }

@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "vexa_client/hub/address.hpp"
+#include "vexa_core/text/escapes.hpp"
 #include "vexa_core/version.hpp"
 
 namespace vexa_client::hub {
@@ -33,6 +34,10 @@ using tcp = asio::ip::tcp;
 
 constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
 constexpr std::uint64_t largest_body = 8u << 20;
+// The most a reply may hold unparsed at once: the parser takes body bytes as
+// they come, so only a header block or one chunk-size line waits here, and a
+// hub that never ends such a line fails at this size instead of filling memory.
+constexpr std::size_t largest_unparsed = largest_body + (64u << 10);
 
 bool is_ip_address(const std::string& host) {
   boost::system::error_code ec;
@@ -118,7 +123,7 @@ asio::awaitable<void> run_exchange(Stream& stream, tcp::resolver& resolver, cons
     fail(Failure::Kind::other, fmt::format("запрос не отправлен: {}", write_error.message()));
     co_return;
   }
-  beast::flat_buffer buffer;
+  beast::flat_buffer buffer(largest_unparsed);
   http::response_parser<http::string_body> parser;
   parser.body_limit(largest_body);
   auto [header_error, header_bytes] = co_await http::async_read_header(stream, buffer, parser, tuple_awaitable);
@@ -223,7 +228,11 @@ std::expected<Client, std::string> make_client(const std::optional<std::string>&
   return client;
 }
 
-std::expected<Response, Failure> exchange(const Client& client, const Request& request) {
+std::expected<Response, Failure> exchange(const Client& client, const Request& request) try {
+  // A control character in the token would end the header line and start another.
+  if (request.bearer && vexa_core::text::has_control_characters(*request.bearer)) {
+    return std::unexpected(Failure{Failure::Kind::other, "запрос не отправлен: в токене управляющие символы"});
+  }
   auto target = split_address(request.url);
   if (!target) return std::unexpected(Failure{Failure::Kind::other, target.error()});
   asio::io_context io(1);
@@ -236,11 +245,24 @@ std::expected<Response, Failure> exchange(const Client& client, const Request& r
   }
   beast::ssl_stream<beast::tcp_stream> stream(io, *client.tls);
   return run_with_deadline(io, stream, client, *target, request);
+} catch (const std::exception& error) {
+  // Building the request throws for a header value beyond 64 KiB.
+  return std::unexpected(Failure{Failure::Kind::other, fmt::format("запрос не отправлен: {}", error.what())});
 }
 
 std::string describe(const Failure& failure) {
   if (failure.kind == Failure::Kind::other) return failure.text;
   return fmt::format("хаб недоступен: {}", failure.text);
+}
+
+std::string thrown_text() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return fmt::format("сбой клиента: {}", error.what());
+  } catch (...) {
+    return "сбой клиента: неизвестное исключение";
+  }
 }
 
 std::string status_text(unsigned status) {

@@ -56,6 +56,11 @@ std::expected<Response, Failure> exchange(const Client& client, const Request& r
 // "хаб недоступен: ..." for connection failures and time-outs, else the text.
 std::string describe(const Failure& failure);
 
+// Inside a catch handler: the text of the exception being handled. An
+// exception that reaches an operation's top (a library's throw, a failing
+// random source) ends that operation with this text, never the program.
+std::string thrown_text();
+
 // A status with its reason phrase ("201 Created"); the number alone when the
 // code has no standard phrase.
 std::string status_text(unsigned status);

@@ -9,35 +9,14 @@
 
 #include "vexa_client/hub/address.hpp"
 #include "vexa_client/hub/json_read.hpp"
+#include "vexa_core/text/escapes.hpp"
+#include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/version.hpp"
 
 namespace vexa_client::hub {
 namespace {
 
 bool success(unsigned status) { return status >= 200 && status <= 299; }
-
-// The slug as a debug rendering shows it: in double quotes, with escapes.
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      out += fmt::format("\\u{{{:x}}}", byte);
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 }  // namespace
 
@@ -46,11 +25,13 @@ Hub::Hub(std::string_view base_address, Auth who, std::optional<std::string> ca_
   while (!base.empty() && base.back() == '/') base.pop_back();
 }
 
-std::expected<Client, std::string> Hub::client() const {
+std::expected<Client, std::string> Hub::client() const try {
   return make_client(tls_ca, limits.request, base.starts_with("https:") || base.starts_with("HTTPS:"));
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
-std::expected<std::vector<Listing>, std::string> Hub::games() const {
+std::expected<std::vector<Listing>, std::string> Hub::games() const try {
   auto http = client();
   if (!http) return std::unexpected(http.error());
   auto reply = exchange(*http, Request{Method::get, base + "/api/games", std::nullopt, std::nullopt});
@@ -60,9 +41,11 @@ std::expected<std::vector<Listing>, std::string> Hub::games() const {
   auto listings = read_listings(*reply->body);
   if (!listings) return std::unexpected("список игр: " + listings.error());
   return listings;
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
-std::expected<std::string, std::string> Hub::who(const std::string& device_token) const {
+std::expected<std::string, std::string> Hub::who(const std::string& device_token) const try {
   auto http = client();
   if (!http) return std::unexpected(http.error());
   auto reply = exchange(*http, Request{Method::get, base + "/api/desktop/me", device_token, std::nullopt});
@@ -75,23 +58,27 @@ std::expected<std::string, std::string> Hub::who(const std::string& device_token
   auto user = read_me(*reply->body);
   if (!user) return std::unexpected("кто я: " + user.error());
   return display_name(*user);
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
-std::expected<void, std::string> Hub::sign_out(const std::string& device_token) const {
+std::expected<void, std::string> Hub::sign_out(const std::string& device_token) const try {
   auto http = client();
   if (!http) return std::unexpected(http.error());
   auto reply = exchange(*http, Request{Method::post, base + "/api/desktop/logout", device_token, std::nullopt});
   if (!reply) return std::unexpected(describe(reply.error()));
   if (!success(reply->status)) return std::unexpected("выход: хаб ответил " + status_text(reply->status));
   return {};
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
-std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const {
+std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const try {
   auto listings = games();
   if (!listings) return std::unexpected(listings.error());
   const auto game =
       std::find_if(listings->begin(), listings->end(), [&](const Listing& listing) { return listing.slug == slug; });
-  if (game == listings->end()) return std::unexpected(fmt::format("игры {} нет среди опубликованных", quoted(slug)));
+  if (game == listings->end()) return std::unexpected(fmt::format("игры {} нет среди опубликованных", vexa_core::text::quoted_form(slug)));
   if (game->protocol && *game->protocol != PROTOCOL) {
     return std::unexpected(fmt::format(
         "версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново", PROTOCOL,
@@ -137,10 +124,12 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const {
       continue;
     }
     if (reply->status == 401) return std::unexpected(std::string(sign_in_again));
-    if (!refusal.error.empty()) return std::unexpected(refusal.error);
+    if (!refusal.error.empty()) return std::unexpected(vexa_core::text::escaped(refusal.error));
     return std::unexpected("хаб ответил " + status_text(reply->status));
   }
   return std::unexpected("сервер игры не успел подготовиться, попробуйте ещё раз");
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
 std::string device_label() { return fmt::format("vexa-client {} · linux", vexa_core::client_version); }

@@ -6,6 +6,10 @@
 #include <array>
 #include <fmt/format.h>
 #include <limits>
+#include <optional>
+#include <set>
+
+#include "vexa_core/text/escapes.hpp"
 
 namespace vexa_client::hub {
 namespace {
@@ -13,16 +17,18 @@ namespace {
 namespace json = boost::json;
 
 // The DOM keeps one value per key, so a repeated key is caught by a first pass
-// over the text that remembers the keys of every open object.
+// over the text that remembers the keys of every open object. The keys of an
+// object are kept ordered, so a reply of a hundred thousand keys takes n log n
+// comparisons (a hash set could be flooded with keys crafted to collide).
 struct DuplicateKeyCheck {
   static constexpr std::size_t max_array_size = -1;
   static constexpr std::size_t max_object_size = -1;
   static constexpr std::size_t max_string_size = -1;
   static constexpr std::size_t max_key_size = -1;
 
-  std::vector<std::vector<std::string>> open_objects;
+  std::vector<std::set<std::string, std::less<>>> open_objects;
   std::string key;
-  std::string repeated;
+  std::optional<std::string> repeated;  // the first key given twice, maybe the empty one
 
   bool on_document_begin(json::error_code&) { return true; }
   bool on_document_end(json::error_code&) { return true; }
@@ -44,15 +50,11 @@ struct DuplicateKeyCheck {
   }
   bool on_key(json::string_view s, std::size_t, json::error_code& ec) {
     key.append(s.data(), s.size());
-    auto& keys = open_objects.back();
-    for (const auto& seen : keys) {
-      if (seen == key) {
-        repeated = key;
-        ec = json::error::syntax;  // stops the pass; `repeated` says why
-        return false;
-      }
+    if (!open_objects.back().insert(key).second) {
+      repeated = key;
+      ec = json::error::syntax;  // stops the pass; `repeated` says why
+      return false;
     }
-    keys.push_back(std::move(key));
     key.clear();
     return true;
   }
@@ -72,8 +74,8 @@ std::expected<json::value, std::string> parse(std::string_view body) {
   if (ec) return std::unexpected(fmt::format("ответ не JSON: {}", ec.message()));
   json::basic_parser<DuplicateKeyCheck> check{json::parse_options{}};
   check.write_some(false, body.data(), body.size(), ec);
-  if (!check.handler().repeated.empty()) {
-    return std::unexpected(fmt::format("поле \"{}\" повторяется", check.handler().repeated));
+  if (const auto& repeated = check.handler().repeated) {
+    return std::unexpected(fmt::format("поле \"{}\" повторяется", vexa_core::text::escaped(*repeated)));
   }
   if (ec) return std::unexpected(fmt::format("ответ не JSON: {}", ec.message()));
   return value;

@@ -23,9 +23,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "vexa_client/hub/device_token.hpp"
 #include "vexa_client/hub/hub.hpp"
 #include "vexa_client/hub/json_read.hpp"
 #include "vexa_client/private_file.hpp"
+#include "vexa_core/text/escapes.hpp"
 
 extern char** environ;
 
@@ -247,7 +249,7 @@ std::expected<void, std::string> save_device_token(const std::filesystem::path& 
 }
 
 std::expected<SignedIn, std::string> Hub::sign_in(const std::string& label,
-                                                  const std::function<void(const std::string&)>& show_address) const {
+                                                  const std::function<void(const std::string&)>& show_address) const try {
   auto listener = Listener::bind();
   if (!listener) return std::unexpected(listener.error());
   const auto verifier = random_url_safe(32);
@@ -279,12 +281,17 @@ std::expected<SignedIn, std::string> Hub::sign_in(const std::string& label,
   if (reply->status < 200 || reply->status > 299) {
     Refusal refusal;
     if (reply->body) refusal = read_refusal(*reply->body).value_or(Refusal{});
-    return std::unexpected("обмен кода: " + refusal.error);
+    return std::unexpected("обмен кода: " + vexa_core::text::escaped(refusal.error));
   }
   if (!reply->body) return std::unexpected("обмен кода: " + reply->body.error());
   auto granted = read_granted(*reply->body);
   if (!granted) return std::unexpected("обмен кода: " + granted.error());
+  // Refused here, before anyone stores it: a line feed in it would become an
+  // extra header of every later request, and a huge one could not be sent.
+  if (!is_usable_device_token(granted->token)) return std::unexpected(std::string(unusable_token));
   return SignedIn{std::move(granted->token), display_name(granted->user)};
+} catch (...) {
+  return std::unexpected(thrown_text());
 }
 
 }  // namespace vexa_client::hub

@@ -2,9 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <system_error>
+
+#include "vexa_core/text/escapes.hpp"
 
 namespace vexa_core::text {
 namespace {
@@ -75,41 +76,7 @@ std::string quoted_form(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      default:
-        break;
-    }
-    char escaped[16];
-    if (byte < 0x20 || byte == 0x7F) {
-      std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
-      out += escaped;
-    } else if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
-      // The C1 control characters U+0080..U+009F are control characters too.
-      std::snprintf(escaped, sizeof escaped, "\\u{%x}", static_cast<unsigned char>(text[at + 1]));
-      out += escaped;
-      ++at;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
+  append_escaped(out, text, Escaping::controls_and_quotes);
   out += '"';
   return out;
 }

@@ -85,6 +85,40 @@ TEST_F(AccountCommand, RefusedLoginWithoutBrowserKeepsNothing) {
   EXPECT_FALSE(std::filesystem::exists(token_file()));
 }
 
+TEST_F(AccountCommand, UnusableGrantedTokenIsNeverStored) {
+  struct Case {
+    const char* name;
+    std::string token;  // as JSON string content
+  };
+  const Case cases[] = {
+      {"line feed would add a header", R"(nbd_tok\r\nX-Injected: 1)"},
+      {"blank inside", "nbd_a b"},
+      {"without the hub's prefix", "tok_abc"},
+      {"too long for a header line", "nbd_" + std::string(70'000, 'a')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_.script("POST", "/api/desktop/token", {HubReply{200, R"({"token":")" + c.token + R"(","user":{"nick":"Аня"}})"}});
+    const auto result = login(environment());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "вход не удался: обмен кода: хаб выдал непригодный токен устройства\n");
+    EXPECT_EQ(result.out.find("Вошли"), std::string::npos) << result.out;
+    EXPECT_FALSE(std::filesystem::exists(token_file()));
+  }
+}
+
+TEST_F(AccountCommand, HubWordsReachTheTerminalEscaped) {
+  hub_.script("POST", "/api/desktop/token",
+              {HubReply{400, R"({"error":"\u001b[2Jгоре\r\nВошли как admin"})"},
+               HubReply{200, R"({"token":"nbd_ok","user":{"nick":"\u001b]0;x\u0007Аня\n"}})"}});
+  const auto refused = login(environment());
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.err, R"(вход не удался: обмен кода: \u{1b}[2Jгоре\r\nВошли как admin)" "\n");
+  const auto done = login(environment());
+  EXPECT_EQ(done.exit_code, 0) << done.err;
+  EXPECT_TRUE(done.out.ends_with(R"(Вошли как \u{1b}]0;x\u{7}Аня\n на )" + hub_.base() + "\n")) << done.out;
+}
+
 TEST_F(AccountCommand, WithoutAConfigurationDirectoryNothingIsAsked) {
   for (const char* command : {"login", "logout"}) {
     const auto result = vexa_test::run_client(VEXA_CLIENT_BINARY, {command}, environment(false));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 
 #include "vexa_client/hub/hub.hpp"
 #include "vexa_client/support/hub_server.hpp"
@@ -138,6 +140,8 @@ TEST(HubClient, TicketReplies) {
       {"200 unreadable", {HubReply{200, R"({"url":"ws://s"})"}}, "билет: ", 1},
       {"401", {HubReply{401, R"({"error":"x"})"}}, std::string(sign_in_again), 1},
       {"403 with error", {HubReply{403, R"({"error":"игра закрыта"})"}}, "игра закрыта", 1},
+      {"403 with control characters", {HubReply{403, R"({"error":"\u001b[2Jx\r\ny\u009b"})"}},
+       R"(\u{1b}[2Jx\r\ny\u{9b})", 1},
       {"201 with empty error", {HubReply{201, R"({"error":""})"}}, "хаб ответил 201 Created", 1},
       {"500 without JSON", {HubReply{500, "<html>"}}, "хаб ответил 500 Internal Server Error", 1},
       {"unknown status", {HubReply{299, ""}}, "хаб ответил 299", 1},
@@ -211,6 +215,74 @@ TEST(HubClient, SlugStaysOnePathSegment) {
   ASSERT_FALSE(refused);
   for (const auto& request : server.requests()) EXPECT_FALSE(request.header("evil"));
   EXPECT_EQ(server.requests().size(), 3u);  // two listings, one play request
+}
+
+// The peak resident memory of this process since the mark was last reset.
+std::size_t peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6));
+  }
+  return 0;
+}
+
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST(HubClient, ReplyThatNeverEndsALineFailsEarly) {
+  struct Case {
+    const char* name;
+    std::string start;
+  };
+  const Case cases[] = {
+      {"chunk-size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x="},
+      {"header line", "HTTP/1.1 200 OK\r\nX-Long: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHub server;
+    HubReply endless;
+    endless.endless_after = c.start;
+    server.script("GET", "/api/games", {endless});
+    Limits limits = quick();
+    limits.request = 8000ms;
+    reset_peak_resident();
+    const std::size_t before = peak_resident_kib();
+    const auto start = std::chrono::steady_clock::now();
+    auto games = guest(server, limits).games();
+    const auto took = std::chrono::steady_clock::now() - start;
+    const std::size_t peak = peak_resident_kib();
+    std::printf("%s: failed after %lld ms, peak resident memory %zu KiB (%zu KiB before)\n", c.name,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), peak,
+                before);
+    ASSERT_FALSE(games);
+    // A read failure long before the deadline, not the deadline itself.
+    EXPECT_NE(games.error().find("ответ"), std::string::npos) << games.error();
+    EXPECT_EQ(games.error().find("время ожидания истекло"), std::string::npos) << games.error();
+    EXPECT_LT(took, 4000ms);
+    // The reply is dropped at 8 MiB and 64 KiB unparsed; what the buffer and
+    // its earlier sizes take stays far below this.
+    EXPECT_LT(peak - std::min(peak, before), 128u << 10) << "KiB";
+  }
+}
+
+TEST(HubClient, TokenThatCannotBeAHeaderIsAnErrorNotAnExtraHeader) {
+  TestHub server;
+  server.script("GET", "/api/desktop/me", {HubReply{200, R"({"user":{"nick":"n"}})"}});
+  server.script("POST", "/api/desktop/logout", {HubReply{204, ""}});
+  server.script("GET", "/api/games", {HubReply{200, "[" + listing_json("g") + "]"}});
+  const Hub hub = guest(server);
+  const std::string injected = "nbd_tok\r\nX-Injected: 1";
+  EXPECT_EQ(hub.who(injected).error(), "запрос не отправлен: в токене управляющие символы");
+  EXPECT_EQ(hub.sign_out(injected).error(), "запрос не отправлен: в токене управляющие символы");
+  // Beyond what one header line may hold: the request cannot even be built.
+  const std::string huge = "nbd_" + std::string(70'000, 'a');
+  EXPECT_EQ(hub.sign_out(huge).error(), "запрос не отправлен: field value too large");
+  EXPECT_EQ(hub.who(huge).error(), "запрос не отправлен: field value too large");
+  EXPECT_EQ(Hub(server.base(), Auth{Auth::Device{huge}}, std::nullopt, quick()).ticket("g").error(),
+            "запрос не отправлен: field value too large");
+  for (const auto& request : server.requests()) EXPECT_FALSE(request.header("x-injected"));
+  EXPECT_EQ(server.requests().size(), 1u);  // only the listing went out
 }
 
 TEST(HubClient, StatusTexts) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "vexa_client/hub/json_read.hpp"
 
 namespace vexa_client::hub {
@@ -86,8 +88,36 @@ TEST(HubJson, ARepeatedKeyIsNamedInTheError) {
   auto games = read_listings(R"([{"slug":"a","title":"A","players":1,"players":2,"max":8}])");
   ASSERT_FALSE(games);
   EXPECT_NE(games.error().find("players"), std::string::npos) << games.error();
+  // The empty key and keys with control characters are named too, escaped.
+  EXPECT_EQ(read_me(R"({"user":{"":1,"":2}})").error(), "поле \"\" повторяется");
+  EXPECT_EQ(read_me(R"({"user":{"a\u001bb\n":1,"a\u001bb\n":2}})").error(), R"(поле "a\u{1b}b\n" повторяется)");
   // The same key in two different objects is not a repetition.
   EXPECT_TRUE(read_listings(R"([{"slug":"a","title":"A","players":1,"max":8},{"slug":"b","title":"B","players":1,"max":8}])"));
+}
+
+// A user record with `keys` distinct unknown keys, about 12 bytes each, and
+// `tail` written after them.
+std::string many_keys_reply(std::size_t keys, std::string_view tail) {
+  std::string body = R"({"user":{"nick":"n")";
+  for (std::size_t i = 0; i < keys; ++i) body += ",\"k" + std::to_string(i) + "\":0";
+  return body + std::string(tail) + "}}";
+}
+
+TEST(HubJson, ManyKeysTakeTimeInProportion) {
+  using namespace std::chrono_literals;
+  // About 1 MiB each: comparing every key with every earlier one took seconds.
+  const std::size_t keys = 100'000;
+  const std::string distinct = many_keys_reply(keys, "");
+  const std::string repeated_last = many_keys_reply(keys, R"(,"k0":1)");
+  ASSERT_GT(distinct.size(), 1u << 20);
+  auto start = std::chrono::steady_clock::now();
+  auto me = read_me(distinct);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
+  ASSERT_TRUE(me) << me.error();
+  EXPECT_EQ(me->nick, "n");
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_me(repeated_last).error(), "поле \"k0\" повторяется");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5000ms);
 }
 
 }  // namespace

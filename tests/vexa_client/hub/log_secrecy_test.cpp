@@ -14,6 +14,7 @@
 #include "vexa_client/menu/menu.hpp"
 #include "vexa_client/support/browser_standin.hpp"
 #include "vexa_client/support/hub_server.hpp"
+#include "vexa_client/support/log_capture.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_render/ui/painter.hpp"
 
@@ -84,7 +85,9 @@ TEST(HubLogs, NoSecretReachesALogRecord) {
   std::filesystem::remove_all(blocked);
   std::ofstream(blocked) << "a file where a directory should be";
   {
-    menu::Menu start(server.base(), std::nullopt, blocked / "device-token", "guest-token-secret", "n", false, limits);
+    // A hub address with user info: the sign-in address made from it is logged without it.
+    const std::string with_password = "http://player:hub-password-secret@" + server.base().substr(7);
+    menu::Menu start(with_password, std::nullopt, blocked / "device-token", "guest-token-secret", "n", false, limits);
     vexa_render::ui::UiPainter painter;
     painter.set_screen(1600, 900);
     start.draw(painter, 1.0F);
@@ -112,15 +115,62 @@ TEST(HubLogs, NoSecretReachesALogRecord) {
 
   const std::string records = sink->all();
   // The run did log: the sign-in address and the token that could not be saved.
-  EXPECT_NE(records.find("вход в приложение: "), std::string::npos) << records;
+  EXPECT_NE(records.find("вход в приложение: " + server.base() + "/desktop/login?port="), std::string::npos) << records;
   EXPECT_NE(records.find("токен устройства не сохранён: "), std::string::npos) << records;
   for (const std::string secret :
        {"nbd_granted_secret", "ticket-secret", "guest-token-secret", "code-secret", "body-nick-secret",
-        "refusal-body-secret", "me-body-secret", "Bearer", "Authorization", "verifier"}) {
+        "refusal-body-secret", "me-body-secret", "Bearer", "Authorization", "verifier", "hub-password-secret"}) {
     EXPECT_EQ(records.find(secret), std::string::npos) << secret << " in:\n" << records;
   }
   vexa_core::log::remove_sink(sink);
   vexa_core::log::setup(vexa_core::log::default_filter());
+}
+
+TEST(HubLogs, EveryRecordIsOneSafeLine) {
+  struct Case {
+    const char* name;
+    std::string message;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ordinary record kept byte for byte", "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%",
+       "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%"},
+      {"line feed cannot forge a record", "хаб: нет\r\n2026-01-01T00:00:00.000Z error vexa_client: forged",
+       R"(хаб: нет\r\n2026-01-01T00:00:00.000Z error vexa_client: forged)"},
+      {"terminal escapes", "\x1b]0;title\x07\x1b[2Jx\xC2\x9b", R"(\u{1b}]0;title\u{7}\u{1b}[2Jx\u{9b})"},
+      {"user info of addresses", "подключаюсь к ws://user:pass@game.example:7000/p?at=a@b, хаб https://u@hub/x",
+       "подключаюсь к ws://game.example:7000/p?at=a@b, хаб https://hub/x"},
+      {"an e-mail address is no address", "вошли как a@b.c", "вошли как a@b.c"},
+      {"long record cut", std::string(10'000, 'x'), std::string(4096, 'x') + "… (5904 bytes cut)"},
+      {"cut between characters", [] {
+         std::string text;
+         for (int i = 0; i < 3000; ++i) text += "я";
+         return text;
+       }(),
+       [] {
+         std::string text;
+         for (int i = 0; i < 2048; ++i) text += "я";
+         return text;
+       }() + "… (1904 bytes cut)"},
+      // 682 escapes of six bytes fill 4092 bytes; the 683rd would not fit.
+      {"escapes count toward the cut", std::string(1000, '\x1b'), [] {
+         std::string text;
+         for (int i = 0; i < 682; ++i) text += "\\u{1b}";
+         return text;
+       }() + "… (318 bytes cut)"},
+  };
+  vexa_client::testing::LogCapture capture;
+  const auto log = vexa_core::log::logger("vexa_client::hub::log_test");
+  for (const auto& row : cases) log->info("{}", row.message);
+  std::vector<vexa_client::testing::LogRecord> records;
+  for (auto& record : capture.records()) {
+    if (record.target == "vexa_client::hub::log_test") records.push_back(std::move(record));
+  }
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(records[i].text, cases[i].expected);
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct TestHub::State {
   HubReply next_reply(const std::string& method, const std::string& target) {
     std::lock_guard lock(mutex);
     auto found = routes.find({method, target});
-    if (found == routes.end() || found->second.empty()) return HubReply{404, "", {}, {}, {}, false};
+    if (found == routes.end() || found->second.empty()) return HubReply{404, "", {}, {}, {}, false, {}};
     HubReply reply = found->second.front();
     if (found->second.size() > 1) found->second.pop_front();
     return reply;
@@ -83,6 +83,14 @@ struct TestHub::State {
       co_await timer.async_wait(tuple_awaitable);
     }
     if (reply.close_without_answer) co_return;
+    if (!reply.endless_after.empty()) {
+      co_await asio::async_write(stream, asio::buffer(reply.endless_after), tuple_awaitable);
+      const std::string more(64 << 10, 'a');
+      while (true) {
+        auto [write_error, written] = co_await asio::async_write(stream, asio::buffer(more), tuple_awaitable);
+        if (write_error) co_return;
+      }
+    }
     const auto reason = http::obsolete_reason(static_cast<http::status>(reply.status));
     std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, std::string_view(reason.data(), reason.size()));
     bool has_length = false;

@@ -23,6 +23,10 @@ struct HubReply {
   std::chrono::milliseconds delay_before_status{0};
   std::chrono::milliseconds delay_mid_body{0};  // half the body, a pause, the rest
   bool close_without_answer = false;
+  // When not empty: these bytes instead of the reply (a status line and the
+  // start of a line that never ends), then 'a' without end until the client
+  // hangs up.
+  std::string endless_after;
 };
 
 struct RecordedRequest {
