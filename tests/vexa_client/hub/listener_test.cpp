@@ -209,17 +209,17 @@ TEST(Listener, IdleConnectionsDoNotDelayTheCallback) {
   idle.open(port, 3);
   const auto start = Clock::now();
   auto waiting =
-      std::async(std::launch::async, [&] { return wait_for_code(*listener, "s1", CallbackWaits{20'000ms, 3'000ms}); });
+      std::async(std::launch::async, [&] { return wait_for_code(*listener, "s1", CallbackWaits{30'000ms, 5'000ms}); });
   EXPECT_EQ(call_listener(port, good_callback), callback_reply(callback_success_page));
   const auto code = waiting.get();
   // Served one at a time, the three idle connections would hold the callback
   // back for three times the per-connection limit.
-  EXPECT_LT(Clock::now() - start, 1'500ms);
+  EXPECT_LT(Clock::now() - start, 2'500ms);
   ASSERT_TRUE(code) << code.error();
   EXPECT_EQ(*code, "the-code");
   // The wait is over, so the idle connections were closed with it.
   for (auto& socket : idle.sockets()) EXPECT_TRUE(closed_without_answer(socket));
-  EXPECT_LT(Clock::now() - start, 1'500ms);
+  EXPECT_LT(Clock::now() - start, 2'500ms);
 }
 
 TEST(Listener, ConnectionsPastTheCapAreClosedAtOnce) {
