@@ -7,13 +7,6 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/url/parse.hpp>
@@ -32,128 +25,6 @@
 extern char** environ;
 
 namespace vexa_client::hub {
-
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
-
-struct Listener::Impl {
-  asio::io_context io{1};
-  tcp::acceptor acceptor{io};
-};
-
-namespace {
-
-constexpr auto tuple_awaitable = asio::as_tuple(asio::use_awaitable);
-constexpr std::size_t request_bytes = 8192;
-constexpr std::string_view not_found = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-constexpr std::string_view good_page = "Вход выполнен. Вернитесь в приложение.";
-constexpr std::string_view bad_page = "Вход не удался: ответ не от этого входа. Повторите вход из приложения.";
-constexpr std::string_view too_late = "вход не подтверждён за пять минут";
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-// The second whitespace-separated word: the request target of a request line.
-std::string_view second_word(std::string_view text) {
-  std::size_t i = 0;
-  for (int word = 0; word < 2; ++word) {
-    while (i < text.size() && is_space(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !is_space(text[i])) ++i;
-    if (word == 1) return text.substr(start, i - start);
-  }
-  return {};
-}
-
-struct Answer {
-  std::string bytes;
-  std::optional<std::string> code;  // set for a good callback
-};
-
-Answer answer_request(std::string_view request, std::string_view expected_state) {
-  const std::string address = fmt::format("http://127.0.0.1{}", second_word(request));
-  auto parsed = boost::urls::parse_uri(address);
-  if (!parsed || parsed->path() != "/callback") return Answer{std::string(not_found), std::nullopt};
-  std::optional<std::string> code;
-  std::optional<std::string> state;
-  for (const auto& param : parsed->params()) {
-    if (!code && param.key == "code" && param.has_value) code = param.value;
-    if (!state && param.key == "state" && param.has_value) state = param.value;
-  }
-  const bool good = code && state && *state == expected_state;
-  const std::string body = fmt::format("<!doctype html><meta charset=utf-8><title>Игры Pelora</title><p>{}</p>",
-                                       good ? good_page : bad_page);
-  Answer answer;
-  answer.bytes = fmt::format(
-      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",
-      body.size(), body);
-  if (good) answer.code = std::move(code);
-  return answer;
-}
-
-struct WaitState {
-  std::optional<std::expected<std::string, std::string>> result;
-  bool timed_out = false;
-  tcp::socket* current = nullptr;  // the connection being served, closed at the deadline
-};
-
-asio::awaitable<void> serve(tcp::acceptor& acceptor, std::string_view expected_state,
-                            std::chrono::milliseconds per_connection, WaitState& wait) {
-  while (true) {
-    auto [accept_error, socket] = co_await acceptor.async_accept(tuple_awaitable);
-    if (wait.timed_out) co_return;
-    if (accept_error) {
-      wait.result = std::unexpected(fmt::format("слушатель: {}", accept_error.message()));
-      co_return;
-    }
-    wait.current = &socket;
-    // A connection that sends nothing is dropped after a short while, so it
-    // cannot hold up the browser's real callback.
-    asio::steady_timer read_limit(acceptor.get_executor(), per_connection);
-    read_limit.async_wait([&socket](boost::system::error_code ec) {
-      if (!ec) socket.close(ec);
-    });
-    std::array<char, request_bytes> buffer{};
-    auto [read_error, read] = co_await socket.async_read_some(asio::buffer(buffer), tuple_awaitable);
-    read_limit.cancel();
-    if (wait.timed_out) co_return;
-    if (read_error) read = 0;
-    const auto answer = answer_request(std::string_view(buffer.data(), read), expected_state);
-    co_await asio::async_write(socket, asio::buffer(answer.bytes), tuple_awaitable);
-    boost::system::error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
-    wait.current = nullptr;
-    if (wait.timed_out) co_return;
-    if (answer.code) {
-      wait.result = *answer.code;
-      co_return;
-    }
-  }
-}
-
-}  // namespace
-
-Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Listener::Listener(Listener&&) noexcept = default;
-Listener& Listener::operator=(Listener&&) noexcept = default;
-Listener::~Listener() = default;
-
-std::expected<Listener, std::string> Listener::bind() {
-  auto impl = std::make_unique<Impl>();
-  boost::system::error_code ec;
-  const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
-  impl->acceptor.open(loopback.protocol(), ec);
-  if (!ec) impl->acceptor.bind(loopback, ec);
-  if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return std::unexpected(fmt::format("слушатель: {}", ec.message()));
-  return Listener(std::move(impl));
-}
-
-std::uint16_t Listener::port() const {
-  boost::system::error_code ec;
-  const auto endpoint = impl_->acceptor.local_endpoint(ec);
-  return ec ? 0 : endpoint.port();
-}
 
 std::string base64url(std::string_view bytes) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -195,28 +66,6 @@ std::string pkce_challenge(std::string_view verifier) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(verifier.data()), verifier.size(), digest.data());
   return base64url(std::string_view(reinterpret_cast<const char*>(digest.data()), digest.size()));
-}
-
-std::expected<std::string, std::string> wait_for_code(Listener& listener, std::string_view state,
-                                                      CallbackWaits waits) {
-  auto& impl = listener.impl();
-  impl.io.restart();
-  WaitState wait;
-  asio::steady_timer deadline(impl.io, waits.total);
-  deadline.async_wait([&](boost::system::error_code ec) {
-    if (ec) return;
-    wait.timed_out = true;
-    impl.acceptor.cancel(ec);
-    if (wait.current != nullptr) wait.current->close(ec);
-  });
-  asio::co_spawn(impl.io, serve(impl.acceptor, state, waits.per_connection, wait), [&](std::exception_ptr error) {
-    deadline.cancel();
-    if (error) std::rethrow_exception(error);
-  });
-  impl.io.run();
-  if (wait.timed_out) return std::unexpected(std::string(too_late));
-  if (!wait.result) return std::unexpected(std::string("слушатель: ожидание оборвалось"));
-  return *wait.result;
 }
 
 std::expected<void, std::string> open_in_browser(std::string_view url) {

@@ -40,9 +40,9 @@ TEST(SignIn, PkceSecretsHaveTheirShapes) {
   EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mJ0kXq9ir4b5eINNcAUhBI5dH6Cwyk"), "0wSDsUQlzAratsPRstV_se8vbmbU48KzU2zd_lTg2Zg");
 }
 
-constexpr std::string_view success_page = "Вход выполнен. Вернитесь в приложение.";
-constexpr std::string_view failure_page = "Вход не удался: ответ не от этого входа. Повторите вход из приложения.";
-constexpr std::string_view not_found = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+using vexa_test::callback_failure_page;
+using vexa_test::callback_not_found;
+using vexa_test::callback_success_page;
 
 TEST(SignIn, CallbackServerAnswersEachRequestAndWaitsForAGoodOne) {
   auto listener = Listener::bind();
@@ -69,14 +69,11 @@ TEST(SignIn, CallbackServerAnswersEachRequestAndWaitsForAGoodOne) {
   ASSERT_TRUE(code) << code.error();
   EXPECT_EQ(*code, "a b!");
   ASSERT_EQ(replies.size(), 5u);
-  EXPECT_NE(replies[0].find(failure_page), std::string::npos);
-  EXPECT_NE(replies[1].find(failure_page), std::string::npos);
-  EXPECT_EQ(replies[2], not_found);
-  EXPECT_EQ(replies[3], not_found);
-  const std::string body = "<!doctype html><meta charset=utf-8><title>Игры Pelora</title><p>" +
-                           std::string(success_page) + "</p>";
-  EXPECT_EQ(replies[4], "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  EXPECT_EQ(replies[0], vexa_test::callback_reply(callback_failure_page));
+  EXPECT_EQ(replies[1], vexa_test::callback_reply(callback_failure_page));
+  EXPECT_EQ(replies[2], callback_not_found);
+  EXPECT_EQ(replies[3], callback_not_found);
+  EXPECT_EQ(replies[4], vexa_test::callback_reply(callback_success_page));
 }
 
 TEST(SignIn, WaitEndsAtItsLimit) {

@@ -43,14 +43,31 @@ std::vector<std::string> BrowserStandIn::opened(std::size_t least, std::chrono::
 }
 
 std::string call_listener(std::uint16_t port, std::string_view request) {
+  return call_listener(port, std::vector<std::string>{std::string(request)}, std::chrono::milliseconds(0));
+}
+
+std::string call_listener(std::uint16_t port, const std::vector<std::string>& pieces,
+                          std::chrono::milliseconds pause) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::socket socket(io);
   socket.connect({boost::asio::ip::address_v4::loopback(), port});
-  boost::asio::write(socket, boost::asio::buffer(request));
+  socket.set_option(boost::asio::ip::tcp::no_delay(true));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(pause);
+    boost::system::error_code ignored;  // the listener may already have answered and closed
+    boost::asio::write(socket, boost::asio::buffer(pieces[i]), ignored);
+  }
   std::string reply;
   boost::system::error_code ec;
   boost::asio::read(socket, boost::asio::dynamic_buffer(reply), ec);
   return reply;
+}
+
+std::string callback_reply(std::string_view page_text) {
+  const std::string body =
+      "<!doctype html><meta charset=utf-8><title>Игры Pelora</title><p>" + std::string(page_text) + "</p>";
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string query_value(std::string_view url, std::string_view key) {
