@@ -27,7 +27,9 @@ struct Motion {
   float turn_lean = 0.0F;    // within ±0.7
 
   // `face_heading` turns the body to `heading` rather than to its direction of
-  // travel. A frame time outside 0..0.1 s counts as its nearest bound.
+  // travel. A frame time outside 0..0.1 s counts as its nearest bound. What a
+  // server may send (positions and headings that are huge or no number)
+  // leaves every field finite: such a step counts as none.
   void advance(vexa_core::Vec3 position, float dt, float heading, bool face_heading, bool charging,
                bool pose_present);
 };

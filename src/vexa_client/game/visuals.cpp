@@ -23,6 +23,14 @@ float yaw_of(vexa_core::Quat q) {
   return std::atan2(2.0F * (q.x * q.z + q.w * q.y), 1.0F - 2.0F * (q.x * q.x + q.y * q.y));
 }
 
+bool finite(const Transform& transform) {
+  const Vec3& t = transform.translation;
+  const vexa_core::Quat& r = transform.rotation;
+  const Vec3& s = transform.scale;
+  return std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z) && std::isfinite(r.x) && std::isfinite(r.y) &&
+         std::isfinite(r.z) && std::isfinite(r.w) && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+}
+
 vexa_core::world::Primitive liquid_primitive(const vexa_core::liquid::LiquidLook& look) {
   return {vexa_core::world::Shape::Cube, look.color, {0.08F, 0.0F, 0.0F, false}};
 }
@@ -160,7 +168,7 @@ void WorldVisuals::push_rig(std::vector<Visual>& out, NetId owner, const Transfo
   character::Motion& motion = rig_motions_[owner];
   const float heading = yaw_of(transform.rotation);
   motion.advance(transform.translation, dt, heading, true, false, false);
-  motion.body_yaw = heading;
+  motion.body_yaw = motion.previous_heading;  // the heading as advance took it: finite
   character::PoseInput input;
   input.look_yaw = heading;
   input.color = tint;
@@ -194,7 +202,7 @@ void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, Net
   }
   turn = turn || input.charge.has_value() || input.charging || (input.hold >= 1 && input.hold <= 3);
   motion.advance(position, dt, heading, turn, input.charging, input.pose.has_value());
-  if (seated) motion.body_yaw = heading;
+  if (seated) motion.body_yaw = motion.previous_heading;  // the heading as advance took it: finite
 
   character::Posed& posed = scratch_->posed;
   character::pose(position, motion, input, look, posed);
@@ -344,6 +352,9 @@ void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
                    world.look(*player), dt);
   }
   if (input.interpolation != nullptr) push_snapshot_objects(input, world, dt, out);
+  // A server may place a body anywhere, off the float range or at no number
+  // at all: a piece without a finite place is left out of this frame.
+  std::erase_if(out, [](const Visual& visual) { return !finite(visual.transform); });
 }
 
 void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const OfflineWorld& world, float dt,

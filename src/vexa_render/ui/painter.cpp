@@ -69,6 +69,16 @@ void for_each_line(std::string_view text, Visit&& visit) {
 
 }  // namespace
 
+std::string_view shown_text(std::string_view text) {
+  // Every character takes at least one byte.
+  if (text.size() <= max_text_characters) return text;
+  std::size_t at = 0;
+  for (std::size_t count = 0; count < max_text_characters && at < text.size(); ++count) {
+    vexa_core::text::decode_utf8(text, at);
+  }
+  return text.substr(0, at);
+}
+
 std::uint32_t text_pixel_size(float size) {
   return std::clamp(vexa_core::saturating_cast<std::uint32_t>(std::round(size)), smallest_text_px, largest_text_px);
 }
@@ -108,6 +118,7 @@ void UiPainter::text(glm::vec2 position, float size, glm::vec4 colour, Align ali
 
 void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, Align align,
                           std::string_view text) {
+  text = shown_text(text);
   if (op_log_on_) {
     const glm::vec2 extent = measure(text, static_cast<float>(pixel_size));
     ops_.push_back(PaintOp{PaintOp::Kind::Text, position, extent, 0.0F, pixel_size, colour, align, std::string(text)});
@@ -116,7 +127,9 @@ void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec
   const float step = line_height(pixel_size);
   const float first_baseline = position.y + static_cast<float>(pixel_size) * ascender_per_em_;
   constexpr float atlas_scale = 1.0F / static_cast<float>(atlas_size);
+  const std::size_t most_vertices = max_frame_glyphs * 6;
   for_each_line(text, [&](std::string_view line, std::size_t index) {
+    if (vertices_.size() >= most_vertices) return;  // this frame has drawn all the text it may
     float start = position.x;
     if (align == Align::Centre) {
       start -= line_width(line, pixel_size) / 2.0F;
@@ -125,7 +138,7 @@ void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec
     }
     const float baseline = std::round(static_cast<float>(index) * step + first_baseline);
     float pen = std::round(start);
-    for (std::size_t at = 0; at < line.size();) {
+    for (std::size_t at = 0; at < line.size() && vertices_.size() < most_vertices;) {
       const Glyph g = glyph(vexa_core::text::decode_utf8(line, at), pixel_size);
       if (g.width != 0 && g.height != 0) {
         const glm::vec2 top_left{pen + g.offset_x, baseline + g.offset_y};
@@ -140,6 +153,7 @@ void UiPainter::text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec
 }
 
 glm::vec2 UiPainter::measure(std::string_view text, float size) {
+  text = shown_text(text);
   const std::uint32_t pixel_size = text_pixel_size(size);
   float width = 0.0F;
   std::size_t lines = 0;

@@ -5,6 +5,7 @@
 // packed into a single-channel atlas whose pending uploads the UI pass writes
 // before it draws (ui_pass.hpp).
 
+#include <cstddef>
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -23,6 +24,24 @@ namespace vexa_render::ui {
 inline constexpr std::uint32_t atlas_size = 1024;
 inline constexpr std::uint32_t smallest_text_px = 6;
 inline constexpr std::uint32_t largest_text_px = 160;
+
+// The most characters of one text that are laid out; the rest is cut before
+// layout. At the smallest size (6 px, lines 8 px apart) a 4K screen (3840 ×
+// 2160) holds 270 lines, each of at most 3832 of the font's narrowest glyphs
+// with ink (342 of 2048 units, 1.0 px): about 1.03 million characters, so any
+// text that fits on such a screen is drawn whole.
+inline constexpr std::size_t max_text_characters = std::size_t{1} << 20;
+
+// The most glyph quads one frame records (the UI pass empties the vertex list
+// every frame): about a 4K screen full of ordinary text at the smallest size
+// (270 lines of some 1000 glyphs; lower-case letters average 3.75 px at 6 px).
+// Glyphs past it are neither laid out nor drawn in that frame, so a frame's
+// vertices stay below 88 MB however much text there is.
+inline constexpr std::size_t max_frame_glyphs = std::size_t{1} << 18;
+
+// The first max_text_characters characters of `text`, as the painter walks
+// them: a cut never splits a character.
+std::string_view shown_text(std::string_view text);
 
 // Text alignment: where x lies on each line.
 enum class Align : std::uint8_t { Start = 0, Centre = 1, End = 2 };
@@ -90,13 +109,14 @@ class UiPainter {
   void rect(glm::vec2 position, glm::vec2 size, float radius, glm::vec4 colour);
 
   // A text at (x, top), size in pixels (rounded and clamped), with a drop
-  // shadow when the style asks for it.
+  // shadow when the style asks for it. Texts are cut to shown_text, and a
+  // frame records at most max_frame_glyphs glyphs.
   void text(glm::vec2 position, float size, glm::vec4 colour, Align align, TextStyle style, std::string_view text);
 
   // The text once in one colour at a pixel size the caller has clamped.
   void text_pass(glm::vec2 position, std::uint32_t pixel_size, glm::vec4 colour, Align align, std::string_view text);
 
-  // Width of the widest line and height of all lines, in pixels.
+  // Width of the widest line and height of all lines of shown_text(text), in pixels.
   glm::vec2 measure(std::string_view text, float size);
 
   // The glyph of a character, rasterised and packed on first use.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -239,6 +240,28 @@ TEST_F(HudDrawing, ItemNamesAreCutBetweenCharacters) {
   const auto buttons = paint(hud, view_of(hud));
   EXPECT_EQ(buttons.size(), 4U);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Кристал", "ab😀cdef", "ключ", "x"}));
+}
+
+// Mended: texts from a server have any length. A 50 MB screen text, a 7 MB
+// player name and a long announcement once made a quad per glyph every frame
+// and the window never drew; now each is cut to what a screen can show and
+// the frame stops at its glyph budget.
+TEST_F(HudDrawing, ServerTextsOfAnyLengthDrawWithinOneFramesGlyphs) {
+  std::string screen_text;
+  while (screen_text.size() < 50'000'000) screen_text += "Собери кубики! ";
+  Hud hud;
+  hud.texts = {{"top", {screen_text, {1, 1, 1}}}};
+  hud.roster = {{0, screen_text.substr(0, 7'000'000), 5, true, true}};
+  hud.announcements = {{screen_text.substr(0, 1'000'000), 1.0F}};
+  const auto start = std::chrono::steady_clock::now();
+  paint(hud, view_of(hud));
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 30.0) << "a frame of huge texts, sanitizers included";
+  constexpr std::size_t rect_vertices = 6 * 64;  // far more than the panels, pills and bars of this HUD
+  EXPECT_LE(painter.vertices().size(), vexa_render::ui::max_frame_glyphs * 6 + rect_vertices);
+  for (const PaintOp& op : painter.ops()) {
+    EXPECT_LE(op.text.size(), 2 * vexa_render::ui::max_text_characters) << "two bytes a character at most here";
+  }
 }
 
 TEST_F(HudDrawing, LabelsFadeWithDistanceAndStayOnScreen) {

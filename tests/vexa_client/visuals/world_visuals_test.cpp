@@ -1,17 +1,22 @@
 // The world as drawable pieces: the built-in game's objects, rigs, liquids and
-// characters, the animation clock, seats, and owner ids that stay apart.
+// characters, the animation clock, seats, owner ids that stay apart, and
+// server poses off the float range.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numbers>
 #include <set>
 #include <vector>
 
+#include "vexa_client/game/prediction.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_core/character/rig.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_game/bundled.hpp"
+#include "vexa_net/player_state.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::game {
@@ -153,6 +158,91 @@ TEST(WorldVisuals, SeatedPlayersSitOnTheirSeatInTheSeatedPose) {
   // No held item while seated, and the seated pose is blending in.
   EXPECT_TRUE(std::none_of(pieces.begin(), pieces.end(), [](const Visual* v) { return v->part == held_item_part; }));
   EXPECT_GT(world.visuals.character_motion(me)->pose_weight, 0.5F);
+}
+
+bool finite(const Transform& t) {
+  for (const float value : {t.translation.x, t.translation.y, t.translation.z, t.rotation.x, t.rotation.y, t.rotation.z,
+                            t.rotation.w, t.scale.x, t.scale.y, t.scale.z}) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+bool finite(const character::Motion& m) {
+  for (const float value : {m.previous_position.x, m.previous_position.y, m.previous_position.z, m.previous_heading,
+                            m.body_yaw, m.walk_phase, m.speed, m.charge_time, m.pose_weight, m.time, m.roll_phase,
+                            m.spin_phase, m.climb_lean, m.turn_lean}) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+// A server may send any float. A car and another player's character placed
+// huge, infinite or at no number, with such speeds and angles, leave no piece
+// without a finite place; once the server is sane again both are drawn whole
+// and their animation runs on as before.
+TEST(WorldVisuals, ServerPosesOffTheFloatRangeNeverPoisonTheAnimation) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float value;  // position, vertical speed and every angle
+  };
+  const NetId car_id{7000};
+  const NetId rider_id{7001};
+  const PlayerId rider{3};
+  OfflineWorld world;
+  const Rig car = rig_look(world.simulation, "car")->rig;
+  for (const Case& c : {Case{"huge", 1e38F}, Case{"largest negative", -std::numeric_limits<float>::max()},
+                        Case{"infinite", inf}, Case{"minus infinity", -inf}, Case{"no number", nan}}) {
+    world.visuals = WorldVisuals{};
+    double clock = 100.0;
+    // The car and the rider at x, and the rider's body state and look angles at `value`.
+    const auto frame = [&](float x, float value) {
+      Snapshot snapshot;
+      vexa_net::ObjectState body{.id = car_id, .translation = {x, 0.5F, 0.0F}, .rig = "car"};
+      if (value != 0.0F) body.rotation = {value, value, value, value};
+      vexa_net::ObjectState character{.id = rider_id, .kind = vexa_core::world::ObjectKind::character(rider),
+                                      .translation = {x, 0.9F, 3.0F}};
+      snapshot.objects = {body, character};
+      vexa_net::PlayerState state{.player = rider, .character = rider_id};
+      state.state.position = character.translation;
+      state.state.vertical_speed = value;
+      state.state.heading = value;
+      state.aim_yaw = value;
+      state.aim_pitch = value;
+      const std::vector<vexa_net::PlayerState> players{state};
+      const Interpolation between{&snapshot, &snapshot, clock, 1.0F};
+      clock += 3.0;  // 0.05 s a frame
+      world.visuals.build(VisualsInput{.simulation = world.simulation, .clock = clock, .online = true,
+                                       .interpolation = &between, .players = players},
+                          world.out);
+      for (const Visual& visual : world.out) {
+        ASSERT_TRUE(finite(visual.transform)) << c.name << ": owner " << visual.owner.value << " part " << int{visual.part};
+      }
+    };
+    frame(0.0F, 0.0F);
+    frame(c.value, c.value);
+    frame(c.value, c.value);
+    float x = 0.0F;
+    for (int k = 0; k < 30; ++k, x += 0.5F) frame(x, 0.0F);  // 10 m/s
+
+    EXPECT_EQ(world.of(car_id).size(), visible_parts(car)) << c.name;
+    EXPECT_EQ(world.of(rider_id).size(), visible_parts(Rig::humanoid())) << c.name;
+    for (const character::Motion* motion : {world.visuals.rig_motion(car_id), world.visuals.character_motion(rider)}) {
+      ASSERT_NE(motion, nullptr);
+      ASSERT_TRUE(finite(*motion)) << c.name;
+      EXPECT_NEAR(motion->speed, 10.0F, 0.1F) << c.name;
+      // Half a metre more turns the wheels by 2 rad and the stride by pi/2.
+      const character::Motion before = *motion;
+      frame(x, 0.0F);
+      EXPECT_NEAR(std::remainder(motion->roll_phase - before.roll_phase - 2.0F, 2.0F * std::numbers::pi_v<float>), 0.0F,
+                  1e-3F) << c.name;
+      EXPECT_NEAR(std::remainder(motion->walk_phase - before.walk_phase - std::numbers::pi_v<float> / 2.0F,
+                                 2.0F * std::numbers::pi_v<float>), 0.0F, 1e-3F) << c.name;
+      x += 0.5F;
+    }
+  }
 }
 
 TEST(WorldVisuals, RigsAndPosesResolveByName) {

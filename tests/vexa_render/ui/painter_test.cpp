@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -172,6 +173,63 @@ TEST(UiPainter, ShadowPassComesFirstOffsetAndDarkened) {
     EXPECT_EQ(v[0].position - v[6].position, glm::vec2(c.offset));
     EXPECT_EQ(v[0].color, glm::vec4(0.0F, 0.0F, 0.0F, 0.6F));
     EXPECT_EQ(v[6].color, glm::vec4(0.8F));
+  }
+}
+
+// Mended: a server or a game may hand the painter a text of any length. A
+// 50 MB one made a quad per glyph every frame (gigabytes of vertices, a
+// window that never drew); it is now cut to what a screen can show before
+// layout, at a character boundary, and a frame records a bounded number of glyphs.
+TEST(UiPainter, HugeTextsAreCutBeforeLayoutAndAFrameHoldsBoundedGlyphs) {
+  // "Ж" is two bytes; a stray lead byte in front shifts every boundary by one.
+  std::string huge = "\xD0";
+  while (huge.size() < 50'000'000) huge += "Жa\nЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ";
+  const std::string_view shown = shown_text(huge);
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < shown.size(); ++characters) vexa_core::text::decode_utf8(shown, at);
+  EXPECT_EQ(characters, max_text_characters);
+  EXPECT_NE(static_cast<unsigned char>(huge[shown.size()]) & 0xC0U, 0x80U) << "the cut splits no character";
+
+  Fixture f;
+  const auto start = std::chrono::steady_clock::now();
+  for (const Align align : {align_start, align_centre, align_end}) {
+    f.painter.text({0, 0}, 6.0F, {1, 1, 1, 1}, align, TextStyle::Shadowed, huge);
+    EXPECT_EQ(f.painter.vertices().size(), max_frame_glyphs * 6) << "one frame's glyphs, the rest of the text dropped";
+    f.painter.vertices().clear();  // the UI pass takes the frame
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 60.0) << "three frames of a 50 MB text, sanitizers and a busy machine included";
+  EXPECT_EQ(f.painter.measure(huge, 6.0F), f.painter.measure(shown, 6.0F));
+  f.painter.set_op_log(true);
+  f.painter.text_pass({0, 0}, 6, {1, 1, 1, 1}, align_start, huge);
+  ASSERT_EQ(f.painter.ops().size(), 1U);
+  EXPECT_EQ(f.painter.ops().back().text, shown);
+  f.painter.set_op_log(false);
+  f.painter.vertices().clear();
+
+  // A frame that is full draws no more text, and the next one draws again.
+  f.painter.text_pass({0, 0}, 6, {1, 1, 1, 1}, align_start, huge);
+  f.painter.text_pass({0, 0}, 6, {1, 1, 1, 1}, align_start, "ab");
+  EXPECT_EQ(f.painter.vertices().size(), max_frame_glyphs * 6);
+  f.painter.vertices().clear();
+  f.painter.text_pass({0, 0}, 6, {1, 1, 1, 1}, align_start, "ab");
+  EXPECT_EQ(f.painter.vertices().size(), 12U);
+}
+
+TEST(UiPainter, TextsThatFitAreLaidOutWhole) {
+  std::string longest;  // max_text_characters characters in half as many bytes again
+  for (std::size_t k = 0; k < max_text_characters / 2; ++k) longest += "Ж";
+  longest.append(max_text_characters - max_text_characters / 2, 'x');
+  const std::string cases[] = {"", "a", "Счёт: 12", "две\nстроки\n", "a\xFF\xC3", std::string(max_text_characters, 'x'),
+                               longest};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(shown_text(text), text);
+    Fixture f;
+    f.painter.set_op_log(true);
+    f.painter.text_pass({3, 4}, 20, {1, 1, 1, 1}, align_centre, text);
+    ASSERT_EQ(f.painter.ops().size(), 1U);
+    EXPECT_EQ(f.painter.ops()[0].text, text) << "the painter log holds the text byte for byte";
   }
 }
 
