@@ -131,7 +131,9 @@ TEST(CallbackRequest, GathersTheRequestLine) {
     for (const auto& read : row.reads) reader.feed(read);
     if (row.peer_closes) reader.finish();
     EXPECT_EQ(reader.status(), row.status);
-    if (row.status == Status::complete) EXPECT_EQ(reader.line(), row.line);
+    if (row.status == Status::complete) {
+      EXPECT_EQ(reader.line(), row.line);
+    }
   }
 }
 
