@@ -233,10 +233,12 @@ TEST(HubClient, ReplyThatNeverEndsALineFailsEarly) {
   struct Case {
     const char* name;
     std::string start;
+    std::string expected;
   };
   const Case cases[] = {
-      {"chunk-size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x="},
-      {"header line", "HTTP/1.1 200 OK\r\nX-Long: "},
+      {"chunk-size line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1;x=",
+       "список игр: тело ответа не прочитано: buffer overflow"},
+      {"header line", "HTTP/1.1 200 OK\r\nX-Long: ", "ответа нет: header limit exceeded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,13 +254,13 @@ TEST(HubClient, ReplyThatNeverEndsALineFailsEarly) {
     auto games = guest(server, limits).games();
     const auto took = std::chrono::steady_clock::now() - start;
     const std::size_t peak = peak_resident_kib();
-    std::printf("%s: failed after %lld ms, peak resident memory %zu KiB (%zu KiB before)\n", c.name,
+    ASSERT_FALSE(games);
+    std::printf("%s: \"%s\" after %lld ms, peak resident memory %zu KiB (%zu KiB before)\n", c.name,
+                games.error().c_str(),
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()), peak,
                 before);
-    ASSERT_FALSE(games);
     // A read failure long before the deadline, not the deadline itself.
-    EXPECT_NE(games.error().find("ответ"), std::string::npos) << games.error();
-    EXPECT_EQ(games.error().find("время ожидания истекло"), std::string::npos) << games.error();
+    EXPECT_EQ(games.error(), c.expected);
     EXPECT_LT(took, 4000ms);
     // The reply is dropped at 8 MiB and 64 KiB unparsed; what the buffer and
     // its earlier sizes take stays far below this.
