@@ -78,7 +78,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Wake& wake_;
   Target target_;
   tcp::resolver resolver_;
-  asio::steady_timer deadline_;  // the opening's limit, then that of the server's close
+  // The opening's limit, then that of the server's close; while reading is
+  // held back, an endless wait that keeps the session and its thread alive.
+  asio::steady_timer deadline_;
   std::shared_ptr<void> keep_;    // outlives the stream
   websocket::stream<Stream> ws_;
   beast::flat_buffer incoming_;
@@ -183,6 +185,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     if (!opening_) {
       if (reading_held_ && !over_ && start_.undelivered->load() <= start_.limits.max_undelivered / 2) {
         reading_held_ = false;
+        deadline_.cancel();
         set_time_limits(true);
         read_next();
       }
@@ -229,6 +232,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void hold_reading() {
     reading_held_ = true;
     set_time_limits(false);
+    deadline_.expires_at(asio::steady_timer::time_point::max());
+    deadline_.async_wait([self = this->shared_from_this()](error_code) {});
   }
 
   // The stream's time limit shuts the socket under a read; one caught in the

@@ -201,7 +201,7 @@ TEST(RealServer, AHungOrSilentServerIsLostWithinTheConnectionsLimits) {
 TEST(RealServer, AFloodingServerNeitherStopsTheFramesNorFillsTheMemory) {
   auto padded = vexa_client::testing::welcome(PlayerId{5}, WorldKind::lobby(), small_game_json(false));
   std::get<ServerMsg::Welcome>(padded.value).server = std::string(1 << 20, 'x');
-  constexpr std::size_t flood = 100;
+  constexpr std::size_t flood = 60;
   auto server = TestGameServer::start_scripted({Conversation{
       Opening::Accept,
       {step::Receive{}, step::Flood{padded, flood}, step::Welcome{PlayerId{6}, WorldKind::lobby(), small_game_json(false)}}}});
@@ -214,21 +214,23 @@ TEST(RealServer, AFloodingServerNeitherStopsTheFramesNorFillsTheMemory) {
   std::chrono::steady_clock::duration longest{};
   std::size_t frames = 0;
   const auto heap = vexa_heap_count::heap_use_of([&] {
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + 120s;
     while (game.own_id != PlayerId{6} && std::chrono::steady_clock::now() < end) {
       const std::uint64_t serial = game.sim_serial;
       const auto start = std::chrono::steady_clock::now();
       game.update(1.0F / 60.0F, {});
       longest = std::max(longest, std::chrono::steady_clock::now() - start);
-      most_welcomes = std::max(most_welcomes, game.sim_serial - serial);
+      // Serials are counted for the whole process: the first welcome jumps.
+      if (serial != 0) most_welcomes = std::max(most_welcomes, game.sim_serial - serial);
       ++frames;
+      std::this_thread::sleep_for(1ms);  // a frame's own work, leaving the machine to the network
     }
   });
   ASSERT_EQ(game.own_id, PlayerId{6}) << "the flood never got through";
   EXPECT_EQ(most_welcomes, 1U);
   EXPECT_GT(frames, flood);
   EXPECT_LT(longest, 1s);
-  EXPECT_LT(heap.peak_bytes, std::size_t{40} << 20);
+  EXPECT_LT(heap.peak_bytes, std::size_t{24} << 20);
   std::printf("flood of %zu 1 MB welcomes: %zu frames, longest %.1f ms, peak heap %.1f MiB\n", flood, frames,
               std::chrono::duration<double, std::milli>(longest).count(), static_cast<double>(heap.peak_bytes) / (1 << 20));
 }

@@ -197,10 +197,11 @@ TEST(ConnectionTest, AFloodHeldBackByTheLimitArrivesWholeAndInOrder) {
       {Conversation{Opening::Accept, {step::Flood{notice, count}, step::SendBytes{{7}}}}}, options);
   ASSERT_TRUE(link);
   auto& [server, connection] = *link;
-  // Far more than the limit is sent before the client takes anything.
-  ASSERT_TRUE(server->wait_for_kind("Notice", 16, 5s));
+  // More than the limit is sent before the client takes anything (the rest
+  // waits on TCP).
+  ASSERT_TRUE(server->wait_for_kind("Notice", 6, 5s));
   const auto events = poll_count(connection, count + 2, 20s);
-  ASSERT_EQ(events.size(), count + 2);
+  ASSERT_EQ(events.size(), count + 2) << describe(events.back());
   EXPECT_EQ(describe(events.front()), "Connected");
   for (std::size_t i = 1; i <= count; ++i) ASSERT_EQ(describe(events[i]), "Data[" + std::to_string(size) + "]") << i;
   EXPECT_EQ(std::get<Data>(events.back()).bytes, (Bytes{7}));
