@@ -27,7 +27,8 @@ struct State {
   std::size_t count = 0;
   bool sender_alive = true;
   bool receiver_alive = true;
-  // Called after every push and when the sender goes, under the lock so that
+  // Called after every push, when the sender goes and when it asks (see
+  // Sender::wake_receiver), under the lock so that
   // once the receiver is closed it is never called again: lets a receiver that
   // waits in an event loop be woken (e.g. by posting to it). It must not touch
   // the channel.
@@ -81,6 +82,14 @@ class Sender {
     if (!state_) return false;
     std::lock_guard lock(state_->mutex);
     return state_->receiver_alive;
+  }
+
+  // Makes the wake-up call without an item: the receiver's event loop then
+  // looks again at whatever else it waits on.
+  void wake_receiver() {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    if (state_->notify) state_->notify();
   }
 
   // Items pushed and not yet taken.

@@ -1,5 +1,5 @@
-// One frame of a game view: the network drained and every server message
-// handled, the ticket polled, a reconnection started when due, the fixed
+// One frame of a game view: the server's messages handled up to the frame's
+// share, the ticket polled, a reconnection started when due, the fixed
 // ticks run (one input sent per tick online, the server scripts run after
 // each tick offline), the client scripts run, the correction and the
 // announcements aged.
@@ -8,10 +8,27 @@
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
+#include "vexa_client/game/hud_model.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
 
 namespace vexa_client::game {
+namespace {
+
+// The most one frame takes from the network, so that a flooding server
+// cannot stop the frames: messages up to these totals (the first of a frame
+// whatever its size) and one welcome, as each loads a whole game. The rest
+// waits in the connection for the next frames. A healthy server sends a few
+// messages a frame, far below either total.
+constexpr std::size_t frame_message_bytes = 4 << 20;
+constexpr std::size_t frame_messages = 64;
+
+static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(vexa_net::ServerMsg::value)>,
+                             vexa_net::ServerMsg::Welcome>);
+// The welcome is the first server message, so its bytes begin with a 0.
+bool is_welcome(const net::native::Bytes& bytes) { return !bytes.empty() && bytes.front() == 0; }
+
+}  // namespace
 
 void Game::update(float dt, const PlayerInput& input) {
   input_angles = {input.yaw, input.pitch};
@@ -36,12 +53,27 @@ void Game::update(float dt, const PlayerInput& input) {
   while (!announcements.empty() && clock - announcement_ticks > announcements.front().first) {
     announcements.pop_front();
   }
+  // Only the newest are ever shown: a server sending line after line must
+  // not pile them up for their whole seven seconds.
+  while (announcements.size() > shown_announcements) announcements.pop_front();
 }
 
 void Game::poll_network() {
+  std::size_t messages = 0;
+  std::size_t bytes = 0;
+  bool welcomed = false;
   while (connection && !connection->closed()) {
+    const net::NetEvent* next = connection->peek();
+    if (next == nullptr) return;
+    if (const auto* data = std::get_if<net::Data>(next)) {
+      const bool welcome = is_welcome(data->bytes);
+      const bool spent = messages == frame_messages || bytes + data->bytes.size() > frame_message_bytes;
+      if (messages > 0 && (spent || (welcome && welcomed))) return;
+      ++messages;
+      bytes += data->bytes.size();
+      welcomed = welcomed || welcome;
+    }
     std::optional<net::NetEvent> event = connection->poll();
-    if (!event) return;
     if (auto* closed = std::get_if<net::Closed>(&*event)) {
       connection.reset();
       lost_connection(std::move(closed->reason));

@@ -42,13 +42,17 @@ std::expected<Connection, std::string> Connection::connect(std::string_view addr
     buffer.reserve(ready_buffer_bytes);
     written_sender.push(std::move(buffer));
   }
+  auto undelivered = std::make_shared<Undelivered>(0);
   auto started = start_network_thread(NetworkThreadStart{std::string(address), std::move(tls), limits,
                                                          std::move(outgoing_receiver), std::move(event_sender),
-                                                         std::move(written_sender), std::move(spare_receiver)});
+                                                         std::move(written_sender), std::move(spare_receiver),
+                                                         undelivered});
   if (!started) return std::unexpected("сетевой поток не запустился: " + started.error());
   Connection connection(std::move(event_receiver), std::move(outgoing_sender));
   connection.written_ = std::move(written_receiver);
   connection.spare_ = std::move(spare_sender);
+  connection.undelivered_ = std::move(undelivered);
+  connection.undelivered_limit_ = limits.max_undelivered;
   return connection;
 }
 
@@ -58,14 +62,32 @@ Connection Connection::from_queues(Receiver<NetEvent> events, Sender<Bytes> outg
 
 std::optional<NetEvent> Connection::poll() {
   if (closed_) return std::nullopt;
+  std::optional<NetEvent> event = next_ ? std::exchange(next_, std::nullopt) : take();
+  if (event && std::holds_alternative<Closed>(*event)) closed_ = true;
+  return event;
+}
+
+const NetEvent* Connection::peek() {
+  if (closed_) return nullptr;
+  if (!next_) next_ = take();
+  return next_ ? &*next_ : nullptr;
+}
+
+std::optional<NetEvent> Connection::take() {
   if (auto event = events_.try_pop()) {
-    if (std::holds_alternative<Closed>(*event)) closed_ = true;
+    if (const auto* data = std::get_if<Data>(&*event); data && undelivered_) {
+      // The network thread holds its reads back above the limit; the take
+      // that brings it down to half wakes it.
+      const std::size_t size = undelivered_size(data->bytes);
+      const std::size_t before = undelivered_->fetch_sub(size);
+      const std::size_t resume = undelivered_limit_ / 2;
+      if (before > resume && before - size <= resume) outgoing_.wake_receiver();
+    }
     return event;
   }
   // Checked in one step, so an event pushed just before the thread ended is
   // still taken by the next poll instead of being lost.
   if (!events_.finished()) return std::nullopt;
-  closed_ = true;
   return NetEvent{Closed{"сетевой поток завершился"}};
 }
 

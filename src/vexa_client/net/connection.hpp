@@ -4,10 +4,12 @@
 // outgoing messages, and never waits. Dropping the handle closes the queue,
 // and the thread closes the WebSocket and ends on its own.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,17 +23,33 @@ namespace vexa_client::net::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The time limits and the message cap of one connection; tests shorten them.
+// The time limits and the memory caps of one connection; tests shorten them.
 struct ConnectionLimits {
   // The whole opening: TCP connection, TLS handshake and WebSocket upgrade.
   std::chrono::milliseconds opening{10'000};
-  // Closing the WebSocket after the handle was dropped.
+  // A close handshake: ours after the handle was dropped, the server's after
+  // its close frame (a server that never shuts its side is cut off).
   std::chrono::milliseconds close{1'000};
+  // Nothing at all received from an open connection for this long: it is
+  // lost. A server sends a snapshot every tick once it has welcomed the
+  // player, so only a dead or hung one stays silent this long.
+  std::chrono::milliseconds idle{10'000};
   // The largest incoming message. A welcome carries a whole game file, so the
   // cap is generous; the codec's own bounds refuse hostile element counts, and
   // this only stops a peer from making the client buffer without end.
   std::size_t max_message = 64 * 1024 * 1024;
+  // Received bytes the game view has not taken yet. Above this the network
+  // thread reads no more (the server's writes wait on TCP) until the game
+  // view has taken half, so a flooding server cannot fill the memory: room
+  // for a largest welcome and as much again behind it.
+  std::size_t max_undelivered = 2 * max_message;
 };
+
+// Bytes received and not yet taken by the game view, shared by both sides.
+using Undelivered = std::atomic<std::size_t>;
+
+// What one queued message holds: its bytes' storage and its queue slot.
+inline std::size_t undelivered_size(const Bytes& bytes) { return bytes.capacity() + sizeof(std::optional<NetEvent>); }
 
 class Connection {
  public:
@@ -51,6 +69,8 @@ class Connection {
 
   // The next event, or nothing; after Closed, nothing ever again.
   std::optional<NetEvent> poll();
+  // The event the next `poll` returns, left in place; null when there is none.
+  const NetEvent* peek();
 
   // Queues one encoded client message; dropped without a report once the
   // network side has ended.
@@ -69,9 +89,16 @@ class Connection {
   Connection(Receiver<NetEvent> events, Sender<Bytes> outgoing)
       : events_(std::move(events)), outgoing_(std::move(outgoing)) {}
 
+  // The next event from the channel, the end when the thread is gone, or nothing.
+  std::optional<NetEvent> take();
+
   Receiver<NetEvent> events_;
   Sender<Bytes> outgoing_;
+  std::optional<NetEvent> next_;  // taken by `peek`, not yet handed out
   bool closed_ = false;
+  // Shared with the network thread; null for a connection made from queues.
+  std::shared_ptr<Undelivered> undelivered_;
+  std::size_t undelivered_limit_ = 0;
   // Buffer return paths; empty for a connection made from queues.
   Receiver<Bytes> written_;   // sent buffers coming back from the network thread
   Sender<Bytes> spare_;       // handled Data buffers going to the network thread

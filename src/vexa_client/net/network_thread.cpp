@@ -51,16 +51,8 @@ struct WakeAllocator {
   }
 };
 
-void run_network_thread(NetworkThreadStart start) {
-  pthread_setname_np(pthread_self(), "vexa-net");
-  Wake wake;  // outlives the io_context, which may still hold a posted wake-up
-  std::optional<asio::io_context> io;
-  try {
-    io.emplace(1);
-  } catch (const std::exception& failure) {
-    start.events.push(Closed{fmt::format("сетевой поток не запустился: {}", failure.what())});
-    return;
-  }
+// Everything the connection does, from the address to the session's end.
+void run_connection(NetworkThreadStart& start, Wake& wake, std::optional<asio::io_context>& io) {
   // Called under the queue's lock, from the game view's thread.
   start.outgoing.set_notify([&wake, &io] {
     if (wake.posted.exchange(true)) return;
@@ -72,13 +64,45 @@ void run_network_thread(NetworkThreadStart start) {
   auto target = parse_address(start.address);
   if (!target) {
     start.events.push(Closed{fmt::format("не удалось подключиться к {}: {}", start.address, target.error())});
+    return;
+  }
+  if (target->secure) {
+    start_tls_session(start, wake, std::move(*target), *io);
   } else {
-    if (target->secure) {
-      start_tls_session(start, wake, std::move(*target), *io);
-    } else {
-      start_plain_session(start, wake, std::move(*target), *io);
-    }
-    io->run();
+    start_plain_session(start, wake, std::move(*target), *io);
+  }
+  io->run();
+}
+
+// The last event, with the text of an exception. Should even this fail, the
+// handle sees the thread gone instead.
+void report_failure(NetworkThreadStart& start, std::string_view pattern, const char* what) noexcept {
+  try {
+    start.events.push(Closed{fmt::format(fmt::runtime(pattern), what)});
+  } catch (...) {
+  }
+}
+
+void run_network_thread(NetworkThreadStart start) {
+  pthread_setname_np(pthread_self(), "vexa-net");
+  Wake wake;  // outlives the io_context, which may still hold a posted wake-up
+  std::optional<asio::io_context> io;
+  try {
+    io.emplace(1);
+  } catch (const std::exception& failure) {
+    report_failure(start, "сетевой поток не запустился: {}", failure.what());
+    return;
+  }
+  // An exception (the networking library throws on input it cannot take)
+  // ends the connection like any failure: as the last event, never as the
+  // end of the process. The session's handlers left in the io_context go
+  // with it.
+  try {
+    run_connection(start, wake, io);
+  } catch (const std::exception& failure) {
+    report_failure(start, "сетевой поток прервался: {}", failure.what());
+  } catch (...) {
+    report_failure(start, "сетевой поток прервался: {}", "неизвестная ошибка");
   }
   start.outgoing.close();  // no wake-up is posted after this
   start.events.close();

@@ -4,6 +4,7 @@
 // own; nobody joins it.
 
 #include <expected>
+#include <memory>
 #include <string>
 
 #include "vexa_client/channel.hpp"
@@ -21,6 +22,7 @@ struct NetworkThreadStart {
   Sender<NetEvent> events;   // what the handle polls
   Sender<Bytes> written;     // written buffers handed back for reuse
   Receiver<Bytes> spare;     // handled Data buffers to read into again
+  std::shared_ptr<Undelivered> undelivered;  // what the game view has yet to take
 };
 
 // Starts the thread; the error text is the operating system's.

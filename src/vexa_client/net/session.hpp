@@ -1,7 +1,7 @@
 #pragma once
 // The session of one connection over a WebSocket stream: opening under one
-// time limit, a read loop turning messages into events, and a write pump
-// sending what the game view queued. Included only by plain_session.cpp and
+// time limit, a read loop turning messages into events (held back while the
+// game view is behind), and a write pump sending what the game view queued. Included only by plain_session.cpp and
 // tls_session.cpp (the networking library stays out of shared headers).
 //
 // Nothing here logs: records made on this thread could outlive the program's
@@ -78,7 +78,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   Wake& wake_;
   Target target_;
   tcp::resolver resolver_;
-  asio::steady_timer deadline_;  // the opening's limit, then the close's
+  // The opening's limit, then that of the server's close; while reading is
+  // held back, an endless wait that keeps the session and its thread alive.
+  asio::steady_timer deadline_;
   std::shared_ptr<void> keep_;    // outlives the stream
   websocket::stream<Stream> ws_;
   beast::flat_buffer incoming_;
@@ -86,6 +88,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   bool timed_out_ = false;
   bool abandoned_ = false;  // the handle went away while opening
   bool over_ = false;       // the last event is sent (or none is due)
+  bool close_received_ = false;  // the server's close frame arrived
+  bool reading_held_ = false;    // the game view is behind: no read until it catches up
   // The write pump: the message being written, one taken ahead to learn
   // whether a burst is under way, and whether the socket holds it back.
   Bytes writing_bytes_;
@@ -144,13 +148,49 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       return shut();
     }
     if (!start_.events.push(Connected{})) return shut();
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      if (kind == websocket::frame_type::close) close_frame_arrived();
+    });
+    set_time_limits(true);
     read_next();
     pump();
   }
 
-  // The outgoing queue changed: a message to write, or the handle is gone.
+  // The stream's own limits once open: the close handshake (the handle's
+  // close, or one after a broken frame), and the silence of the server
+  // (progress of any read counts). Silence is not counted while reading is
+  // held back, as the server then waits for us.
+  void set_time_limits(bool idle) {
+    websocket::stream_base::timeout limits;
+    limits.handshake_timeout = start_.limits.close;
+    limits.idle_timeout = idle ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(start_.limits.idle)
+                               : websocket::stream_base::none();
+    limits.keep_alive_pings = false;  // no bytes of our own on the wire
+    ws_.set_option(limits);
+  }
+
+  // The stream answers the server's close and then waits for it to shut the
+  // TCP connection; a server that never does is cut off after the close limit.
+  void close_frame_arrived() {
+    close_received_ = true;
+    deadline_.expires_after(start_.limits.close);
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (!error) self->socket_layer().close();
+    });
+  }
+
+  // The outgoing queue changed (a message to write, or the handle is gone),
+  // or the game view took enough of what waited for it.
   void woken() {
-    if (!opening_) return pump();
+    if (!opening_) {
+      if (reading_held_ && !over_ && start_.undelivered->load() <= start_.limits.max_undelivered / 2) {
+        reading_held_ = false;
+        deadline_.cancel();
+        set_time_limits(true);
+        read_next();
+      }
+      return pump();
+    }
     if (!start_.outgoing.sender_alive()) {
       abandoned_ = true;
       abort_opening();
@@ -165,18 +205,43 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void on_read(error_code error, std::size_t size) {
     if (over_) return;
-    if (error == websocket::error::closed || error == asio::error::eof) return finish("сервер закрыл соединение");
-    if (error) return finish(fmt::format("ошибка соединения: {}", describe(error)));
+    // Once the close frame is in, answering it may still fail on a socket the
+    // server already shut: the server closed all the same.
+    if (close_received_ || error == websocket::error::closed || error == asio::error::eof) {
+      return finish("сервер закрыл соединение");
+    }
+    if (error) return finish(fmt::format("ошибка соединения: {}", describe(read_error(error))));
     if (ws_.got_binary()) {  // text messages are ignored
       Bytes bytes = reusable_buffer();
       const auto data = incoming_.cdata();
       const auto* first = static_cast<const std::uint8_t*>(data.data());
       bytes.assign(first, first + data.size());
+      // Counted before it is queued: the game view takes it off once taken.
+      start_.undelivered->fetch_add(undelivered_size(bytes));
       if (!start_.events.push(Data{std::move(bytes)})) return shut();
     }
     incoming_.consume(size);
     if (incoming_.capacity() > max_kept_buffer) incoming_.shrink_to_fit();
+    if (start_.undelivered->load() > start_.limits.max_undelivered) return hold_reading();
     read_next();
+  }
+
+  // The game view is behind by more than the limit: nothing more is read (the
+  // server's writes then wait on TCP) until it has taken half of it and
+  // wakes this thread.
+  void hold_reading() {
+    reading_held_ = true;
+    set_time_limits(false);
+    deadline_.expires_at(asio::steady_timer::time_point::max());
+    deadline_.async_wait([self = this->shared_from_this()](error_code) {});
+  }
+
+  // The stream's time limit shuts the socket under a read; one caught in the
+  // close handshake after a broken frame then fails on the shut socket, an
+  // error that says nothing of why.
+  error_code read_error(error_code error) {
+    const bool cut = error == asio::error::bad_descriptor || error == asio::error::operation_aborted;
+    return cut && !socket_layer().socket().is_open() ? error_code(beast::error::timeout) : error;
   }
 
   Bytes reusable_buffer() {
@@ -243,18 +308,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   // The handle was dropped: a close frame within the close limit, whatever
-  // comes of it, and no event. The limit cuts the socket, which ends the close
-  // handshake and the pending read alike.
+  // comes of it, and no event. The stream's close limit cuts the socket,
+  // which ends the close handshake and the pending read alike.
   void close_quietly() {
     over_ = true;
-    deadline_.expires_after(start_.limits.close);
-    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
-      if (!error) self->socket_layer().close();
-    });
-    ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) {
-      self->deadline_.cancel();
-      self->shut();
-    });
+    ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) { self->shut(); });
   }
 
   void report(std::string reason) { start_.events.push(Closed{std::move(reason)}); }
@@ -267,6 +325,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   void shut() {
     over_ = true;
+    deadline_.cancel();
     socket_layer().close();
   }
 

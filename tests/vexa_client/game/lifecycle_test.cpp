@@ -293,6 +293,61 @@ TEST(Reconnection, TheSamePlayerKeepsItsViewAnotherStartsAfresh) {
   }
 }
 
+// A frame takes a bounded share of what the server sent and leaves the rest
+// for the next frames, so that a flood cannot stop the frames.
+TEST(GameUpdate, AFrameTakesOneWelcomeAndABoundedShareOfTheMessages) {
+  MemoryGame view;
+  view.events.push(net::Connected{});
+  view.push(welcome_msg(PlayerId{7}, WorldKind::lobby(), small_game_json(false)));
+  view.push(welcome_msg(PlayerId{8}, WorldKind::lobby(), small_game_json(false)));
+  view.frames();
+  EXPECT_EQ(view.game.own_id, PlayerId{7}) << "a second welcome waits for the next frame";
+  view.frames();
+  EXPECT_EQ(view.game.own_id, PlayerId{8});
+
+  const auto top = [&] {
+    const auto found = view.game.screen_texts.find("top");
+    return found == view.game.screen_texts.end() ? std::string() : found->second.text;
+  };
+  struct Case {
+    const char* name;
+    std::size_t count;
+    std::size_t size;
+  };
+  const Case cases[] = {{"many small messages", 1000, 8}, {"messages of 1 MB", 16, 1 << 20}};
+  for (const Case& flood : cases) {
+    SCOPED_TRACE(flood.name);
+    for (std::size_t i = 0; i < flood.count; ++i) {
+      std::string text = std::to_string(i);
+      text.resize(flood.size, '.');
+      view.push(ServerMsg{ServerMsg::Show{"top", std::move(text), {1, 1, 1}}});
+    }
+    const std::string last = top();
+    view.frames();
+    EXPECT_NE(top(), last) << "each frame takes some";
+    EXPECT_FALSE(top().starts_with(std::to_string(flood.count - 1) + ".")) << "no frame takes them all";
+    int frames = 1;
+    while (!top().starts_with(std::to_string(flood.count - 1) + ".") && frames < 100) {
+      view.frames();
+      ++frames;
+    }
+    EXPECT_LT(frames, 100) << "the rest is taken in the frames that follow";
+  }
+}
+
+// Only the newest announcements are ever shown, so only they are kept: a
+// server sending line after line does not pile them up.
+TEST(GameUpdate, OnlyTheShownAnnouncementsAreKept) {
+  MemoryGame view;
+  view.go_online();
+  for (int i = 0; i < 10; ++i) view.push(ServerMsg{ServerMsg::Notice{"строка " + std::to_string(i)}});
+  view.frames();
+  ASSERT_EQ(view.game.announcements.size(), 4U);
+  EXPECT_EQ(view.game.announcements.front().second, "строка 6");
+  EXPECT_EQ(view.game.announcements.back().second, "строка 9");
+  EXPECT_EQ(view.game.hud().announcements.size(), 4U);
+}
+
 // Tokens, tickets and message bytes never reach a log record, at any level,
 // from the first message to the close.
 TEST(GameLog, NoSecretAndNoMessageBytesAreLogged) {

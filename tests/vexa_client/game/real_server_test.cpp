@@ -1,22 +1,27 @@
 // The game view against real WebSocket servers on 127.0.0.1: the scripted
-// test server for the welcome, the reconnection and the opening time-out,
-// and the simulating one for online play with prediction.
+// test server for the welcome, the reconnection, the opening time-out, the
+// ways a server ends or fails to, and a flood; the simulating one for online
+// play with prediction.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <boost/beast/core/error.hpp>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "game_fixture.hpp"
 #include "vexa_heap_count/heap_count.hpp"
+#include "vexa_client/support/log_capture.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 
 namespace vexa_client::game::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using vexa_client::testing::close_frame;
 using vexa_client::testing::Conversation;
 using vexa_client::testing::Opening;
 using vexa_client::testing::TestGameServer;
@@ -128,6 +133,106 @@ TEST(RealServer, AServerDroppingAtEveryStepLeavesASoundView) {
       }
     }
   }
+}
+
+// A server that sends its close frame and shuts its socket without waiting
+// for the answer: the answer fails, yet the server closed, which is what the
+// view reports, while opening and while online.
+TEST(RealServer, AServerClosingAndShuttingAtOnceIsReportedAsClosing) {
+  const std::vector<vexa_client::testing::Step> close_and_shut{step::SendRaw{close_frame()}, step::Drop{}};
+  {
+    SCOPED_TRACE("right after the upgrade");
+    auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, close_and_shut}});
+    ASSERT_TRUE(server);
+    Game game = Game::connect_with(server->address(), options("токен-7"));
+    Pacer pacer{game};
+    ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Offline>(); }, 5s));
+    EXPECT_EQ(game.status, (Status{Status::Offline{"сервер закрыл соединение"}}));
+  }
+  {
+    SCOPED_TRACE("online");
+    vexa_client::testing::LogCapture log;
+    std::vector<vexa_client::testing::Step> steps{step::Receive{},
+                                                  step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()}};
+    steps.insert(steps.end(), close_and_shut.begin(), close_and_shut.end());
+    auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, steps}, Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    Game game = Game::connect_with(server->address(), options("токен-8"));
+    Pacer pacer{game};
+    ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Reconnecting>(); }, 5s));
+    EXPECT_TRUE(log.contains("сервер закрыл соединение. Пробую вернуться в мир "));
+  }
+}
+
+// A server that sends its close frame and leaves the TCP connection open, and
+// one that falls silent: each is lost within the connection's limits, and
+// the view starts getting back to it.
+TEST(RealServer, AHungOrSilentServerIsLostWithinTheConnectionsLimits) {
+  struct Case {
+    const char* name;
+    std::vector<vexa_client::testing::Step> ending;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"close frame, TCP left open", {step::Hang{close_frame()}}, "сервер закрыл соединение"},
+      {"silence", {}, "ошибка соединения: " + boost::system::error_code(boost::beast::error::timeout).message()},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    vexa_client::testing::LogCapture log;
+    std::vector<vexa_client::testing::Step> steps{step::Receive{},
+                                                  step::Welcome{PlayerId{5}, WorldKind::lobby(), small_game_json()}};
+    steps.insert(steps.end(), test.ending.begin(), test.ending.end());
+    auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, steps}, Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    Game game = Game::idle(server->address(), options("токен-9"));
+    game.connection_limits.close = 200ms;
+    game.connection_limits.idle = 400ms;
+    game.open();
+    Pacer pacer{game};
+    ASSERT_TRUE(pacer.until([&] { return game.status.is<Status::Reconnecting>(); }, 5s));
+    EXPECT_TRUE(log.contains(test.reason + ". Пробую вернуться в мир ")) << test.reason;
+  }
+}
+
+// A server flooding the view with welcomes of 1 MB each, every one loading a
+// game, far slower than its bytes arrive: each frame takes one and returns,
+// and what waits is held to the connection's (shortened) limit.
+TEST(RealServer, AFloodingServerNeitherStopsTheFramesNorFillsTheMemory) {
+  auto padded = vexa_client::testing::welcome(PlayerId{5}, WorldKind::lobby(), small_game_json(false));
+  std::get<ServerMsg::Welcome>(padded.value).server = std::string(1 << 20, 'x');
+  constexpr std::size_t flood = 60;
+  auto server = TestGameServer::start_scripted({Conversation{
+      Opening::Accept,
+      {step::Receive{}, step::Flood{padded, flood}, step::Welcome{PlayerId{6}, WorldKind::lobby(), small_game_json(false)}}}});
+  ASSERT_TRUE(server);
+  Game game = Game::idle(server->address(), options("токен-10"));
+  game.connection_limits.max_undelivered = 8 << 20;
+  game.open();
+
+  std::uint64_t most_welcomes = 0;
+  std::chrono::steady_clock::duration longest{};
+  std::size_t frames = 0;
+  const auto heap = vexa_heap_count::heap_use_of([&] {
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    while (game.own_id != PlayerId{6} && std::chrono::steady_clock::now() < end) {
+      const std::uint64_t serial = game.sim_serial;
+      const auto start = std::chrono::steady_clock::now();
+      game.update(1.0F / 60.0F, {});
+      longest = std::max(longest, std::chrono::steady_clock::now() - start);
+      // Serials are counted for the whole process: the first welcome jumps.
+      if (serial != 0) most_welcomes = std::max(most_welcomes, game.sim_serial - serial);
+      ++frames;
+      std::this_thread::sleep_for(1ms);  // a frame's own work, leaving the machine to the network
+    }
+  });
+  ASSERT_EQ(game.own_id, PlayerId{6}) << "the flood never got through";
+  EXPECT_EQ(most_welcomes, 1U);
+  EXPECT_GT(frames, flood);
+  EXPECT_LT(longest, 1s);
+  EXPECT_LT(heap.peak_bytes, std::size_t{24} << 20);
+  std::printf("flood of %zu 1 MB welcomes: %zu frames, longest %.1f ms, peak heap %.1f MiB\n", flood, frames,
+              std::chrono::duration<double, std::milli>(longest).count(), static_cast<double>(heap.peak_bytes) / (1 << 20));
 }
 
 // Online play against the simulating server: walking to the lift of the

@@ -8,6 +8,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/error.hpp>
 
 #include "vexa_client/net/polling.hpp"
 #include "vexa_client/support/scripted_link.hpp"
@@ -19,6 +20,7 @@ namespace {
 
 using namespace polling;
 using vexa_client::testing::Step;
+using vexa_client::testing::close_frame;
 using vexa_client::testing::Conversation;
 using vexa_client::testing::Frame;
 using vexa_client::testing::Opening;
@@ -131,6 +133,78 @@ TEST(ConnectionTest, EachWayTheServerEndsGivesItsReasonOnceThenNothing) {
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(connection.poll().has_value());
     EXPECT_TRUE(connection.closed());
   }
+}
+
+// Servers that end badly or never: each connection is over within the
+// (shortened) close and idle limits, with the reason of what the server did.
+TEST(ConnectionTest, AServerThatShutsHangsOrFallsSilentEndsWithinTheLimits) {
+  vexa_client::testing::LinkOptions options;
+  options.limits.close = 200ms;
+  options.limits.idle = 400ms;
+  const std::string timed_out =
+      "ошибка соединения: " + boost::system::error_code(boost::beast::error::timeout).message();
+  struct Case {
+    const char* name;
+    std::vector<Step> ending;
+    std::string reason;
+  };
+  const Case cases[] = {
+      // The client's answer to the close meets a shut socket.
+      {"close frame, then the socket shut at once", {step::SendRaw{close_frame()}, step::Drop{}},
+       "сервер закрыл соединение"},
+      {"close frame, then the TCP connection left open", {step::Hang{close_frame()}}, "сервер закрыл соединение"},
+      // The client closes on the broken frame, and nobody answers.
+      {"broken frame, then the TCP connection left open", {step::Hang{{0xFF, 0x05, 0x13, 0x37, 0x42, 0x99, 0x01}}},
+       timed_out},
+      {"silence", {}, timed_out},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<Step> steps{step::SendBytes{{1}}};
+    steps.insert(steps.end(), test.ending.begin(), test.ending.end());
+    auto link = open_link({Conversation{Opening::Accept, steps}}, options);
+    ASSERT_TRUE(link);
+    const auto start = std::chrono::steady_clock::now();
+    const auto events = poll_until_closed(link->connection);
+    EXPECT_EQ(described(events),
+              (std::vector<std::string>{"Connected", "Data[1]", "Closed(" + test.reason + ")"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  }
+}
+
+// The networking library throws on a header field longer than it takes; the
+// leading zeros of this port make the upgrade's Host header 70,000 bytes long.
+TEST(ConnectionTest, AnExceptionOnTheNetworkThreadEndsTheConnectionNotTheProgram) {
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, {}}});
+  ASSERT_TRUE(server);
+  const std::string address = "ws://127.0.0.1:" + std::string(70'000, '0') + std::to_string(server->port());
+  auto connection = Connection::connect(address, {});
+  ASSERT_TRUE(connection) << connection.error();
+  const auto events = poll_until_closed(*connection);
+  ASSERT_EQ(events.size(), 1U) << ::testing::PrintToString(described(events));
+  EXPECT_EQ(std::get<Closed>(events[0]).reason, "сетевой поток прервался: field value too large");
+}
+
+// Held back by a tiny limit again and again, the network thread still
+// delivers every message, whole and in order.
+TEST(ConnectionTest, AFloodHeldBackByTheLimitArrivesWholeAndInOrder) {
+  vexa_client::testing::LinkOptions options;
+  options.limits.max_undelivered = 256 * 1024;
+  const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{std::string(64 * 1024, 'x')}};
+  const std::size_t size = vexa_net::encode_server_msg(notice).value().size();
+  constexpr std::size_t count = 300;
+  auto link = open_link(
+      {Conversation{Opening::Accept, {step::Flood{notice, count}, step::SendBytes{{7}}}}}, options);
+  ASSERT_TRUE(link);
+  auto& [server, connection] = *link;
+  // More than the limit is sent before the client takes anything (the rest
+  // waits on TCP).
+  ASSERT_TRUE(server->wait_for_kind("Notice", 6, 5s));
+  const auto events = poll_count(connection, count + 2, 20s);
+  ASSERT_EQ(events.size(), count + 2) << describe(events.back());
+  EXPECT_EQ(describe(events.front()), "Connected");
+  for (std::size_t i = 1; i <= count; ++i) ASSERT_EQ(describe(events[i]), "Data[" + std::to_string(size) + "]") << i;
+  EXPECT_EQ(std::get<Data>(events.back()).bytes, (Bytes{7}));
 }
 
 TEST(ConnectionTest, FailedOpeningsGiveOnlyClosedWithTheirReason) {

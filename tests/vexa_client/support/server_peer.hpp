@@ -61,6 +61,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   Outgoing writing_;
   bool busy_ = false;  // a write is under way
   bool echo_ = false;
+  bool hung_ = false;  // a Hang step ran: nothing more is done
   std::size_t messages_ = 0;  // binary messages the client sent
   std::size_t taken_ = 0;     // of those, awaited by Receive steps
 
@@ -113,6 +114,11 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   void act(step::SendRaw& item) { queue({Outgoing::Kind::Raw, item.bytes, "raw"}); }
   void act(step::Close&) { queue({Outgoing::Kind::Close, {}, "close"}); }
   void act(step::Reset&) { queue({Outgoing::Kind::Reset, {}, "reset"}); }
+  void act(step::Drop&) { queue({Outgoing::Kind::Drop, {}, "drop"}); }
+  void act(step::Hang& item) { queue({Outgoing::Kind::Hang, item.bytes, "hang"}); }
+  void act(step::Flood& item) {
+    queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message), item.count});
+  }
   void act(step::Echo&) { echo_ = true; }
 
   void read_next() {
@@ -122,6 +128,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   }
 
   void on_read(error_code error, std::size_t size) {
+    if (hung_) return;
     if (error) {
       if (!ended) state_.record(index, true, error == websocket::error::closed ? "close" : "ended", 0);
       return end();
@@ -179,6 +186,21 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
         end();
         break;
       }
+      case Outgoing::Kind::Drop:
+        state_.record(index, false, "drop", 0);
+        busy_ = false;
+        end();
+        break;
+      case Outgoing::Kind::Hang:
+        // The pending read goes (so that nothing the client sends is
+        // answered), then the bytes, then nothing: the writer stays busy.
+        hung_ = true;
+        beast::get_lowest_layer(ws_).cancel();
+        asio::async_write(ws_.next_layer(), asio::buffer(writing_.bytes),
+                          [self = this->shared_from_this()](error_code, std::size_t size) {
+                            self->state_.record(self->index, false, "hang", size);
+                          });
+        break;
     }
   }
 
@@ -186,6 +208,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
     busy_ = false;
     if (error) return end();
     state_.record(index, false, writing_.label, writing_.bytes.size());
+    if (--writing_.repeat > 0) outbox_.push_front(std::move(writing_));
     write_next();
   }
 };

@@ -404,6 +404,10 @@ std::string builtin_game_text() {
   return boost::json::serialize(game);
 }
 
+std::vector<std::uint8_t> close_frame(std::uint16_t code) {
+  return {0x88, 0x02, static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code & 0xFF)};
+}
+
 ServerMsg welcome(PlayerId player, vexa_game::validate::WorldKind world, std::string game) {
   ServerMsg::Welcome message;
   message.protocol = vexa_net::PROTOCOL;

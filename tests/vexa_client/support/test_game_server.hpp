@@ -82,6 +82,22 @@ struct SendRaw {
 struct Close {};
 // Drops the TCP connection with a reset (no close frame); the conversation ends.
 struct Reset {};
+// Closes the socket at once, without a close handshake and without a reset
+// (after SendRaw of a close frame: a server that does not wait for the
+// answer); the conversation ends.
+struct Drop {};
+// Writes these bytes outside any frame (a close frame, say), then neither
+// reads nor writes again nor closes: a hung server whose TCP connection
+// stays open until the test server stops.
+struct Hang {
+  std::vector<std::uint8_t> bytes;
+};
+// Sends one server message `count` times, each as soon as the last is
+// written: a flood, held back only by TCP when the client stops reading.
+struct Flood {
+  vexa_net::ServerMsg message;
+  std::size_t count = 0;
+};
 // Waits this long.
 struct Pause {
   std::chrono::milliseconds duration{0};
@@ -91,7 +107,11 @@ struct Echo {};
 }  // namespace step
 
 using Step = std::variant<step::Receive, step::Welcome, step::Send, step::SendText, step::SendBytes, step::SendRaw,
-                          step::Close, step::Reset, step::Pause, step::Echo>;
+                          step::Close, step::Reset, step::Drop, step::Hang, step::Flood, step::Pause, step::Echo>;
+
+// The bytes of a server's WebSocket close frame with this code, unmasked, for
+// SendRaw and Hang.
+std::vector<std::uint8_t> close_frame(std::uint16_t code = 1000);
 
 // How one accepted TCP connection is opened.
 enum class Opening {
@@ -135,7 +155,7 @@ struct Frame {
   bool from_client = false;
   // A message variant's name ("Hello", "Input", "Welcome", "Snapshot",
   // "Refused"...), or "text", "bytes", "raw", "undecodable", "close",
-  // "reset", "opened", "refused", "stalled", "ended".
+  // "reset", "drop", "hang", "opened", "refused", "stalled", "ended".
   std::string kind;
   std::size_t size = 0;  // payload bytes
 };

@@ -36,10 +36,11 @@ std::vector<std::uint8_t> encoded(const ServerMsg& message);
 
 // One thing for a connection's writer to do, in order.
 struct Outgoing {
-  enum class Kind { Binary, Text, Raw, Close, Reset };
+  enum class Kind { Binary, Text, Raw, Close, Reset, Drop, Hang };
   Kind kind = Kind::Binary;
   std::vector<std::uint8_t> bytes;
-  std::string label;  // the frame record's kind
+  std::string label;       // the frame record's kind
+  std::size_t repeat = 1;  // times written in a row
 };
 
 
