@@ -325,7 +325,6 @@ void frame(FuzzedDataProvider& in, Game& game, std::vector<vexa_client::game::Vi
   game.seated();
 }
 
-
 // Taking the built-in game's Welcome (loading and validating it, building
 // the simulation, starting its client scripts) takes some 200 ms under the
 // sanitizers: 5 inputs a second. So one view takes the real Welcome through

@@ -28,8 +28,9 @@ struct Motion {
 
   // `face_heading` turns the body to `heading` rather than to its direction of
   // travel. A frame time outside 0..0.1 s counts as its nearest bound. What a
-  // server may send (positions and headings that are huge or no number)
-  // leaves every field finite: such a step counts as none.
+  // server may send leaves every field finite: a step from or to a position
+  // off the float range counts as none, one faster than 1000 km/s as that
+  // fast, and a heading that is no number as the previous one.
   void advance(vexa_core::Vec3 position, float dt, float heading, bool face_heading, bool charging,
                bool pose_present);
 };
