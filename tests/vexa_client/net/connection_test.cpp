@@ -173,8 +173,10 @@ TEST(ConnectionTest, AServerThatShutsHangsOrFallsSilentEndsWithinTheLimits) {
 }
 
 // The networking library throws on a header field longer than it takes; the
-// leading zeros of this port make the upgrade's Host header 70,000 bytes long.
-TEST(ConnectionTest, AnExceptionOnTheNetworkThreadEndsTheConnectionNotTheProgram) {
+// leading zeros of this port would make the upgrade's Host header 70,000 bytes
+// long. Such an address is refused before the library sees it, and the
+// connection ends with that reason instead of ending the program.
+TEST(ConnectionTest, AnAddressTooLongForAHeaderEndsTheConnectionNotTheProgram) {
   auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, {}}});
   ASSERT_TRUE(server);
   const std::string address = "ws://127.0.0.1:" + std::string(70'000, '0') + std::to_string(server->port());
@@ -182,7 +184,7 @@ TEST(ConnectionTest, AnExceptionOnTheNetworkThreadEndsTheConnectionNotTheProgram
   ASSERT_TRUE(connection) << connection.error();
   const auto events = poll_until_closed(*connection);
   ASSERT_EQ(events.size(), 1U) << ::testing::PrintToString(described(events));
-  EXPECT_EQ(std::get<Closed>(events[0]).reason, "сетевой поток прервался: field value too large");
+  EXPECT_TRUE(std::get<Closed>(events[0]).reason.ends_with(": неверный адрес (длиннее 2048 байт)"));
 }
 
 // Held back by a tiny limit again and again, the network thread still
