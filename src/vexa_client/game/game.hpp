@@ -23,7 +23,7 @@
 
 #include "vexa_client/game/prediction.hpp"
 #include "vexa_client/game/ring.hpp"
-#include "vexa_client/game/hud.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
 #include "vexa_client/game/visuals.hpp"

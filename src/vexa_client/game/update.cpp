@@ -8,7 +8,7 @@
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "vexa_client/game/hud.hpp"
 #include "vexa_client/hud/colours.hpp"
 #include "vexa_client/hud/draw.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::hud {

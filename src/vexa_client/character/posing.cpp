@@ -1,4 +1,4 @@
-#include "vexa_client/character/pose.hpp"
+#include "vexa_client/character/posing.hpp"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "vexa_client/game/hud.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/scope.hpp"

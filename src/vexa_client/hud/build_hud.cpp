@@ -1,4 +1,4 @@
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 
 #include <algorithm>
 #include <array>

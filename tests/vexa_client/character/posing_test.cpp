@@ -10,7 +10,7 @@
 #include <string>
 
 #include "vexa_client/character/motion.hpp"
-#include "vexa_client/character/pose.hpp"
+#include "vexa_client/character/posing.hpp"
 #include "vexa_core/character/look.hpp"
 #include "vexa_core/character/rig.hpp"
 #include "vexa_core/math/glm_convert.hpp"
