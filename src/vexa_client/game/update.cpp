@@ -50,7 +50,7 @@ void Game::update(float dt, const PlayerInput& input) {
   const float decay = std::exp(-correction_decay_rate * frame);
   own.correction = {own.correction.x * decay, own.correction.y * decay, own.correction.z * decay};
 
-  while (!announcements.empty() && clock - announcement_ticks > announcements.front().first) {
+  while (!announcements.empty() && clock - announcement_lifetime_ticks > announcements.front().first) {
     announcements.pop_front();
   }
   // Only the newest are ever shown: a server sending line after line must

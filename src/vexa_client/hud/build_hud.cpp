@@ -1,8 +1,13 @@
+// The HUD model's steps, one function each, in the order build_hud runs them.
+// Every list is refilled in place (`next`, `finish`), so that a steady frame
+// reuses the texts and lists of the last one.
+
 #include "vexa_client/hud/build_hud.hpp"
 
 #include <algorithm>
 #include <array>
 
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/player_state.hpp"
 #include "vexa_sim/scripting/names.hpp"
 #include "vexa_sim/simulation.hpp"
@@ -81,29 +86,58 @@ void add_script_label(Hud& hud, std::size_t& count, const vexa_sim::Simulation& 
   WorldLabel& label = next(hud.labels, count);
   label.text.assign(text);
   label.colour.reset();
-  label.position = {top->x, top->y + script_label_lift, top->z};
+  label.position = *top + vexa_core::Vec3{0.0F, script_label_lift, 0.0F};
   label.name_tag = false;
 }
 
-}  // namespace
-
-void build_hud(const HudSource& source, Hud& hud) {
-  const vexa_sim::Simulation& simulation = source.simulation;
-  const auto& runtime = simulation.runtime;
-  const vexa_net::PlayerState* own_state = state_of(source.players, source.own_id);
-  const vexa_sim::game::PlayerInfo* own_info = source.own_id ? runtime.known_player(*source.own_id) : nullptr;
-
-  // 1. Own scope.
-  Scope own_scope = Scope::lobby();
-  if (own_state != nullptr) {
-    own_scope = own_state->scope;
-  } else if (own_info != nullptr) {
-    own_scope = own_info->scope;
+// Copies `from` over `list` pair by pair.
+template <class First, class Second>
+void refill(std::vector<std::pair<First, Second>>& list, std::span<const std::pair<First, Second>> from) {
+  std::size_t count = 0;
+  for (const auto& [first, second] : from) {
+    auto& entry = next(list, count);
+    entry.first = first;
+    entry.second = second;
   }
-  hud.in_arena = (own_state != nullptr || own_info != nullptr) && own_scope.arena_index().has_value();
+  finish(list, count);
+}
 
-  // 2. Teams of the own area.
-  const vexa_sim::game::Area* own_area = area_of(simulation, own_scope);
+// Sets `text` to `value`, keeping its buffer, or clears it.
+void assign_or_reset(std::optional<std::string>& text, std::optional<std::string_view> value) {
+  if (value) {
+    if (!text) text.emplace();
+    text->assign(*value);
+  } else {
+    text.reset();
+  }
+}
+
+// The own player as this frame knows it: its entry in the newest snapshot and
+// its record in the simulation, either or both missing.
+struct OwnPlayer {
+  const vexa_net::PlayerState* state = nullptr;
+  const vexa_sim::game::PlayerInfo* info = nullptr;
+  Scope scope = Scope::lobby();
+
+  bool known() const { return state != nullptr || info != nullptr; }
+};
+
+// 1. Own scope: the snapshot's entry first, then the simulation's record; the
+// lobby when neither knows the own player.
+OwnPlayer find_own_player(const HudSource& source) {
+  OwnPlayer own;
+  own.state = state_of(source.players, source.own_id);
+  own.info = source.own_id ? source.simulation.runtime.known_player(*source.own_id) : nullptr;
+  if (own.state != nullptr) {
+    own.scope = own.state->scope;
+  } else if (own.info != nullptr) {
+    own.scope = own.info->scope;
+  }
+  return own;
+}
+
+// 2. Teams of the own area.
+void fill_teams(Hud& hud, const vexa_sim::game::Area* own_area) {
   std::size_t count = 0;
   if (own_area != nullptr) {
     for (const auto& team : own_area->teams) {
@@ -114,11 +148,14 @@ void build_hud(const HudSource& source, Hud& hud) {
     }
   }
   finish(hud.teams, count);
+}
 
-  // 3. Roster of the own area.
-  count = 0;
+// 3. Roster of the own area: offline from the simulation's records, otherwise
+// from the snapshot in the server's order.
+void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
+  std::size_t count = 0;
   if (source.offline) {
-    for (const auto& [id, info] : runtime.players) {
+    for (const auto& [id, info] : source.simulation.runtime.players) {
       if (info.scope != own_scope) continue;
       HudPlayer& entry = next(hud.roster, count);
       entry.team = info.team;
@@ -139,28 +176,37 @@ void build_hud(const HudSource& source, Hud& hud) {
     }
   }
   finish(hud.roster, count);
+}
 
-  // 4. Running matches.
-  count = 0;
+std::uint64_t players_in(const HudSource& source, Scope scope) {
+  if (source.offline) {
+    const auto& players = source.simulation.runtime.players;
+    return static_cast<std::uint64_t>(
+        std::count_if(players.begin(), players.end(), [&](const auto& player) { return player.second.scope == scope; }));
+  }
+  return static_cast<std::uint64_t>(std::count_if(source.players.begin(), source.players.end(),
+                                                   [&](const auto& state) { return state.scope == scope; }));
+}
+
+// 4. Running matches: arena areas marked as a match, the lobby area first.
+void fill_matches(Hud& hud, const HudSource& source) {
+  const auto& runtime = source.simulation.runtime;
+  std::size_t count = 0;
   const auto add_match = [&](const vexa_sim::game::Area& area) {
     if (!area.scope.arena_index() || !area.match_id) return;
     HudMatch& entry = next(hud.matches, count);
     entry.name = area.arena.value_or(std::string());
     entry.phase = area.phase;
-    if (source.offline) {
-      entry.players = static_cast<std::uint64_t>(std::count_if(runtime.players.begin(), runtime.players.end(),
-                                                               [&](const auto& player) { return player.second.scope == area.scope; }));
-    } else {
-      entry.players = static_cast<std::uint64_t>(std::count_if(source.players.begin(), source.players.end(),
-                                                               [&](const auto& state) { return state.scope == area.scope; }));
-    }
+    entry.players = players_in(source, area.scope);
   };
   if (runtime.lobby) add_match(*runtime.lobby);
   for (const auto& arena : runtime.arenas) add_match(arena);
   finish(hud.matches, count);
+}
 
-  // 5. The newest announcements, oldest first, fading after six seconds.
-  count = 0;
+// 5. The newest announcements, oldest first, fading out once shown long enough.
+void fill_announcements(Hud& hud, const HudSource& source) {
+  std::size_t count = 0;
   const std::size_t queued = source.announcements != nullptr ? source.announcements->size() : 0;
   const std::size_t first = queued > shown_announcements ? queued - shown_announcements : 0;
   for (std::size_t k = first; k < queued; ++k) {
@@ -168,20 +214,15 @@ void build_hud(const HudSource& source, Hud& hud) {
     auto& entry = next(hud.announcements, count);
     entry.first = text;
     const double age = source.clock - added;
-    entry.second = static_cast<float>(std::clamp((announcement_shown_ticks + announcement_fade_ticks - age) / announcement_fade_ticks, 0.0, 1.0));
+    entry.second = static_cast<float>(std::clamp((announcement_lifetime_ticks - age) / announcement_fade_ticks, 0.0, 1.0));
   }
   finish(hud.announcements, count);
+}
 
-  // 6. Use prompt.
-  if (source.prompt) {
-    if (!hud.prompt) hud.prompt.emplace();
-    hud.prompt->assign(*source.prompt);
-  } else {
-    hud.prompt.reset();
-  }
-
-  // 7. Screen texts of the game view, in slot order.
-  count = 0;
+// 7. Screen texts of the game view in slot order, then the client scripts'
+// in the slots still free, ordered again.
+void fill_screen_texts(Hud& hud, const HudSource& source) {
+  std::size_t count = 0;
   for (std::string_view slot : slot_order) {
     if (source.screen_texts == nullptr) break;
     const auto found = source.screen_texts->find(std::string(slot));
@@ -199,86 +240,96 @@ void build_hud(const HudSource& source, Hud& hud) {
   }
   finish(hud.texts, count);
   if (source.script_texts != nullptr) order_texts(hud);
+}
 
-  // 8. Name tags of the other players, online only.
-  count = 0;
-  if (source.online) {
-    for (const auto& state : source.players) {
-      if (source.own_id == state.player) continue;
-      const auto drawn = std::find_if(source.visuals.begin(), source.visuals.end(),
-                                      [&](const Visual& visual) { return visual.owner == state.character; });
-      if (drawn == source.visuals.end()) continue;
-      WorldLabel& label = next(hud.labels, count);
-      label.text = state.name;
-      label.position = {drawn->transform.translation.x, drawn->transform.translation.y + name_tag_lift,
-                        drawn->transform.translation.z};
-      label.name_tag = true;
-      label.colour.reset();
-      const vexa_sim::game::Area* area = area_of(simulation, state.scope);
-      if (area != nullptr && state.team && *state.team < area->teams.size()) label.colour = area->teams[*state.team].colour;
-    }
+// Name tags of the other players drawn this frame, coloured by their team in
+// their own area.
+void add_name_tags(Hud& hud, std::size_t& count, const HudSource& source) {
+  for (const auto& state : source.players) {
+    if (source.own_id == state.player) continue;
+    const auto drawn = std::find_if(source.visuals.begin(), source.visuals.end(),
+                                    [&](const Visual& visual) { return visual.owner == state.character; });
+    if (drawn == source.visuals.end()) continue;
+    WorldLabel& label = next(hud.labels, count);
+    label.text = state.name;
+    label.position = drawn->transform.translation + vexa_core::Vec3{0.0F, name_tag_lift, 0.0F};
+    label.name_tag = true;
+    label.colour.reset();
+    const vexa_sim::game::Area* area = area_of(source.simulation, state.scope);
+    if (area != nullptr && state.team && *state.team < area->teams.size()) label.colour = area->teams[*state.team].colour;
   }
+}
+
+// 8. Labels: name tags online, then the client scripts' labels.
+void fill_labels(Hud& hud, const HudSource& source) {
+  std::size_t count = 0;
+  if (source.online) add_name_tags(hud, count, source);
   if (source.script_labels != nullptr) {
-    const std::string_view prefix = vexa_sim::scripting::instance_prefix(simulation, source.script_scope);
+    const std::string_view prefix = vexa_sim::scripting::instance_prefix(source.simulation, source.script_scope);
     std::string unkept;
     std::string& prefixed = source.name_scratch != nullptr ? *source.name_scratch : unkept;
     for (const auto& [object, text] : *source.script_labels)
-      add_script_label(hud, count, simulation, prefix, prefixed, object, text);
+      add_script_label(hud, count, source.simulation, prefix, prefixed, object, text);
   }
   finish(hud.labels, count);
+}
 
-  // 9. Inventory.
-  count = 0;
-  for (const auto& [kind, amount] : source.inventory) {
-    auto& entry = next(hud.inventory, count);
-    entry.first = kind;
-    entry.second = amount;
-  }
-  finish(hud.inventory, count);
-  hud.selected = source.selected;
-  hud.slots = runtime.inventory_slots;
-
-  // 10. The held item: how it is used and what it lacks.
-  const vexa_core::world::HeldItem* held = nullptr;
-  if (source.offline && own_info != nullptr) {
-    if (own_info->selected_slot && *own_info->selected_slot < own_info->inventory.size()) {
-      const auto found = runtime.held_looks.find(own_info->inventory[*own_info->selected_slot].kind);
-      if (found != runtime.held_looks.end()) held = &found->second;
+// The own held item: offline the look of the selected slot's kind, otherwise
+// the snapshot's.
+const vexa_core::world::HeldItem* held_item(const HudSource& source, const OwnPlayer& own) {
+  if (source.offline) {
+    if (own.info == nullptr || !own.info->selected_slot || *own.info->selected_slot >= own.info->inventory.size()) {
+      return nullptr;
     }
-  } else if (!source.offline && own_state != nullptr && own_state->held) {
-    held = &*own_state->held;
+    const auto& held_looks = source.simulation.runtime.held_looks;
+    const auto found = held_looks.find(own.info->inventory[*own.info->selected_slot].kind);
+    return found != held_looks.end() ? &found->second : nullptr;
   }
+  return own.state != nullptr && own.state->held ? &*own.state->held : nullptr;
+}
+
+// 10. The held item: how it is used and what it lacks.
+void fill_held_item(Hud& hud, const HudSource& source, const OwnPlayer& own) {
+  const vexa_core::world::HeldItem* held = held_item(source, own);
   hud.hold_release = held == nullptr || held->usable;
   const bool lacking = held != nullptr && held->needs &&
                        std::none_of(source.inventory.begin(), source.inventory.end(), [&](const auto& entry) {
                          return entry.first == *held->needs && entry.second > 0;
                        });
-  if (lacking) {
-    if (!hud.missing) hud.missing.emplace();
-    hud.missing->assign(*held->needs);
-  } else {
-    hud.missing.reset();
-  }
+  assign_or_reset(hud.missing, lacking ? std::optional<std::string_view>(*held->needs) : std::nullopt);
+}
 
-  // 11. Breath and health.
+// 11. Breath and health: offline from the simulation, otherwise from the snapshot.
+void fill_breath_and_health(Hud& hud, const HudSource& source, const OwnPlayer& own) {
   if (source.offline) {
-    hud.breath = source.own_id ? simulation.breath_of(*source.own_id) : std::nullopt;
-    hud.health = source.own_id ? simulation.health_of(*source.own_id) : std::nullopt;
-  } else {
-    hud.breath.reset();
-    hud.health.reset();
-    if (own_state != nullptr && own_state->breath) hud.breath = std::pair{own_state->breath->left, own_state->breath->total};
-    if (own_state != nullptr && own_state->health) hud.health = std::pair{own_state->health->current, own_state->health->maximum};
+    hud.breath = source.own_id ? source.simulation.breath_of(*source.own_id) : std::nullopt;
+    hud.health = source.own_id ? source.simulation.health_of(*source.own_id) : std::nullopt;
+    return;
   }
+  hud.breath.reset();
+  hud.health.reset();
+  if (own.state != nullptr && own.state->breath) hud.breath = std::pair{own.state->breath->left, own.state->breath->total};
+  if (own.state != nullptr && own.state->health) hud.health = std::pair{own.state->health->current, own.state->health->maximum};
+}
 
-  // 12. Client-script buttons.
-  count = 0;
-  for (const auto& [id, caption] : source.buttons) {
-    auto& entry = next(hud.buttons, count);
-    entry.first = id;
-    entry.second = caption;
-  }
-  finish(hud.buttons, count);
+}  // namespace
+
+void build_hud(const HudSource& source, Hud& hud) {
+  const OwnPlayer own = find_own_player(source);                           // 1
+  hud.in_arena = own.known() && own.scope.arena_index().has_value();
+  fill_teams(hud, area_of(source.simulation, own.scope));                  // 2
+  fill_roster(hud, source, own.scope);                                     // 3
+  fill_matches(hud, source);                                               // 4
+  fill_announcements(hud, source);                                         // 5
+  assign_or_reset(hud.prompt, source.prompt);                              // 6
+  fill_screen_texts(hud, source);                                          // 7
+  fill_labels(hud, source);                                                // 8
+  refill(hud.inventory, source.inventory);                                 // 9
+  hud.selected = source.selected;
+  hud.slots = source.simulation.runtime.inventory_slots;
+  fill_held_item(hud, source, own);                                        // 10
+  fill_breath_and_health(hud, source, own);                                // 11
+  refill(hud.buttons, source.buttons);                                     // 12
 }
 
 Hud build_hud(const HudSource& source) {
