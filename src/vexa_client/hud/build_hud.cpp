@@ -35,7 +35,8 @@ void finish(std::vector<T>& list, std::size_t count) {
 
 const vexa_net::PlayerState* state_of(std::span<const vexa_net::PlayerState> players, std::optional<PlayerId> id) {
   if (!id) return nullptr;
-  const auto found = std::find_if(players.begin(), players.end(), [&](const auto& state) { return state.player == *id; });
+  const auto found =
+      std::find_if(players.begin(), players.end(), [&](const auto& state) { return state.player == *id; });
   return found == players.end() ? nullptr : &*found;
 }
 
@@ -181,11 +182,11 @@ void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
 std::uint64_t players_in(const HudSource& source, Scope scope) {
   if (source.offline) {
     const auto& players = source.simulation.runtime.players;
-    return static_cast<std::uint64_t>(
-        std::count_if(players.begin(), players.end(), [&](const auto& player) { return player.second.scope == scope; }));
+    return static_cast<std::uint64_t>(std::count_if(players.begin(), players.end(),
+                                                    [&](const auto& player) { return player.second.scope == scope; }));
   }
   return static_cast<std::uint64_t>(std::count_if(source.players.begin(), source.players.end(),
-                                                   [&](const auto& state) { return state.scope == scope; }));
+                                                  [&](const auto& state) { return state.scope == scope; }));
 }
 
 // 4. Running matches: arena areas marked as a match, the lobby area first.
@@ -214,7 +215,8 @@ void fill_announcements(Hud& hud, const HudSource& source) {
     auto& entry = next(hud.announcements, count);
     entry.first = text;
     const double age = source.clock - added;
-    entry.second = static_cast<float>(std::clamp((announcement_lifetime_ticks - age) / announcement_fade_ticks, 0.0, 1.0));
+    entry.second =
+        static_cast<float>(std::clamp((announcement_lifetime_ticks - age) / announcement_fade_ticks, 0.0, 1.0));
   }
   finish(hud.announcements, count);
 }
@@ -256,7 +258,8 @@ void add_name_tags(Hud& hud, std::size_t& count, const HudSource& source) {
     label.name_tag = true;
     label.colour.reset();
     const vexa_sim::game::Area* area = area_of(source.simulation, state.scope);
-    if (area != nullptr && state.team && *state.team < area->teams.size()) label.colour = area->teams[*state.team].colour;
+    if (area != nullptr && state.team && *state.team < area->teams.size())
+      label.colour = area->teams[*state.team].colour;
   }
 }
 
@@ -293,9 +296,8 @@ void fill_held_item(Hud& hud, const HudSource& source, const OwnPlayer& own) {
   const vexa_core::world::HeldItem* held = held_item(source, own);
   hud.hold_release = held == nullptr || held->usable;
   const bool lacking = held != nullptr && held->needs &&
-                       std::none_of(source.inventory.begin(), source.inventory.end(), [&](const auto& entry) {
-                         return entry.first == *held->needs && entry.second > 0;
-                       });
+                       std::none_of(source.inventory.begin(), source.inventory.end(),
+                                    [&](const auto& entry) { return entry.first == *held->needs && entry.second > 0; });
   assign_or_reset(hud.missing, lacking ? std::optional<std::string_view>(*held->needs) : std::nullopt);
 }
 
@@ -308,28 +310,30 @@ void fill_breath_and_health(Hud& hud, const HudSource& source, const OwnPlayer& 
   }
   hud.breath.reset();
   hud.health.reset();
-  if (own.state != nullptr && own.state->breath) hud.breath = std::pair{own.state->breath->left, own.state->breath->total};
-  if (own.state != nullptr && own.state->health) hud.health = std::pair{own.state->health->current, own.state->health->maximum};
+  if (own.state != nullptr && own.state->breath)
+    hud.breath = std::pair{own.state->breath->left, own.state->breath->total};
+  if (own.state != nullptr && own.state->health)
+    hud.health = std::pair{own.state->health->current, own.state->health->maximum};
 }
 
 }  // namespace
 
 void build_hud(const HudSource& source, Hud& hud) {
-  const OwnPlayer own = find_own_player(source);                           // 1
+  const OwnPlayer own = find_own_player(source);
   hud.in_arena = own.known() && own.scope.arena_index().has_value();
-  fill_teams(hud, area_of(source.simulation, own.scope));                  // 2
-  fill_roster(hud, source, own.scope);                                     // 3
-  fill_matches(hud, source);                                               // 4
-  fill_announcements(hud, source);                                         // 5
-  assign_or_reset(hud.prompt, source.prompt);                              // 6
-  fill_screen_texts(hud, source);                                          // 7
-  fill_labels(hud, source);                                                // 8
-  refill(hud.inventory, source.inventory);                                 // 9
+  fill_teams(hud, area_of(source.simulation, own.scope));
+  fill_roster(hud, source, own.scope);
+  fill_matches(hud, source);
+  fill_announcements(hud, source);
+  assign_or_reset(hud.prompt, source.prompt);  // 6. Use prompt.
+  fill_screen_texts(hud, source);
+  fill_labels(hud, source);
+  refill(hud.inventory, source.inventory);  // 9. Inventory, selection and slot count.
   hud.selected = source.selected;
   hud.slots = source.simulation.runtime.inventory_slots;
-  fill_held_item(hud, source, own);                                        // 10
-  fill_breath_and_health(hud, source, own);                                // 11
-  refill(hud.buttons, source.buttons);                                     // 12
+  fill_held_item(hud, source, own);
+  fill_breath_and_health(hud, source, own);
+  refill(hud.buttons, source.buttons);  // 12. Client-script buttons.
 }
 
 Hud build_hud(const HudSource& source) {

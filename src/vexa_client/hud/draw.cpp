@@ -210,10 +210,13 @@ struct Layout {
     if (colour.a <= 0.0F) return;
     painter.text(at, size, colour, align, vexa_render::ui::TextStyle::Shadowed, text);
   }
-  void button(ButtonId id, glm::vec2 at, glm::vec2 size) { buttons.push_back(ScreenButton{id, at.x, at.y, size.x, size.y}); }
+  void button(ButtonId id, glm::vec2 at, glm::vec2 size) {
+    buttons.push_back(ScreenButton{id, at.x, at.y, size.x, size.y});
+  }
 
   // A captioned button with its caption's measured size `text_size`.
-  void captioned(ButtonId id, glm::vec2 at, glm::vec2 text_size, glm::vec4 fill, glm::vec4 ink, std::string_view caption) {
+  void captioned(ButtonId id, glm::vec2 at, glm::vec2 text_size, glm::vec4 fill, glm::vec4 ink,
+                 std::string_view caption) {
     const glm::vec2 size{text_size.x + button_extra_width * s, text_size.y + button_extra_height * s};
     painter.rect(at, size, button_radius * s, fill);
     text({at.x + caption_inset_x * s, at.y + caption_inset_y * s}, caption_size * s, ink, align_start, caption);
@@ -334,8 +337,8 @@ void scoreboard(Layout& layout) {
   for (const ScoreRow& row : shown) {
     const float h = row.measured.y;
     if (row.swatch) {
-      layout.painter.rect({left + board_padding * s, top + (h - swatch_size * s) / 2.0F}, {swatch_size * s, swatch_size * s},
-                          swatch_radius * s, opaque(*row.swatch));
+      layout.painter.rect({left + board_padding * s, top + (h - swatch_size * s) / 2.0F},
+                          {swatch_size * s, swatch_size * s}, swatch_radius * s, opaque(*row.swatch));
     }
     if (row.colour.a > 0.0F) {
       layout.text({left + row_name_inset * s, top}, row.size, row.colour, align_start, row.name);
@@ -507,7 +510,8 @@ void inventory_hint(Layout& layout, glm::vec2 at) {
   }
   std::string_view hint;
   if (hud.hold_release) {
-    hint = layout.view.key_hints ? "держать и отпустить: применить   G: бросить" : "держать кнопку и отпустить: применить";
+    hint =
+        layout.view.key_hints ? "держать и отпустить: применить   G: бросить" : "держать кнопку и отпустить: применить";
   } else if (layout.view.key_hints) {
     hint = "G: бросить";
   }
