@@ -248,7 +248,7 @@ TEST(CharacterPose, HeldItemsSitWhereTheirHoldPutsThem) {
     PoseInput input;
     input.look_yaw = pi / 2.0F;
     input.hold = c.hold;
-    input.item_size = {item.x, item.y, item.z};
+    input.item_size = vexa_core::from_glm(item);
     const Posed out = posed(motion, input, {}, at);
     ASSERT_TRUE(out.held.has_value()) << c.name;
     const glm::quat body = ry(pi / 2.0F);
