@@ -368,6 +368,7 @@ void open_base(lua_State* state) {
   // pairs hands out the library's own next.
   lua_getfield(state, LUA_GLOBALSINDEX, "next");
   lua_pushcclosure(state, base_pairs, 1);
+  name_library_function(state, -1, "pairs");
   lua_setfield(state, LUA_GLOBALSINDEX, "pairs");
   lua_pushvalue(state, LUA_GLOBALSINDEX);
   lua_setfield(state, LUA_GLOBALSINDEX, "_G");

@@ -31,6 +31,7 @@ void* allocate(void* record_pointer, void* block, size_t, size_t new_size) {
     const uint64_t without_block = record.memory_used - old_size;
     if (new_size > record.memory_limit || without_block > record.memory_limit - new_size) {
       record.memory_refused = true;
+      record.refused_in_run = true;
       return nullptr;
     }
   }

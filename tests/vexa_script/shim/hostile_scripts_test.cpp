@@ -157,9 +157,10 @@ std::string run_round(VexaScript* machine, const HostileRow& row, double& second
   return failures;
 }
 
-// The row runs three times on one machine: after the third round the memory
-// must be what it was after the second (the first two may size the VM's own
-// tables).
+// The row runs four times on one machine: after the fourth round the memory
+// must be what it was after the third (the first two may size the VM's own
+// tables, and a row that fills memory unpaid loops often enough that the third
+// may compile its loop).
 std::string check_row(const HostileRow& row) {
   VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
   if (machine == nullptr) return "no machine";
@@ -167,10 +168,13 @@ std::string check_row(const HostileRow& row) {
   double seconds = 0;
   std::string failures = run_round(machine, row, seconds);
   failures += run_round(machine, row, seconds);
-  const uint64_t start = vexa_script_memory_used(machine);
-  if (start > empty + one_time_growth) {
-    failures += "two rounds kept " + std::to_string(start - empty) + " bytes; ";
+  const uint64_t two_rounds = vexa_script_memory_used(machine);
+  if (two_rounds > empty + one_time_growth) {
+    failures += "two rounds kept " + std::to_string(two_rounds - empty) + " bytes; ";
   }
+  failures += run_round(machine, row, seconds);
+  const uint64_t start = vexa_script_memory_used(machine);
+  if (start > empty + one_time_growth) failures += "three rounds kept " + std::to_string(start - empty) + " bytes; ";
   failures += run_round(machine, row, seconds);
   const uint64_t end = vexa_script_memory_used(machine);
   if (end < start || end > start + scratch_slack) {
