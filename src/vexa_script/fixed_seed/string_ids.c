@@ -23,10 +23,20 @@
    and the code after it stores %edx as the id (and %edx + 1 as the counter,
    which nothing reads any more). The surrounding bytes are matched too; any
    other archive is refused, so a changed LuaJIT fails the build here rather
-   than quietly walking tables in a random order. */
+   than quietly walking tables in a random order.
+
+   It also checks that the archive keeps the state fields of vm_layout.h where
+   that header says, by finding them in lj_gc_step_jit, which reads all four:
+       mov  g->cur_L, %rbp           48 8b af <running>
+       mov  L->glref, %rax           48 8b 45 <global>
+       mov  g->jit_base, %rax        48 8b 80 <jit_base>
+       and  -0x10(%rax), %rdx        48 23 50 f0
+       mov  %rax, L->base            48 89 45 <base> */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "vm_layout.h"
 
 static const unsigned char before[] = {
     0x0f, 0xb6, 0x85, 0xac, 0x00, 0x00, 0x00,  /* movzbl g->str.idreseed, %eax */
@@ -67,11 +77,27 @@ static unsigned char* read_all(const char* path, size_t* size) {
   return bytes;
 }
 
-static const unsigned char* find(const unsigned char* from, const unsigned char* end) {
-  for (; (size_t)(end - from) >= sizeof before; ++from) {
-    if (memcmp(from, before, sizeof before) == 0) return from;
+#define LE32(value) (unsigned char)(value), (unsigned char)((value) >> 8), (unsigned char)((value) >> 16), \
+                    (unsigned char)((value) >> 24)
+_Static_assert(vexa_lj_state_global < 0x80 && vexa_lj_state_base < 0x80, "one-byte displacements");
+static const unsigned char layout[] = {
+    0x48, 0x8b, 0xaf, LE32(vexa_lj_global_running),
+    0x48, 0x8b, 0x45, vexa_lj_state_global,
+    0x48, 0x8b, 0x80, LE32(vexa_lj_global_jit_base),
+    0x48, 0x23, 0x50, 0xf0,
+    0x48, 0x89, 0x45, vexa_lj_state_base,
+};
+
+static const unsigned char* find_bytes(const unsigned char* from, const unsigned char* end,
+                                       const unsigned char* wanted, size_t length) {
+  for (; (size_t)(end - from) >= length; ++from) {
+    if (memcmp(from, wanted, length) == 0) return from;
   }
   return NULL;
+}
+
+static const unsigned char* find(const unsigned char* from, const unsigned char* end) {
+  return find_bytes(from, end, before, sizeof before);
 }
 
 int main(int argument_count, char** arguments) {
@@ -91,6 +117,11 @@ int main(int argument_count, char** arguments) {
             "%s: %s is not the LuaJIT archive this build knows (the string id code of lj_str_new was %s); "
             "string keys would be walked in a different order in every process\n",
             arguments[0], arguments[1], match == NULL ? "not found" : "found twice");
+    free(bytes);
+    return 1;
+  }
+  if (find_bytes(bytes, bytes + size, layout, sizeof layout) == NULL) {
+    fprintf(stderr, "%s: %s keeps its states' fields elsewhere than vm_layout.h says\n", arguments[0], arguments[1]);
     free(bytes);
     return 1;
   }

@@ -234,6 +234,46 @@ TEST(HostileScripts, ClosingAfterCaughtMemoryFailuresReturnsEveryByte) {
   EXPECT_EQ(report, "");
 }
 
+// The limit refuses memory while a compiled loop makes tables and texts: the
+// memory error must be caught where the script catches it, or end the run, and
+// the machine goes on working. A small machine gets there within few steps.
+TEST(HostileScripts, MemoryRefusedToCompiledCodeIsAnOrdinaryMemoryError) {
+  const std::string report = in_child([] {
+    VexaScript* machine = vexa_script_new(nullptr, 1024 * 1024, 20000, nullptr, 0);
+    const char* source =
+        "function caught(s) local t = {} "
+        "  local ok, message = pcall(function() for i = 1, 1e6 do t[i] = {i, s .. i} end end) return ok, message "
+        "end "
+        "function uncaught(s) local t = {} for i = 1, 1e6 do t[i] = {i, s .. i} end end "
+        "function work() local t = {} for i = 1, 100 do t[i] = tostring(i) end end";
+    int32_t chunk = 0;
+    char* error = nullptr;
+    std::string failures;
+    if (vexa_script_load(machine, "compiled", source, std::strlen(source), &chunk, &error) != VEXA_OK) {
+      failures = "the chunk did not load; ";
+    }
+    vexa_script_free_string(error);
+    VexaValue text{};
+    text.type = VEXA_VALUE_STRING;
+    text.text = "key";
+    text.length = 3;
+    const std::pair<const char*, int> calls[] = {{"caught", VEXA_OK}, {"uncaught", VEXA_MEMORY_LIMIT}, {"caught", VEXA_OK}};
+    for (const auto& [name, expected] : calls) {
+      error = nullptr;
+      const int code = vexa_script_call(machine, chunk, name, &text, 1, &error);
+      vexa_script_free_string(error);
+      if (code != expected) failures += std::string(name) + " " + std::to_string(code) + "; ";
+      error = nullptr;
+      if (vexa_script_call(machine, chunk, "work", nullptr, 0, &error) != VEXA_OK) failures += "work fails; ";
+      vexa_script_free_string(error);
+    }
+    vexa_script_unload(machine, chunk);
+    if (shim::close_machine(machine) != 0) failures += "memory still counted; ";
+    return failures;
+  });
+  EXPECT_EQ(report, "");
+}
+
 TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {
   std::string source = "local x = 0 if x == 0 then x = 1";
   for (int i = 1; i <= 50000; ++i) source += " elseif x == " + std::to_string(i) + " then x = 2";
