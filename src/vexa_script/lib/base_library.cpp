@@ -16,6 +16,7 @@
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+// gcinfo, pcall and print read and reset the machine's record and budget (shim).
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
 

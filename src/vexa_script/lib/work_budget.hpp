@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <lua.hpp>
 
+// The running call's step and memory budget is the machine's (shim): libraries pay into it.
 #include "vexa_script/shim/step_counter.hpp"
 
 namespace vexa_script::lib {

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-
+// A new machine seeds math.random's generator (lib) in its record.
 #include "vexa_script/lib/random.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/shim/allocator.hpp"
