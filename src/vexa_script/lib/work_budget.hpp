@@ -1,13 +1,14 @@
 #pragma once
 // Library calls whose work grows with their input (copies, patterns, sorting)
 // pay for it in steps of the running call, before or while they do it, so one
-// call cannot run far past its budget. New memory costs by its size, so one
-// call can make at most about 1.6 MB of texts and tables.
+// call cannot run far past its budget. New memory beyond the run's unpaid
+// memory (as much as the memory limit, see shim::unpaid_part) costs by its
+// size, so one call can make at most that plus about 1.6 MB of texts and tables.
 //
 // What the VM does inside one instruction is not charged here. The costly one
 // is comparing two texts with < or <= (byte by byte): bounded by the longest
-// text a call can make (about 1.6 MB), and a loop of such comparisons pays one
-// step per pass. Measured (Release, LuaJIT with the emitted step counter): a
+// text a call can make (about half the memory limit), and a loop of such
+// comparisons pays one step per pass. Measured (Release, LuaJIT with the emitted step counter): a
 // loop comparing two 500 KB texts that differ at the end spends its 200,000
 // steps in 13 times the time of the empty loop (100 ms for two 600 KB texts
 // built over several calls). Concatenation goes through a charged helper;
