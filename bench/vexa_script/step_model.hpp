@@ -19,7 +19,8 @@ __vx_rt = { step = function() return huge end, bind = function() return huge end
   interpolate = function(...) local t = {...} for i = 1, select('#', ...) do t[i] = tostring(t[i]) end return table.concat(t) end,
   length = function(x) return #x end, floor_divide = function(a, b) return math.floor(a / b) end,
   iterate = function(f, s, c) if type(f) == 'table' then return next, f, nil end return f, s, c end,
-  sized_list = function(_, t) return t end }
+  sized_list = function(t) return t end, sized_multret = function(t) return t end,
+  count_values = function(...) return ... end }
 local M = 4294967296
 local function norm(x) return x % M end
 local function bitop(a, b, f) a, b = norm(a), norm(b) local r, p = 0, 1 for i = 1, 32 do local x, y = a % 2, b % 2 if f(x, y) then r = r + p end a, b, p = (a - x) / 2, (b - y) / 2, p * 2 end return r end

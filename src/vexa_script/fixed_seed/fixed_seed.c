@@ -1,9 +1,11 @@
 /* Stands in for `syscall` in the script machine's copy of LuaJIT (see
    src/vexa_script/CMakeLists.txt). Its only call asks getrandom for the seed
-   of a new state's string hash; a fixed answer makes table iteration order the
-   same on every run, as it is in Luau, whose string hash has no seed either.
-   Hash flooding: with a known seed, keys that collide can be computed ahead,
-   so a lookup may walk a long chain within one step; such keys cost their
+   of a new state's string hash; a fixed answer, with string ids taken from
+   that hash (string_ids.c), makes table iteration order the same on every run,
+   as it is in Luau, whose string hash has no seed either.
+   Hash flooding: with a known seed, keys that collide (in the string table
+   and, as in Luau, in a table's slots) can be computed ahead, so a lookup may
+   walk a long chain within one step; such keys cost their
    memory, a chain cannot outgrow the memory limit, and the run still ends at
    its step limit. A random seed hid little: iteration order shows a script
    where its keys land. Any other call is passed on unchanged. */

@@ -16,6 +16,7 @@
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+// gcinfo, pcall and print read and reset the machine's record and budget (shim).
 #include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
 
@@ -368,6 +369,7 @@ void open_base(lua_State* state) {
   // pairs hands out the library's own next.
   lua_getfield(state, LUA_GLOBALSINDEX, "next");
   lua_pushcclosure(state, base_pairs, 1);
+  name_library_function(state, -1, "pairs");
   lua_setfield(state, LUA_GLOBALSINDEX, "pairs");
   lua_pushvalue(state, LUA_GLOBALSINDEX);
   lua_setfield(state, LUA_GLOBALSINDEX, "_G");

@@ -9,6 +9,7 @@
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/noise.hpp"
 #include "vexa_script/lib/random.hpp"
+// math.random's generator is kept in the machine's record (shim), one per machine.
 #include "vexa_script/shim/script_record.hpp"
 
 namespace vexa_script::lib {

@@ -1,13 +1,14 @@
 #pragma once
 // Library calls whose work grows with their input (copies, patterns, sorting)
 // pay for it in steps of the running call, before or while they do it, so one
-// call cannot run far past its budget. New memory costs by its size, so one
-// call can make at most about 1.6 MB of texts and tables.
+// call cannot run far past its budget. New memory beyond the run's unpaid
+// memory (as much as the memory limit, see shim::unpaid_part) costs by its
+// size, so one call can make at most that plus about 1.6 MB of texts and tables.
 //
 // What the VM does inside one instruction is not charged here. The costly one
 // is comparing two texts with < or <= (byte by byte): bounded by the longest
-// text a call can make (about 1.6 MB), and a loop of such comparisons pays one
-// step per pass. Measured (Release, LuaJIT with the emitted step counter): a
+// text a call can make (about half the memory limit), and a loop of such
+// comparisons pays one step per pass. Measured (Release, LuaJIT with the emitted step counter): a
 // loop comparing two 500 KB texts that differ at the end spends its 200,000
 // steps in 13 times the time of the empty loop (100 ms for two 600 KB texts
 // built over several calls). Concatenation goes through a charged helper;
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <lua.hpp>
 
+// The running call's step and memory budget is the machine's (shim): libraries pay into it.
 #include "vexa_script/shim/step_counter.hpp"
 
 namespace vexa_script::lib {
@@ -32,8 +34,9 @@ inline void charge_work(lua_State* state, uint64_t units) {
 // than scanning: measured (Release) a fresh 4 MB text costs 7 ns a byte on Lua
 // 5.1 (a step of the empty loop 30 ns) and 15 to 20 ns a byte on LuaJIT (a step
 // 13 ns), mostly first touches of new pages. At a step per 8 bytes the hostile
-// rows of bench/vexa_script/hostile_scripts_bench stay within 10 times the
-// empty loop, and an event call can still make 1.6 MB of texts and tables.
+// rows of bench/vexa_script/hostile_scripts_bench pay within 10 times the
+// empty loop for what they make beyond their unpaid memory, and an event call
+// can still make 1.6 MB of texts and tables beyond it.
 inline constexpr uint64_t allocated_bytes_per_step = 8;
 
 // The first bytes of every result are free: a small text or table comes from
@@ -42,12 +45,14 @@ inline constexpr uint64_t allocated_bytes_per_step = 8;
 inline constexpr uint64_t free_allocated_bytes = 128;
 
 // For a block of `bytes` about to be allocated (a result text, a table's
-// slots): refused as a memory failure when it cannot fit, else paid for by the
-// size beyond the free part.
+// slots): refused as a memory failure when it cannot fit, before anything is
+// paid, else paid for by the size beyond the free part and the run's unpaid
+// memory.
 inline void charge_allocation(lua_State* state, uint64_t bytes) {
   shim::require_memory(state, bytes);
-  if (bytes >= free_allocated_bytes + allocated_bytes_per_step) {
-    shim::count_steps(state, (bytes - free_allocated_bytes) / allocated_bytes_per_step);
+  const uint64_t paid = bytes - shim::unpaid_part(state, bytes);
+  if (paid >= free_allocated_bytes + allocated_bytes_per_step) {
+    shim::count_steps(state, (paid - free_allocated_bytes) / allocated_bytes_per_step);
   }
 }
 
@@ -65,7 +70,7 @@ struct AllocationMeter {
     bytes += more - free_part;
     if (bytes >= batch) {
       shim::require_memory(state, bytes);
-      shim::count_steps(state, bytes / allocated_bytes_per_step);
+      shim::count_steps(state, (bytes - shim::unpaid_part(state, bytes)) / allocated_bytes_per_step);
       bytes %= allocated_bytes_per_step;
     }
   }

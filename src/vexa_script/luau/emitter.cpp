@@ -13,6 +13,8 @@
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
 //   winning_constants in printer.cpp);
+// - a table constructor with a literal nil list item, or ending in a call or
+//   `...`, gets the length Luau gives it (see list_shape in printer.cpp);
 // - a local that only ever holds vectors and never escapes is three number
 //   locals with component-wise arithmetic (see vector_locals.hpp).
 // Left as the VM does it, because matching Luau would cost every script:
@@ -30,8 +32,10 @@
 //   call in a return is parenthesised instead, see calls_one_value_helper);
 // - comparison errors read "attempt to compare nil with number" where Luau
 //   writes "attempt to compare nil < number": the VM raises them;
-// - a constructor gets Luau's length (its list items' count) when a list item
-//   is a literal nil; one whose computed item turns out nil may be shorter.
+// - a constructor whose list items are all single values and none a literal
+//   nil gets the VM's length: when a computed item turns out nil, it may be
+//   another border than Luau's (checking every constructor would cost every
+//   list built).
 // `error(value)` raises a value that is not a text unchanged, as Luau does.
 #include "vexa_script/luau/emitter.hpp"
 
@@ -556,8 +560,10 @@ class Emitter final : public FunctionBodyWriter {
 
   // Lua 5.1 starts a numeric for at (start - step) + step, which is NaN for an
   // infinite step, and never enters the loop for a NaN step, where Luau runs
-  // the first iteration whenever the start passes the test; LuaJIT runs a zero
-  // step forever, where Luau runs it zero times. A step that is not a nonzero
+  // the first iteration whenever the start passes the test; LuaJIT takes a
+  // zero step by its sign (upwards for 0), where Luau takes any step that is
+  // not above zero as downwards, so a zero step enters the loop when the start
+  // is not below the limit and never leaves it. A step that is not a nonzero
   // finite number known here therefore gets Luau's loop written out; an
   // empty for loop over the same values first raises the VM's own errors for
   // values that are not numbers.
@@ -572,8 +578,8 @@ class Emitter final : public FunctionBodyWriter {
     printer_.word("for " + hoister_.temp() + " = " + index + ", " + limit + ", " + step + " do break end");
     printer_.word(index + ", " + limit + ", " + step + " = " + index + " + 0, " + limit + " + 0, " + step + " + 0");
     printer_.word("local " + upward + " = " + step + " > 0");
-    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + step +
-                  " ~= 0 and " + limit + " <= " + index + ")");
+    printer_.word("while (" + upward + " and " + index + " <= " + limit + ") or (not " + upward + " and " + limit +
+                  " <= " + index + ")");
     printer_.word("do", s.do_line);
     printer_.word("local " + s.variable + " = " + index + " do");
     loop_body(s, s.end_line);

@@ -384,30 +384,39 @@ void Printer::expr(Expr& e) {
   }
 }
 
-// The number of list items when one of them is a literal nil and none spreads
-// several values; else none.
-std::optional<std::size_t> list_with_nil_items(const TableExpr& e) {
-  std::size_t count = 0;
-  bool has_nil = false;
+// What a constructor's list looks like to the list helpers (runtime/helpers.cpp),
+// which give it Luau's length where the VM's may differ: when a list item is a
+// literal nil, or the last item is a call or `...` whose values may hold nils.
+struct ListShape {
+  std::size_t items = 0;  // list items, a trailing call or `...` counted once
+  bool literal_nil = false;
+  bool ends_in_values = false;  // the constructor's last item is a call or `...`
+  bool keyed = false;           // it has keyed entries too
+};
+
+ListShape list_shape(const TableExpr& e) {
+  ListShape shape;
   for (const TableItem& item : e.items) {
-    if (item.kind != TableItem::Kind::positional) continue;
-    ++count;
-    has_nil = has_nil || item.value->kind == ExprKind::nil;
+    if (item.kind != TableItem::Kind::positional) {
+      shape.keyed = true;
+      continue;
+    }
+    ++shape.items;
+    shape.literal_nil = shape.literal_nil || item.value->kind == ExprKind::nil;
   }
-  const auto last = std::find_if(e.items.rbegin(), e.items.rend(),
-                                 [](const TableItem& item) { return item.kind == TableItem::Kind::positional; });
-  if (!has_nil || (last != e.items.rend() && is_multi_value(*last->value))) return std::nullopt;
-  return count;
+  shape.ends_in_values = !e.items.empty() && e.items.back().kind == TableItem::Kind::positional &&
+                         is_multi_value(*e.items.back().value);
+  return shape;
 }
 
 void Printer::table(TableExpr& e) {
-  const auto sized = list_with_nil_items(e);
-  if (sized) {
-    helper(runtime::Helper::sized_list, e.line);
-    glue('(');
-    word(std::to_string(*sized) + ",");
-  }
   const auto replacements = winning_constants(e);
+  const ListShape shape = list_shape(e);
+  const bool sized = shape.literal_nil || shape.ends_in_values;
+  if (sized) {
+    helper(shape.ends_in_values ? runtime::Helper::sized_multret : runtime::Helper::sized_list, e.line);
+    glue('(');
+  }
   word("{", e.line);
   for (std::size_t i = 0; i < e.items.size(); ++i) {
     TableItem& item = e.items[i];
@@ -429,12 +438,17 @@ void Printer::table(TableExpr& e) {
       word("((");
       expr(*item.value);
       word(") and " + *replacements[i] + " or " + *replacements[i] + ")");
+    } else if (shape.ends_in_values && i + 1 == e.items.size()) {
+      helper(runtime::Helper::count_values, item.value->line);
+      glue('(');
+      expr(*item.value);
+      word(")");
     } else {
       expr(*item.value);
     }
   }
   word("}", e.end_line);
-  if (sized) word(")");
+  if (sized) word(", " + std::to_string(shape.items) + (shape.keyed ? ", true)" : ")"));
 }
 
 void Printer::binary(BinaryExpr& e) {

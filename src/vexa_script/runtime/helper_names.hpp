@@ -18,7 +18,9 @@ enum class Helper {
   length,        // # honouring __len and frozen tables
   floor_divide,  // a // b on numbers, vectors and __idiv
   iterate,       // for ... in: functions, __iter, tables
-  sized_list,    // a constructor with nil list items, given Luau's length
+  sized_list,    // a constructor whose length may differ from Luau's (see helpers.cpp)
+  count_values,  // a constructor's trailing call or `...`, its values counted
+  sized_multret, // sized_list for a constructor ending in a call or `...`
   vector_round,  // a number rounded to a vector component (float)
   vector_new,    // the vector of three numbers, for a vector kept as numbers
   count
@@ -32,7 +34,8 @@ struct HelperInfo {
 inline constexpr HelperInfo helper_info[] = {
     {"concat", "__vx_cat"},        {"interpolate", "__vx_str"}, {"length", "__vx_len"},
     {"floor_divide", "__vx_idiv"}, {"iterate", "__vx_iter"},  {"sized_list", "__vx_sized"},
-    {"vector_round", "__vx_f32"},  {"vector_new", "__vx_vnew"},
+    {"count_values", "__vx_count"}, {"sized_multret", "__vx_sizedm"}, {"vector_round", "__vx_f32"},
+    {"vector_new", "__vx_vnew"},
 };
 static_assert(std::size(helper_info) == static_cast<std::size_t>(Helper::count));
 

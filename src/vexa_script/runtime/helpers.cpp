@@ -3,6 +3,7 @@
 #include "vexa_script/runtime/helpers.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "vexa_script/runtime/builtins.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
@@ -269,38 +270,39 @@ int iterate(lua_State* L) {
   return 0;
 }
 
-// sized_list(count, table): a copy of the constructed table whose array part
-// holds exactly `count` slots. Luau sizes a constructor's array by its list
-// items, so #{1, nil, 3} is 3 there; the VM's own constructor leaves nil items
-// out and its length may stop at the first. Emitted only for constructors
-// with a literal nil among a fixed number of list items, which are rare.
-int sized_list(lua_State* L) {
-  const double wanted = luaL_checknumber(L, 1);
-  luaL_checktype(L, 2, LUA_TTABLE);
-  // Scripts can reach the helper by name: the size is bounded and paid for.
-  if (!(wanted >= 0 && wanted <= (1 << 26))) luaL_error(L, "invalid list size");
+namespace {
+
+// relayout(table, length): a copy of a constructed table whose array part is
+// exactly 1..length, every other entry in its hash part, so that the VM's `#`
+// answers `length` (a border the list helpers below chose, as Luau would).
+int relayout_list(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const double wanted = luaL_checknumber(L, 2);
+  // Scripts can reach the helper by name: the length is checked and the copy paid for.
+  if (!(wanted >= 0 && wanted <= (1 << 26)) || std::floor(wanted) != wanted) luaL_error(L, "invalid list size");
   const int count = static_cast<int>(wanted);
+  lua_settop(L, 2);
   const auto listed = [&](int key) {
     if (lua_type(L, key) != LUA_TNUMBER) return false;
     const double k = lua_tonumber(L, key);
     return k >= 1 && k <= count && std::floor(k) == k;
   };
-  // The keyed entries get their room up front: a table that must grow its hash
-  // part is resized as a whole, which would shrink the list again.
-  int keyed = 0;
+  // The other entries get their room up front: a hash part that had to grow
+  // would be resized with the whole table, which moves list items again.
+  int others = 0;
   lua_pushnil(L);
-  while (lua_next(L, 2) != 0) {
+  while (lua_next(L, 1) != 0) {
     lua_pop(L, 1);
-    if (!listed(-1)) ++keyed;
+    if (!listed(-1)) ++others;
   }
-  charge_work(L, (static_cast<std::uint64_t>(count) + keyed) * 8);
-  lua_createtable(L, count, keyed);
+  charge_work(L, (static_cast<std::uint64_t>(count) + others) * 8);
+  lua_createtable(L, count, others);
   for (int i = 1; i <= count; ++i) {
-    lua_rawgeti(L, 2, i);
+    lua_rawgeti(L, 1, i);
     lua_rawseti(L, 3, i);
   }
   lua_pushnil(L);
-  while (lua_next(L, 2) != 0) {
+  while (lua_next(L, 1) != 0) {
     if (listed(-2)) {
       lua_pop(L, 1);
       continue;
@@ -311,6 +313,85 @@ int sized_list(lua_State* L) {
   }
   return 1;
 }
+
+// The constructors whose length can differ from Luau's: a literal nil among
+// the list items, or a call or `...` as the last item, whose values may hold
+// nils. Luau sizes the array part by the list items (a trailing call's values
+// all counted, and at least one slot for it), and its `#` of the new table is
+// the last slot when that is not nil (searching on into the hash part when
+// there is one), else the border its branchless binary search meets. The VM
+// sizes and searches otherwise, so where the two borders differ the table is
+// laid out anew with the array part ending at Luau's (relayout_list).
+// In Lua, so that the usual case (no hole) stays in a trace.
+//   sized_list(t, size, keyed): `size` list items, `keyed` when the
+//     constructor also has keyed entries (which may give it a hash part);
+//   count_values(...): wraps a trailing call or `...` and notes how many
+//     values it gave;
+//   sized_multret(t, items, keyed): `items` list items, the last of them the
+//     call or `...` just noted.
+constexpr const char* list_source = R"(
+local select, floor, relayout = ...
+local noted = 0
+local function luau_length(t, size, keyed)
+    if t[size] ~= nil then
+        if not keyed then return size end
+        local i, j = size, size + 1
+        while t[j] ~= nil do
+            i = j
+            j = j * 2
+            if j > 2147483647 then
+                i = 1
+                while t[i] ~= nil do i = i + 1 end
+                return i - 1
+            end
+        end
+        while j - i > 1 do
+            local m = floor((i + j) / 2)
+            if t[m] == nil then j = m else i = m end
+        end
+        return i
+    end
+    local base, rest = 0, size
+    while rest > 1 do
+        local half = floor(rest / 2)
+        if t[base + half + 1] ~= nil then base = base + half end
+        rest = rest - half
+    end
+    if t[base + 1] ~= nil then return base + 1 end
+    return base
+end
+local function sized_list(t, size, keyed)
+    local length = luau_length(t, size, keyed)
+    if #t == length then return t end
+    return relayout(t, length)
+end
+local function count_values(...)
+    noted = select("#", ...)
+    return ...
+end
+local function sized_multret(t, items, keyed)
+    local size = items - 1 + noted
+    if size < items then size = items end
+    return sized_list(t, size, keyed)
+end
+return sized_list, count_values, sized_multret
+)";
+
+// Pushes the three list helpers of list_source in their order.
+void push_list_helpers(lua_State* L, WorkCharge charge) {
+  if (luaL_loadstring(L, list_source) != 0) lua_error(L);
+  push_builtins(L);
+  lua_getfield(L, -1, "select");
+  lua_replace(L, -2);
+  push_math_builtins(L);
+  lua_getfield(L, -1, "floor");
+  lua_replace(L, -2);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
+  lua_pushcclosure(L, relayout_list, 1);
+  lua_call(L, 3, 3);
+}
+
+}  // namespace
 
 namespace {
 
@@ -334,16 +415,21 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   push_builtins(L);
   const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
-  // The vector helpers are Lua functions of the vector value (vector.hpp).
-  const lua_CFunction functions[] = {concat, interpolate, length, floor_divide, iterate, sized_list, nullptr, nullptr};
+  // The vector helpers are Lua functions of the vector value (vector.hpp), the
+  // list helpers Lua functions of list_source.
+  const lua_CFunction functions[] = {concat, interpolate, length,  floor_divide, iterate,
+                                     nullptr, nullptr, nullptr, nullptr,      nullptr};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
+  const int helpers = lua_gettop(L);
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
+    const auto which = static_cast<Helper>(i);
+    if (which == Helper::sized_list || which == Helper::count_values || which == Helper::sized_multret) continue;
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
     if (functions[i] == nullptr) {
-      if (static_cast<Helper>(i) == Helper::vector_round) push_component_rounding(L);
+      if (which == Helper::vector_round) push_component_rounding(L);
       else push_vector_constructor(L);
-      lua_rawset(L, -3);
+      lua_rawset(L, helpers);
       continue;
     }
     lua_pushlightuserdata(L, reinterpret_cast<void*>(charge));
@@ -358,7 +444,11 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
       lua_call(L, 3, 1);
       lua_replace(L, c_length);
     }
-    lua_rawset(L, -3);
+    lua_rawset(L, helpers);
+  }
+  push_list_helpers(L, charge);
+  for (const Helper which : {Helper::sized_multret, Helper::count_values, Helper::sized_list}) {
+    lua_setfield(L, helpers, std::string(info(which).field).c_str());
   }
   install_step_counting(L, steps);
   freeze(L, -1);

@@ -34,7 +34,6 @@ int interpolate(lua_State* L);
 int length(lua_State* L);
 int floor_divide(lua_State* L);
 int iterate(lua_State* L);
-int sized_list(lua_State* L);
 
 // Appends the text tostring gives for the value at `index` (Luau number texts,
 // "vector" values as "x, y, z", __tostring honoured) to the buffer.

@@ -1,7 +1,9 @@
 #include "vexa_script/shim/allocator.hpp"
 
 #include <cstdlib>
+#include <cstring>
 
+#include "vexa_script/fixed_seed/vm_layout.h"
 #include "vexa_script/shim/script_record.hpp"
 
 namespace vexa_script::shim {
@@ -15,6 +17,34 @@ namespace {
 constexpr size_t header_size = 16;
 
 size_t& counted_size(void* base) { return *static_cast<size_t*>(base); }
+
+template <typename T>
+T field(const void* object, int offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
+  return value;
+}
+
+// Compiled code keeps its frame's base in global_State.jit_base and leaves
+// lua_State.base as it was when the code was entered. The archive's lj_err_mem
+// takes the running function from L->base to place its "not enough memory"
+// message, so a refusal while compiled code made a table or a text read a
+// frame long gone and crashed (newer LuaJIT sets L->base from jit_base there
+// first). Before the VM hears of the refusal, the running thread's base is set
+// to where its compiled code is.
+void point_base_at_compiled_frame(const VexaScript& record) {
+  if (record.state == nullptr) return;  // lua_newstate is still making it
+  const auto* global = field<const char*>(record.state, vexa_lj_state_global);
+  auto* const jit_base = field<void*>(global, vexa_lj_global_jit_base);
+  if (jit_base == nullptr) return;
+  auto* const running = field<char*>(global, vexa_lj_global_running);
+  std::memcpy(running + vexa_lj_state_base, &jit_base, sizeof jit_base);
+}
+
+void* refuse(VexaScript& record) {
+  point_base_at_compiled_frame(record);
+  return nullptr;
+}
 
 }  // namespace
 
@@ -31,13 +61,14 @@ void* allocate(void* record_pointer, void* block, size_t, size_t new_size) {
     const uint64_t without_block = record.memory_used - old_size;
     if (new_size > record.memory_limit || without_block > record.memory_limit - new_size) {
       record.memory_refused = true;
-      return nullptr;
+      record.refused_in_run = true;
+      return refuse(record);
     }
   }
   void* moved = std::realloc(base, new_size + header_size);
   if (moved == nullptr) {
     // The VM assumes shrinking never fails: keep the old block, counted at its new size.
-    if (new_size > old_size) return nullptr;
+    if (new_size > old_size) return refuse(record);
     record.memory_used -= old_size - new_size;
     counted_size(base) = new_size;
     return block;

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+// A new machine seeds math.random's generator (lib) in its record.
 #include "vexa_script/lib/random.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/shim/allocator.hpp"
@@ -27,6 +28,9 @@ namespace {
 // Each full collection also halves the VM's grown caches (string table,
 // scratch buffer), so collecting goes on while it still gives memory back.
 int collect_all(lua_State* state) {
+  // Compiled code keeps the values it was specialised on (a table held in an
+  // upvalue, for one) alive until it is dropped.
+  if (lua_touserdata(state, 1) != nullptr) luaJIT_setmode(state, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
   constexpr int max_rounds = 32;
   VexaScript& record = record_of(state);
   for (int round = 0; round < max_rounds; ++round) {
@@ -43,12 +47,27 @@ int collect_all(lua_State* state) {
 // and the collection's own small allocations (a call frame, a shrunken string
 // table) must not fail on a full machine, so the limit is lifted meanwhile;
 // a collection only ever gives memory back overall.
-void collect_garbage(VexaScript& record) {
+void collect_garbage(VexaScript& record, bool drop_compiled_code = false) {
   const uint64_t limit = record.memory_limit;
   record.memory_limit = UINT64_MAX;
-  lua_cpcall(record.state, collect_all, nullptr);
+  lua_cpcall(record.state, collect_all, drop_compiled_code ? &record : nullptr);
   record.memory_limit = limit;
   record.next_full_collection = 0;
+}
+
+// A run that ended on the memory limit, or left memory near it (a run may fill
+// it unpaid, see shim::unpaid_part), has its garbage collected now, with the
+// compiled code that may hold on to some of it, so that the next load or run
+// does not meet a full machine. Live data near the limit is collected at most
+// once per sixteenth of the limit of growth, as within a run, unless the run
+// met a refusal.
+void collect_after_run(VexaScript& record, int code) {
+  const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
+  const bool full = record.memory_used >= near_limit &&
+                    (record.refused_in_run || record.memory_used >= record.next_full_collection);
+  if (code != VEXA_MEMORY_LIMIT && !full) return;
+  collect_garbage(record, true);
+  if (full) record.next_full_collection = record.memory_used + record.memory_limit / 16;
 }
 
 // A run that ends with its budget spent is a step-limit outcome whatever error
@@ -210,6 +229,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   lua_State* state = record->state;
   LoadArguments arguments{text.data(), text.size(), loader_name.c_str(), LUA_NOREF};
   record->memory_refused = false;
+  record->refused_in_run = false;
   const int load_status = lua_cpcall(state, load_chunk, &arguments);
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);
@@ -218,7 +238,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
       outcome = {VEXA_MEMORY_LIMIT, nullptr};
     }
     if (arguments.reference != LUA_NOREF) unreference(state, arguments.reference);
-    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
+    collect_after_run(*record, outcome.code);
     // Anything that goes wrong while loading is the chunk's text's fault.
     if (outcome.code == VEXA_RUNTIME_ERROR) outcome.code = VEXA_COMPILE_ERROR;
     *error = outcome.error;
@@ -234,11 +254,12 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
     const Classified outcome = classify_run(*record, thread, run_status);
     lua_settop(thread, 0);
     unreference(state, arguments.reference);
-    if (outcome.code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
+    collect_after_run(*record, outcome.code);
     *error = outcome.error;
     return outcome.code;
   }
   lua_settop(thread, 0);
+  collect_after_run(*record, VEXA_OK);
   *reference = arguments.reference;
   return VEXA_OK;
 }
@@ -273,7 +294,7 @@ extern "C" int vexa_script_call(VexaScript* record, int32_t reference, const cha
   }
   lua_settop(thread, 0);
   lua_pop(record->state, 1);
-  if (code == VEXA_MEMORY_LIMIT) collect_garbage(*record);
+  collect_after_run(*record, code);
   return code;
 }
 

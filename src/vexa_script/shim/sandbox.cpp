@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+// The sandbox opens the libraries and gives the runtime helpers the libraries' memory charge.
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/helper_names.hpp"

@@ -19,6 +19,8 @@ struct VexaScript {
   uint64_t random_state = 0;          // math.random's generator, one per machine
   uint64_t next_full_collection = 0;  // see step_counter.cpp
   bool memory_refused = false;       // the limit refused memory in this run or load, uncaught by the script
+  bool refused_in_run = false;        // the same, caught or not
+  uint64_t unpaid_bytes_left = 0;     // new memory the run may still make without paying steps
   int running = 0;                    // runs in progress: more than one when a host function calls back in
   uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
 };

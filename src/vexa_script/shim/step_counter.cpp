@@ -27,9 +27,11 @@ constexpr uint64_t collected_bytes_per_step = 256;
 // half the limit a script would fail on garbage alone. Close to the limit a
 // full collection runs, at most once per sixteenth of the limit of new growth,
 // and the running call pays for the heap it walked (from its next slice on).
-void collect_near_limit(lua_State* state, VexaScript& record) {
+// It is looked at every slice of steps, and before library work makes
+// `coming` bytes: the memory a run makes unpaid grows between slices.
+void collect_near_limit(lua_State* state, VexaScript& record, uint64_t coming = 0) {
   const uint64_t near_limit = record.memory_limit - record.memory_limit / 8;
-  if (record.memory_used < near_limit || record.memory_used < record.next_full_collection) return;
+  if (record.memory_used + coming < near_limit || record.memory_used < record.next_full_collection) return;
   const uint64_t walked = record.memory_used;
   lua_gc(state, LUA_GCCOLLECT, 0);
   record.next_full_collection = record.memory_used + record.memory_limit / 16;
@@ -86,11 +88,21 @@ void count_steps(lua_State* state, uint64_t count) {
 
 void require_memory(lua_State* state, uint64_t bytes) {
   VexaScript& record = record_of(state);
+  // Garbage first: making a block may take a scratch copy as big.
+  collect_near_limit(state, record, 2 * bytes);
   const uint64_t free_bytes = record.memory_limit > record.memory_used ? record.memory_limit - record.memory_used : 0;
   if (bytes <= free_bytes) return;
   record.memory_refused = true;
+  record.refused_in_run = true;
   lua_pushstring(state, memory_message);
   lua_error(state);
+}
+
+uint64_t unpaid_part(lua_State* state, uint64_t bytes) {
+  VexaScript& record = record_of(state);
+  const uint64_t unpaid = std::min(bytes, record.unpaid_bytes_left);
+  record.unpaid_bytes_left -= unpaid;
+  return unpaid;
 }
 
 bool over_step_limit(lua_State* state) {
@@ -101,6 +113,9 @@ bool over_step_limit(lua_State* state) {
 void begin_run(VexaScript& record, lua_State* thread) {
   record.steps = 0;
   record.memory_refused = false;
+  record.refused_in_run = false;
+  // Not afresh for a nested run: together the runs could fill memory twice.
+  if (record.running <= 1) record.unpaid_bytes_left = record.memory_limit;
   runtime::write_step_counter(thread, thread, next_slice(record));
 }
 

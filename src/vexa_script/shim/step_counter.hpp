@@ -29,11 +29,22 @@ bool over_step_limit(lua_State* state);
 // asks this before paying steps for it, so the memory limit speaks first.
 void require_memory(lua_State* state, uint64_t bytes);
 
+// Of `bytes` of new memory that library work is about to make, the part it
+// need not pay steps for. Each run may make as much memory as the memory limit
+// without paying: enough to fill the machine once, so a script that runs out
+// of memory meets the memory limit (a catchable error) before its step limit,
+// as in Luau, whose steps know nothing of bytes. Beyond that, made texts and
+// tables cost steps by their size (lib/work_budget.hpp). One run thus spends
+// on new memory at most the time of filling the limit once plus what its
+// steps buy.
+uint64_t unpaid_part(lua_State* state, uint64_t bytes);
+
 // The machine's callbacks for emitted counters.
 extern const runtime::StepCounting machine_step_counting;
 
-// Starts a run on `thread` (which must not be running): no steps used, and a
-// fresh slice on the counter of the chunk when it has bound one already.
+// Starts a run on `thread` (which must not be running): no steps used, the
+// unpaid memory of a run (a run nested in another shares the outer one's),
+// and a fresh slice on the counter of the chunk when it has bound one already.
 void begin_run(VexaScript& record, lua_State* thread);
 
 // Steps the run on `thread` has used so far.

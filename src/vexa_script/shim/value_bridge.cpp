@@ -1,5 +1,6 @@
 #include "vexa_script/shim/value_bridge.hpp"
 
+// Values cross the boundary with the libraries' own vector rounding and type names.
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/runtime/vector.hpp"
 #include "vexa_script/shim/classify.hpp"

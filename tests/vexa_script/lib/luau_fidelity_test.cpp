@@ -158,6 +158,17 @@ TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
        "false | invalid argument #1 to 'abs' (number expected, got nil)"},
       {"straight from pcall, a base function", "report(pcall(tonumber, 'ff', 99))",
        "false | invalid argument #2 to 'tonumber' (base out of range)"},
+      {"straight from pcall, pairs", "report(pcall(pairs, nil))",
+       "false | invalid argument #1 to 'pairs' (table expected, got nil)"},
+      {"no library function goes unnamed",
+       "local unnamed = {} local function probe(name, f) local ok, m = pcall(f, nil) "
+       "if not ok and type(m) == 'string' and m:find(\"'?'\", 1, true) then unnamed[#unnamed + 1] = name end end "
+       "for k, v in pairs(_G) do if type(v) == 'function' and k ~= 'report' and k ~= 'fail' and k ~= 'give' then "
+       "probe(k, v) end end "
+       "for _, lib in ipairs({'string', 'table', 'math', 'utf8', 'bit32', 'buffer', 'vector'}) do "
+       "for k, v in pairs(_G[lib]) do if type(v) == 'function' then probe(lib .. '.' .. k, v) end end end "
+       "table.sort(unnamed) report(#unnamed, table.concat(unnamed, ','))",
+       "0 | "},
       {"a tail call", "report(pcall(function() return string.rep() end))",
        "false | invalid argument #1 to 'rep' (string expected, got no value)"},
       {"a call in a line", "local ok, m = pcall(function()\nlocal x = math.abs(nil) return x end) report(m)",
@@ -179,19 +190,69 @@ TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
   testing::expect_cases(cases);
 }
 
+// A constructor's length is Luau's: its array part holds the list items (a
+// trailing call's or `...`'s values all counted, and at least one slot for
+// it); `#` is the last slot when that is not nil, else the border Luau's
+// search meets. Lengths as Luau 0.7 gives them.
+TEST(LuauFidelity, ConstructorLengths) {
+  constexpr const char* functions =
+      "local function pair() return nil, 3 end local function none() end "
+      "local function three() return 1, nil, 3 end local o = {f = function(self) return 1, nil end} ";
+  struct Shape {
+    const char* constructor;
+    int length;
+  };
+  const Shape shapes[] = {
+      {"{'alo', nil, 45, print, nil}", 4},
+      {"{1, nil, 3, nil}", 3},
+      {"{1, nil, 3}", 3},
+      {"{nil, nil, 3}", 3},
+      {"{nil, nil, 3, nil}", 3},
+      {"{1, 2, nil, 4, nil, nil}", 4},
+      {"{1, nil}", 1},
+      {"{nil}", 0},
+      {"{nil, 2}", 2},
+      {"{'a', nil, 'c', x = 1}", 3},
+      {"{1, nil, 3, [4] = 4}", 4},
+      {"{1, pair()}", 3},
+      {"{1, 2, none()}", 2},
+      {"{none()}", 0},
+      {"{x = 1, three()}", 3},
+      {"{o:f()}", 1},
+      {"{(pair())}", 0},
+      {"{pair(), 7}", 2},
+  };
+  testing::Harness harness;
+  for (const Shape& shape : shapes) {
+    const std::string source = std::string(functions) + "report(#" + shape.constructor + ")";
+    EXPECT_EQ(harness.run(source), std::to_string(shape.length)) << shape.constructor;
+  }
+  const ScriptCase varargs[] = {
+      {"three values", "local function va(...) return #{...} end report(va(1, nil, 3))", "3"},
+      {"no values", "local function va(...) return #{...} end report(va(), va(nil, nil))", "0 | 0"},
+      {"after fixed items", "local function va(...) return #{1, nil, ...} end report(va(nil, 5), va())", "4 | 1"},
+      {"trailing nils", "local function va(...) return #{...} end report(va(1, nil, 3, nil, nil))", "3"},
+  };
+  testing::expect_cases(varargs);
+}
+
 TEST(LuauFidelity, ListItemsThatAreNil) {
   const ScriptCase cases[] = {
-      {"a constructor's length counts its items", "report(#{1, nil, 3}, #{nil, nil, 3}, #{1, nil}, #{'a', nil, 'c', x = 1})",
-       "3 | 3 | 1 | 3"},
       {"keyed entries and order survive",
        "local log = {} local function f(x) log[#log + 1] = x return x end "
        "local t = {f(1), nil, f(3), k = f('k'), [10] = f(10)} report(t[1], t[2], t[3], t.k, t[10], table.concat(log, ','))",
        "1 | nil | 3 | k | 10 | 1,3,k,10"},
-      {"a trailing call keeps the VM's constructor", "local function f() return 3, 4 end local t = {1, nil, f()} report(t[4])",
-       "4"},
+      {"a trailing call's values all arrive", "local function f() return 3, nil, 5 end local t = {1, nil, f()} "
+       "report(t[1], t[3], t[4], t[5], #t)",
+       "1 | 3 | nil | 5 | 5"},
+      {"the table keeps working as a list", "local t = {1, nil, 3, nil} t[#t + 1] = 'x' table.insert(t, 'y') "
+       "report(t[4], t[5], #t)",
+       "x | y | 5"},
       {"sort meets the nil", "table.sort({1, nil, 3})", "error: attempt to compare nil with number"},
       {"sort with an order function meets the nil",
        "table.sort({1, nil, 3}, function(a, b) return a < b end)", "error: attempt to compare"},
+      {"sort meets the nil of a trailing call", "local function f() return nil, 3 end table.sort({1, f()})",
+       "error: attempt to compare"},
   };
   testing::expect_cases(cases);
 }
@@ -233,10 +294,17 @@ TEST(LuauFidelity, NumericForWithAnyStep) {
       {"return from inside", "local function f(s) for i = 1, 5, s do if i > 2 then return i end end end report(f(1))",
        "3"},
       {"step must be a number", "local s = {} for i = 1, 2, s do end", "error: 'for' step must be a number"},
-      {"literal zero step runs zero times", "local n = 0 for i = 1, 10, 0 do n = n + 1 end report(n)", "0"},
-      {"zero step downwards runs zero times", "local n = 0 for i = 10, 1, 0 do n = n + 1 end report(n)", "0"},
-      {"computed zero step runs zero times", "local s, n = 0, 0 for i = 1, 10, s do n = n + 1 end "
-       "for i = 10, 1, -s do n = n + 1 end report(n)", "0"},
+      // A step that is not above zero counts downwards: a zero step enters the
+      // loop when the start is not below the limit, and stays on the start.
+      {"literal zero step upwards runs zero times", "local n = 0 for i = 1, 10, 0 do n = n + 1 end report(n)", "0"},
+      {"zero step downwards is entered",
+       "local n, v = 0 for i = 10, 1, 0 do n = n + 1 v = i if n == 3 then break end end report(n, v)", "3 | 10"},
+      {"zero step at the limit is entered",
+       "local n = 0 for i = 5, 5, 0 do n = n + 1 if n == 2 then break end end report(n)", "2"},
+      {"computed zero steps", "local s, n = 0, 0 for i = 1, 10, s do n = n + 1 end "
+       "for i = 10, 1, -s do n = n + 1 if n == 4 then break end end report(n)", "4"},
+      {"a zero step loops until the step limit", "local n = 0 for i = 10, 1, 0 do n = n + 1 end",
+       "error: превышен лимит шагов"},
   };
   testing::expect_cases(cases);
 }

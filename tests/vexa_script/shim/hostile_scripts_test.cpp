@@ -157,9 +157,10 @@ std::string run_round(VexaScript* machine, const HostileRow& row, double& second
   return failures;
 }
 
-// The row runs three times on one machine: after the third round the memory
-// must be what it was after the second (the first two may size the VM's own
-// tables).
+// The row runs four times on one machine: after the fourth round the memory
+// must be what it was after the third (the first two may size the VM's own
+// tables, and a row that fills memory unpaid loops often enough that the third
+// may compile its loop).
 std::string check_row(const HostileRow& row) {
   VexaScript* machine = vexa_script_new(nullptr, default_memory_limit, default_step_limit, nullptr, 0);
   if (machine == nullptr) return "no machine";
@@ -167,10 +168,13 @@ std::string check_row(const HostileRow& row) {
   double seconds = 0;
   std::string failures = run_round(machine, row, seconds);
   failures += run_round(machine, row, seconds);
-  const uint64_t start = vexa_script_memory_used(machine);
-  if (start > empty + one_time_growth) {
-    failures += "two rounds kept " + std::to_string(start - empty) + " bytes; ";
+  const uint64_t two_rounds = vexa_script_memory_used(machine);
+  if (two_rounds > empty + one_time_growth) {
+    failures += "two rounds kept " + std::to_string(two_rounds - empty) + " bytes; ";
   }
+  failures += run_round(machine, row, seconds);
+  const uint64_t start = vexa_script_memory_used(machine);
+  if (start > empty + one_time_growth) failures += "three rounds kept " + std::to_string(start - empty) + " bytes; ";
   failures += run_round(machine, row, seconds);
   const uint64_t end = vexa_script_memory_used(machine);
   if (end < start || end > start + scratch_slack) {
@@ -226,6 +230,46 @@ TEST(HostileScripts, ClosingAfterCaughtMemoryFailuresReturnsEveryByte) {
     const uint64_t left = shim::close_machine(machine);
     if (code != VEXA_OK) return "outcome " + std::to_string(code);
     return left == 0 ? std::string() : std::to_string(left) + " bytes still counted";
+  });
+  EXPECT_EQ(report, "");
+}
+
+// The limit refuses memory while a compiled loop makes tables and texts: the
+// memory error must be caught where the script catches it, or end the run, and
+// the machine goes on working. A small machine gets there within few steps.
+TEST(HostileScripts, MemoryRefusedToCompiledCodeIsAnOrdinaryMemoryError) {
+  const std::string report = in_child([] {
+    VexaScript* machine = vexa_script_new(nullptr, 1024 * 1024, 20000, nullptr, 0);
+    const char* source =
+        "function caught(s) local t = {} "
+        "  local ok, message = pcall(function() for i = 1, 1e6 do t[i] = {i, s .. i} end end) return ok, message "
+        "end "
+        "function uncaught(s) local t = {} for i = 1, 1e6 do t[i] = {i, s .. i} end end "
+        "function work() local t = {} for i = 1, 100 do t[i] = tostring(i) end end";
+    int32_t chunk = 0;
+    char* error = nullptr;
+    std::string failures;
+    if (vexa_script_load(machine, "compiled", source, std::strlen(source), &chunk, &error) != VEXA_OK) {
+      failures = "the chunk did not load; ";
+    }
+    vexa_script_free_string(error);
+    VexaValue text{};
+    text.type = VEXA_VALUE_STRING;
+    text.text = "key";
+    text.length = 3;
+    const std::pair<const char*, int> calls[] = {{"caught", VEXA_OK}, {"uncaught", VEXA_MEMORY_LIMIT}, {"caught", VEXA_OK}};
+    for (const auto& [name, expected] : calls) {
+      error = nullptr;
+      const int code = vexa_script_call(machine, chunk, name, &text, 1, &error);
+      vexa_script_free_string(error);
+      if (code != expected) failures += std::string(name) + " " + std::to_string(code) + "; ";
+      error = nullptr;
+      if (vexa_script_call(machine, chunk, "work", nullptr, 0, &error) != VEXA_OK) failures += "work fails; ";
+      vexa_script_free_string(error);
+    }
+    vexa_script_unload(machine, chunk);
+    if (shim::close_machine(machine) != 0) failures += "memory still counted; ";
+    return failures;
   });
   EXPECT_EQ(report, "");
 }

@@ -14,6 +14,7 @@ namespace vexa_script {
 namespace {
 
 using testing::Harness;
+using testing::ScriptCase;
 
 std::string table_of_ones(int count) {
   std::string text = "{";
@@ -71,18 +72,44 @@ TEST(InterruptSteps, EachPointCountsOneStep) {
 }
 
 TEST(InterruptSteps, LibraryWorkAndCountedStepsShareTheBudget) {
-  // table.concat of 1000 texts of 7 bytes makes 7000 bytes, of which all but
-  // the free 128 cost a step per 8 (859 steps), and 1000 items of work (15).
-  const char* source = "local t = table.create(1000, string.rep('x', 7)) "
+  // table.concat of 10000 texts is 10000 items of work (156 steps); the 10000
+  // bytes it makes are within the run's unpaid memory.
+  const char* source = "local t = table.create(10000, 'x') "
                        "function run(n) for i = 1, n do end table.concat(t) end";
-  Harness harness(1500);
+  Harness harness(1000);
   const auto chunk = harness.host->load("work", source);
   ASSERT_TRUE(chunk) << chunk.error().message();
   EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
-  EXPECT_EQ(harness.host->call_event(*chunk, "run", std::vector<Value>{700.0}),
-            std::unexpected(ScriptError::steps(1500)));
+  EXPECT_EQ(harness.host->call_event(*chunk, "run", std::vector<Value>{900.0}),
+            std::unexpected(ScriptError::steps(1000)));
   // The stopped chunk runs again with a fresh budget.
   EXPECT_TRUE(harness.host->call_event(*chunk, "run", std::vector<Value>{400.0}).value_or(false));
+}
+
+// A run may make as much memory as the memory limit without paying steps for
+// it, so running out of memory is the catchable memory error, as in Luau;
+// memory made beyond that (texts made and dropped over and over) costs steps
+// by its size.
+TEST(InterruptSteps, MemoryUpToTheLimitIsUnpaidOncePerRun) {
+  const ScriptCase cases[] = {
+      {"doubling a text until memory runs out",
+       "local s = 'x' local ok, m = pcall(function() while true do s = s .. s end end) report(ok, m) report('still running')",
+       "false | not enough memory; still running"},
+      {"filling a list until memory runs out",
+       "local t, x = {}, string.rep('x', 1000) "
+       "report(pcall(function() while true do t[#t + 1] = x .. #t end end)) report(#t > 10000)",
+       "false | not enough memory; true"},
+      {"a later run has an allowance of its own",
+       "local s = 'x' local ok, m = pcall(function() while true do s = s .. s end end) report(ok, m)",
+       "false | not enough memory"},
+      // 50 texts of 100 KB made twice each: 10 MB, unpaid. 200 of them: 40 MB,
+      // of which 24 MB beyond the allowance cost 3 million steps.
+      {"made and dropped within the allowance",
+       "for i = 1, 50 do local s = string.rep('x', 100000) .. i end report('done')", "done"},
+      {"made and dropped beyond it", "for i = 1, 200 do local s = string.rep('x', 100000) .. i end report('done')",
+       "error: превышен лимит шагов"},
+  };
+  testing::expect_cases(cases);
 }
 
 TEST(InterruptSteps, CounterIsOutOfScriptsReach) {
