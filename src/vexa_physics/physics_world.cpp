@@ -51,7 +51,6 @@ std::string_view describe(PhysicsError error) {
   return "physics error";
 }
 
-bool is_finite(vexa_core::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool is_finite(vexa_core::Quat q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
