@@ -108,8 +108,8 @@ struct BenchWorld {
     for (std::size_t i = 0; i < walkers.size(); ++i) {
       Walker& walker = walkers[i];
       const float heading = 0.02F * static_cast<float>(tick) + static_cast<float>(i);
-      walker.state.position.x += std::sin(heading) * speed * PhysicsWorld::kTimeStep;
-      walker.state.position.z += std::cos(heading) * speed * PhysicsWorld::kTimeStep;
+      walker.state.position.x += std::sin(heading) * speed * PhysicsWorld::time_step;
+      walker.state.position.z += std::cos(heading) * speed * PhysicsWorld::time_step;
       world.commit(walker.body, walker.state.position, heading);
     }
   }
@@ -238,7 +238,7 @@ void BM_EngineSweepFloor(benchmark::State& state) {
     ++bench.tick;
   }
   EngineSweepWorld engine(bench);
-  const float step = vexa_core::body::BodyParams{}.speed * PhysicsWorld::kTimeStep;
+  const float step = vexa_core::body::BodyParams{}.speed * PhysicsWorld::time_step;
   const std::size_t first_walker = engine.objects.size() - bench.walkers.size();
   float sum = 0.0F;
   int tick = 0;

@@ -17,7 +17,7 @@ int to_bullet_mask(std::uint32_t bits) { return std::bit_cast<int>(bits); }
 
 // Box margins: Bullet shrinks a box's core by its margin, so a margin larger
 // than half the thinnest side would swallow a thin box.
-constexpr float kDefaultMargin = 0.04F;
+constexpr float default_margin = 0.04F;
 
 float shape_volume(const Shape& shape) {
   if (shape.kind == ShapeKind::Box) {
@@ -37,7 +37,7 @@ bool shape_is_valid(const Shape& shape) {
 }
 
 // Smallest half extent a box keeps: a box of zero size would have no inside.
-constexpr float kMinHalfExtent = 0.0005F;
+constexpr float min_half_extent = 0.0005F;
 
 }  // namespace
 
@@ -51,7 +51,6 @@ std::string_view describe(PhysicsError error) {
   return "physics error";
 }
 
-bool is_finite(vexa_core::Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool is_finite(vexa_core::Quat q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
@@ -70,7 +69,7 @@ std::unique_ptr<btCollisionShape> make_collision_shape(const Shape& shape) {
   }
   auto box = std::make_unique<btBoxShape>(to_bullet(shape.half_extents));
   const float thinnest = std::min({shape.half_extents.x, shape.half_extents.y, shape.half_extents.z});
-  box->setMargin(std::min(kDefaultMargin, 0.5F * thinnest));
+  box->setMargin(std::min(default_margin, 0.5F * thinnest));
   return box;
 }
 
@@ -116,7 +115,7 @@ btDefaultCollisionConstructionInfo collision_construction_info() {
 }
 
 WorldImpl::WorldImpl() {
-  world.setGravity(to_bullet(PhysicsWorld::kGravity));
+  world.setGravity(to_bullet(PhysicsWorld::gravity));
   // Sleeping and still bodies keep their boxes; moved fixed bodies are updated
   // one by one. Saves walking thousands of landscape boxes every tick.
   world.setForceUpdateAllAabbs(false);
@@ -273,7 +272,7 @@ void PhysicsWorld::step() {
     slot.next_pose.reset();
   }
   impl_->pending_poses.clear();
-  impl_->world.stepSimulation(kTimeStep, 0, kTimeStep);
+  impl_->world.stepSimulation(time_step, 0, time_step);
 }
 
 // The shape and pose of a box whose full size is the transform's scale.
@@ -283,9 +282,9 @@ static std::expected<std::pair<Shape, btTransform>, PhysicsError> box_from(
     return std::unexpected(PhysicsError::NonFinitePose);
   }
   if (!is_finite(transform.scale)) return std::unexpected(PhysicsError::NonFiniteSize);
-  const vexa_core::Vec3 half{std::max(std::abs(transform.scale.x) * 0.5F, kMinHalfExtent),
-                             std::max(std::abs(transform.scale.y) * 0.5F, kMinHalfExtent),
-                             std::max(std::abs(transform.scale.z) * 0.5F, kMinHalfExtent)};
+  const vexa_core::Vec3 half{std::max(std::abs(transform.scale.x) * 0.5F, min_half_extent),
+                             std::max(std::abs(transform.scale.y) * 0.5F, min_half_extent),
+                             std::max(std::abs(transform.scale.z) * 0.5F, min_half_extent)};
   return std::pair{Shape::box(half), btTransform(to_bullet(transform.rotation), to_bullet(transform.translation))};
 }
 
@@ -415,11 +414,11 @@ void PhysicsWorld::apply_buoyancy(Body body, float fraction, float buoyancy, flo
   if (slot->type == BodyType::Dynamic) {
     const float inverse_mass = rigid.getInvMass();
     const float mass = inverse_mass > 0.0F ? 1.0F / inverse_mass : 0.0F;
-    const float lift = buoyancy * 2.0F * -kGravity.y * mass * fraction;
+    const float lift = buoyancy * 2.0F * -gravity.y * mass * fraction;
     rigid.applyCentralForce(btVector3(0.0F, lift, 0.0F));
     rigid.activate(true);
     const btVector3 velocity = rigid.getLinearVelocity();
-    const float damping = std::min(0.9F, (velocity.length() + 1.0F) * fraction * drag * kTimeStep);
+    const float damping = std::min(0.9F, (velocity.length() + 1.0F) * fraction * drag * time_step);
     const btVector3 damped = velocity * (1.0F - damping);
     if (damped != velocity) rigid.setLinearVelocity(damped);
     const btVector3 spin = rigid.getAngularVelocity();

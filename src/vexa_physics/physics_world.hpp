@@ -70,8 +70,8 @@ class PhysicsWorld {
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  static constexpr float kTimeStep = vexa_core::time::tick_seconds;
-  static constexpr vexa_core::Vec3 kGravity{0.0F, -9.81F, 0.0F};
+  static constexpr float time_step = vexa_core::time::tick_seconds;
+  static constexpr vexa_core::Vec3 gravity{0.0F, -9.81F, 0.0F};
 
   bool players_collide() const;
   void set_players_collide(bool collide);

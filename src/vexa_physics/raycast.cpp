@@ -11,7 +11,7 @@ namespace vexa_physics {
 namespace {
 
 // Farthest the broad phase is searched along an unbounded ray, metres.
-constexpr float kLongestRay = 100000.0F;
+constexpr float longest_ray = 100000.0F;
 
 struct RayCollector final : btBroadphaseRayCallback {
   const WorldImpl* impl = nullptr;
@@ -49,7 +49,7 @@ std::optional<vexa_core::Vec3> PhysicsWorld::raycast(vexa_core::Vec3 origin, vex
     // A still ray hits only what it starts in.
     impl_->broadphase.aabbTest(from, from, collector);
   } else {
-    const float reach = std::min(max_distance * length, kLongestRay);
+    const float reach = std::min(max_distance * length, longest_ray);
     const btVector3 unit = step / length;
     const btVector3 to = from + unit * reach;
     for (int axis = 0; axis < 3; ++axis) {

@@ -16,21 +16,21 @@ namespace vexa_physics {
 namespace {
 
 // Slides per sweep: enough for a corner of two walls and a floor.
-constexpr int kMaxSlides = 8;
+constexpr int max_slides = 8;
 // How far below the skin the ground still counts as touched: as far as the
 // ground snap reaches (0.07 m gap), so that a carried character lifted 0.01 m
 // off its platform still stands on it.
-constexpr double kGroundProbe = 0.05;
+constexpr double ground_probe = 0.05;
 // Mass the character pushes dynamic boxes with.
-constexpr double kCharacterMass = 70.0;
+constexpr double character_mass = 70.0;
 // Ground snap of the movers: cast from 0.05 m above, at most 0.12 m, so that a
 // hit at 0.07 m leaves the shape resting 0.02 m above the surface.
-constexpr double kSnapLift = 0.05;
-constexpr double kSnapReach = 0.12;
-constexpr double kSnapRest = 0.07;
-constexpr double kSnapLimit = 0.05;
+constexpr double snap_lift = 0.05;
+constexpr double snap_reach = 0.12;
+constexpr double snap_rest = 0.07;
+constexpr double snap_limit = 0.05;
 // Slope normals within this of the limit count as climbable (45° itself is).
-constexpr double kSlopeTolerance = 1e-6;
+constexpr double slope_tolerance = 1e-6;
 
 glm::dvec3 to_d(vexa_core::Vec3 v) { return {v.x, v.y, v.z}; }
 vexa_core::Vec3 to_f(glm::dvec3 v) {
@@ -111,14 +111,14 @@ glm::dvec3 surface_normal(const WorldImpl& impl, std::uint32_t slot, glm::dvec3 
   if (obstacle.shape.kind != ShapeKind::Box) return contact_normal;
   // Within a centimetre of a face counts as on it: a shape pushed a little
   // into the skin still stands on the ledge it touches.
-  constexpr double kOnFace = 0.01;
+  constexpr double on_face = 0.01;
   const glm::dvec3 half{obstacle.shape.half_extents.x, obstacle.shape.half_extents.y, obstacle.shape.half_extents.z};
   const glm::dvec3 local = glm::clamp(glm::transpose(obstacle.rotation) * (contact - obstacle.centre), -half, half);
   glm::dvec3 best = contact_normal;
   bool found = false;
   for (int axis = 0; axis < 3; ++axis) {
     for (const double side : {-1.0, 1.0}) {
-      if (std::abs(local[axis] - side * half[axis]) > kOnFace) continue;
+      if (std::abs(local[axis] - side * half[axis]) > on_face) continue;
       const glm::dvec3 face = obstacle.rotation[axis] * side;
       if (!found || face.y > best.y) best = face;
       found = true;
@@ -135,7 +135,7 @@ struct GroundContact {
 // Every surface under the shape within the probe, not only the nearest: a
 // character in the crease of a floor and a steep slope stands on the floor.
 GroundContact probe_ground(Caster& caster, glm::dvec3 centre, double cos_climb) {
-  const glm::dvec3 motion{0.0, -kGroundProbe, 0.0};
+  const glm::dvec3 motion{0.0, -ground_probe, 0.0};
   caster.gather_along(centre, motion);
   geometry::PlacedShape at = caster.mover;
   at.centre = centre;
@@ -145,7 +145,7 @@ GroundContact probe_ground(Caster& caster, glm::dvec3 centre, double cos_climb) 
     if (!hit) continue;
     const glm::dvec3 touch = contact_point(caster, centre + motion * hit->fraction, hit->normal);
     const glm::dvec3 normal = surface_normal(caster.impl, candidate.slot, touch, hit->normal);
-    if (normal.y >= cos_climb - kSlopeTolerance) {
+    if (normal.y >= cos_climb - slope_tolerance) {
       ground.walkable = true;
     } else if (normal.y > 1e-3) {
       ground.steep = true;
@@ -157,7 +157,7 @@ GroundContact probe_ground(Caster& caster, glm::dvec3 centre, double cos_climb) 
 // The rest of a move after touching a surface with normal n.
 glm::dvec3 slide_along(glm::dvec3 remaining, glm::dvec3 n, double cos_climb) {
   if (glm::dot(remaining, n) >= 0.0) return remaining;
-  if (n.y >= cos_climb - kSlopeTolerance) {
+  if (n.y >= cos_climb - slope_tolerance) {
     // Ground we may stand on: no sliding down it, and walking keeps its
     // horizontal course while following the surface up or down.
     const double rise = -(remaining.x * n.x + remaining.z * n.z) / n.y;
@@ -222,7 +222,7 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     if (!down) return false;
     const glm::dvec3 landing = raised + probe + glm::dvec3{0.0, -rise * down->fraction, 0.0};
     const glm::dvec3 touch = contact_point(caster, landing, down->normal);
-    if (surface_normal(*impl_, down->slot, touch, down->normal).y < cos_climb - kSlopeTolerance) return false;
+    if (surface_normal(*impl_, down->slot, touch, down->normal).y < cos_climb - slope_tolerance) return false;
     if (!controller.step_onto_dynamic && dynamic_slot(down->slot)) return false;
     // The ledge's height above the ground the shape stands on, at the point it
     // lands on: a rounded bottom must not turn a tall ledge into a low one.
@@ -234,9 +234,9 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     return true;
   };
 
-  std::array<glm::dvec3, kMaxSlides> normals{};
+  std::array<glm::dvec3, max_slides> normals{};
   int normal_count = 0;
-  for (int slide = 0; slide < kMaxSlides; ++slide) {
+  for (int slide = 0; slide < max_slides; ++slide) {
     if (glm::dot(remaining, remaining) < 1e-18) break;
     const auto hit = caster.cast(position, remaining);
     if (!hit) {
@@ -249,7 +249,7 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     remaining -= advance;
     impl_->collisions.push_back(
         SweepCollision{impl_->handle_of(hit->slot), to_f(hit->normal), to_f(position - origin), to_f(remaining)});
-    const bool walkable = hit->normal.y >= cos_climb - kSlopeTolerance;
+    const bool walkable = hit->normal.y >= cos_climb - slope_tolerance;
     if (!walkable && hit->normal.y > -1e-6 && try_step(hit->slot)) continue;
     glm::dvec3 next = slide_along(remaining, hit->normal, cos_climb);
     // In a crease of two surfaces, move along their common edge.
@@ -275,7 +275,7 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     const auto walkable_below = [&] {
       const glm::dvec3 landing = position + glm::dvec3{0.0, -reach * below->fraction, 0.0};
       const glm::dvec3 touch = contact_point(caster, landing, below->normal);
-      return surface_normal(*impl_, below->slot, touch, below->normal).y >= cos_climb - kSlopeTolerance;
+      return surface_normal(*impl_, below->slot, touch, below->normal).y >= cos_climb - slope_tolerance;
     };
     if (below && walkable_below()) {
       position.y -= reach * below->fraction;
@@ -284,7 +284,7 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
   }
 
   // Push the dynamic boxes met, as a 70 kg body moving at the wanted velocity.
-  const glm::dvec3 velocity = wanted_d / double{kTimeStep};
+  const glm::dvec3 velocity = wanted_d / double{time_step};
   for (const SweepCollision& collision : impl_->collisions) {
     BodySlot* slot = impl_->find(collision.body);
     if (slot == nullptr || slot->type != BodyType::Dynamic) continue;
@@ -302,7 +302,7 @@ Movement PhysicsWorld::sweep(const ControllerSettings& controller, Body body, co
     if (approach <= 0.0) continue;
     const btVector3 into_b(static_cast<float>(into.x), static_cast<float>(into.y), static_cast<float>(into.z));
     const btVector3 turning = rigid.getInvInertiaTensorWorld() * arm_b.cross(into_b);
-    const double inverse_effective = 1.0 / kCharacterMass + rigid.getInvMass() + turning.cross(arm_b).dot(into_b);
+    const double inverse_effective = 1.0 / character_mass + rigid.getInvMass() + turning.cross(arm_b).dot(into_b);
     if (!(inverse_effective > 0.0)) continue;
     const auto impulse = static_cast<float>(approach / inverse_effective);
     rigid.activate(true);
@@ -325,11 +325,11 @@ GroundSnap PhysicsWorld::ground_snap(Body body, const Shape& shape, vexa_core::V
                 impl_->mover_query_groups(),
                 impl_->mover_filter(body),
                 0.0};
-  const auto hit = caster.cast(to_d(position) + glm::dvec3{0.0, kSnapLift, 0.0}, {0.0, -kSnapReach, 0.0});
+  const auto hit = caster.cast(to_d(position) + glm::dvec3{0.0, snap_lift, 0.0}, {0.0, -snap_reach, 0.0});
   if (!hit) return GroundSnap{};
-  const double distance = hit->fraction * kSnapReach;
+  const double distance = hit->fraction * snap_reach;
   GroundSnap snap;
-  snap.correction = static_cast<float>(std::clamp(kSnapRest - distance, -kSnapLimit, kSnapLimit));
+  snap.correction = static_cast<float>(std::clamp(snap_rest - distance, -snap_limit, snap_limit));
   snap.ground = impl_->handle_of(hit->slot);
   return snap;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_physics/geometry/shape_cast.hpp"
 #include "vexa_physics/physics_world.hpp"
 
@@ -90,7 +91,7 @@ std::unique_ptr<btCollisionShape> make_collision_shape(const Shape& shape);
 btVector3 to_bullet(vexa_core::Vec3 v);
 vexa_core::Vec3 from_bullet(const btVector3& v);
 btQuaternion to_bullet(vexa_core::Quat q);
-bool is_finite(vexa_core::Vec3 v);
+// Vectors use vexa_core::is_finite (found by argument lookup).
 bool is_finite(vexa_core::Quat q);
 
 }  // namespace vexa_physics

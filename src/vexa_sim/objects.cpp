@@ -6,6 +6,7 @@
 
 #include "vexa_core/log.hpp"
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/white_space.hpp"
 #include "vexa_sim/simulation.hpp"
@@ -39,8 +40,6 @@ using vexa_core::text::quoted_form;
 std::string with_name(std::string_view pattern, std::string_view name) {
   return vexa_core::text::fill(pattern, {quoted_form(name)});
 }
-
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 }  // namespace
 
@@ -290,11 +289,11 @@ std::optional<Vec3> Simulation::object_top(std::string_view name) const {
   if (const auto found = runtime.by_name.find(name); found != runtime.by_name.end()) {
     const game::RuntimeObject& object = runtime.objects[found->second];
     if (object.removed) return std::nullopt;
-    return add(object.position_at(tick), Vec3{0.0F, object.placement.scale.y * 0.5F, 0.0F});
+    return object.position_at(tick) + Vec3{0.0F, object.placement.scale.y * 0.5F, 0.0F};
   }
   if (const auto id = landscape_id(name)) {
     if (const LandscapeObject* object = landscape->get(*id)) {
-      return add(object->position, Vec3{0.0F, object->size.y * 0.5F, 0.0F});
+      return object->position + Vec3{0.0F, object->size.y * 0.5F, 0.0F};
     }
   }
   return std::nullopt;

@@ -18,9 +18,9 @@ using vexa_core::Vec3;
 using vexa_core::world::PlayerId;
 using vexa_core::world::Transform;
 
-constexpr float kTick = 1.0F / 60.0F;
-constexpr float kCapsuleHalf = 0.9F;  // half height 0.5 + radius 0.4
-const Shape kCapsule = Shape::capsule(0.5F, 0.4F);
+constexpr float tick_seconds = 1.0F / 60.0F;
+constexpr float capsule_half = 0.9F;  // half height 0.5 + radius 0.4
+const Shape capsule = Shape::capsule(0.5F, 0.4F);
 
 Transform box_at(Vec3 centre, Vec3 size, vexa_core::Quat rotation = {}) { return Transform{centre, rotation, size}; }
 
@@ -39,16 +39,16 @@ struct TestWalker {
   bool sliding = false;
   std::optional<Body> ground;
 
-  Shape shape = kCapsule;
+  Shape shape = capsule;
 
   void tick(PhysicsWorld& world, float move_x, float move_z, const ControllerSettings& controller = walk_controller,
             float speed = 6.0F) {
     if (grounded && vertical_speed <= 0.0F) {
       vertical_speed = 0.0F;
     } else {
-      vertical_speed -= 20.0F * kTick;
+      vertical_speed -= 20.0F * tick_seconds;
     }
-    const Vec3 wanted{move_x * speed * kTick, vertical_speed * kTick, move_z * speed * kTick};
+    const Vec3 wanted{move_x * speed * tick_seconds, vertical_speed * tick_seconds, move_z * speed * tick_seconds};
     const Movement movement = world.sweep(controller, body, shape, Pose{position, {}}, wanted);
     if (vertical_speed > 0.0F && movement.translation.y < 0.5F * wanted.y) vertical_speed = 0.0F;
     grounded = movement.grounded;
@@ -83,7 +83,7 @@ TEST(Controller, FallingCharacterComesToRestTwoCentimetresAboveTheFloor) {
   for (int tick = 0; tick < 120; ++tick) walker.tick(world, 0, 0);
   EXPECT_TRUE(walker.grounded);
   EXPECT_EQ(walker.vertical_speed, 0.0F);
-  EXPECT_NEAR(walker.position.y - kCapsuleHalf, 0.02F, 1e-5F);
+  EXPECT_NEAR(walker.position.y - capsule_half, 0.02F, 1e-5F);
   EXPECT_EQ(walker.ground, floor);
   EXPECT_EQ(world.pose(walker.body)->translation, walker.position);
 }
@@ -110,7 +110,7 @@ TEST(Controller, GroundSnapKeepsTheShapeTwoCentimetresUp) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const GroundSnap snap = world.ground_snap(character, kCapsule, {0, kCapsuleHalf + row.gap, 0});
+    const GroundSnap snap = world.ground_snap(character, capsule, {0, capsule_half + row.gap, 0});
     EXPECT_NEAR(snap.correction, row.correction, 1e-5F);
     EXPECT_EQ(snap.ground.has_value(), row.ground);
     if (row.ground) {
@@ -127,7 +127,7 @@ TEST(Controller, SlopesUpToFortyFiveDegreesAreClimbedSteeperOnesSlideDown) {
     world.add_static_box(box_at({0, 0, 0}, {80, 1, 10}, about_z(degrees)));
     const float radians = degrees * std::numbers::pi_v<float> / 180.0F;
     const float surface_at_zero = 0.5F / std::cos(radians);
-    TestWalker walker = spawn_walker(world, {0, surface_at_zero + kCapsuleHalf + 0.3F, 0});
+    TestWalker walker = spawn_walker(world, {0, surface_at_zero + capsule_half + 0.3F, 0});
     for (int tick = 0; tick < 30; ++tick) walker.tick(world, 0, 0);
     const Vec3 settled = walker.position;
     for (int tick = 0; tick < 30; ++tick) walker.tick(world, 0, 0);
@@ -148,7 +148,7 @@ TEST(Controller, SlopesUpToFortyFiveDegreesAreClimbedSteeperOnesSlideDown) {
     const float rise = walker.position.y - before.y;
     if (climbable) {
       // Walking keeps its horizontal speed and follows the surface up.
-      EXPECT_NEAR(run, 30 * 6.0F * kTick, 0.02F);
+      EXPECT_NEAR(run, 30 * 6.0F * tick_seconds, 0.02F);
       EXPECT_NEAR(rise, run * std::tan(radians), 0.02F);
     } else {
       EXPECT_LT(rise, 0.0F);  // never gains height
@@ -177,15 +177,15 @@ TEST(Controller, StairsAreClimbedUpToTheSettingsStepHeight) {
     bool climbs;
   };
   const std::vector<Row> rows{
-      {"walk: 0.1 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.1F, true},
-      {"walk: 0.3 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.3F, true},
-      {"walk: 0.34 m steps", &walk_controller, kCapsule, kCapsuleHalf, 0.34F, true},
-      {"walk: 0.4 m steps are refused", &walk_controller, kCapsule, kCapsuleHalf, 0.4F, false},
-      {"drive: 0.45 m steps", &drive_controller, kCapsule, kCapsuleHalf, 0.45F, true},
-      {"drive: 0.55 m steps are refused", &drive_controller, kCapsule, kCapsuleHalf, 0.55F, false},
+      {"walk: 0.1 m steps", &walk_controller, capsule, capsule_half, 0.1F, true},
+      {"walk: 0.3 m steps", &walk_controller, capsule, capsule_half, 0.3F, true},
+      {"walk: 0.34 m steps", &walk_controller, capsule, capsule_half, 0.34F, true},
+      {"walk: 0.4 m steps are refused", &walk_controller, capsule, capsule_half, 0.4F, false},
+      {"drive: 0.45 m steps", &drive_controller, capsule, capsule_half, 0.45F, true},
+      {"drive: 0.55 m steps are refused", &drive_controller, capsule, capsule_half, 0.55F, false},
       {"drive, box body: 0.45 m steps", &drive_controller, car, 0.5F, 0.45F, true},
       {"drive, box body: 0.55 m steps are refused", &drive_controller, car, 0.5F, 0.55F, false},
-      {"free: no steps at all", &free_controller, kCapsule, kCapsuleHalf, 0.3F, false},
+      {"free: no steps at all", &free_controller, capsule, capsule_half, 0.3F, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -220,7 +220,7 @@ TEST(Controller, CharacterWalksDownStairsWithoutLeavingTheGround) {
   PhysicsWorld world;
   add_floor(world);
   add_stairs(world, 0.15F);
-  TestWalker walker = spawn_walker(world, {8, 0.6F + kCapsuleHalf + 0.02F, 0});
+  TestWalker walker = spawn_walker(world, {8, 0.6F + capsule_half + 0.02F, 0});
   walker.grounded = true;
   int airborne_ticks = 0;
   for (int tick = 0; tick < 120; ++tick) {
@@ -228,7 +228,7 @@ TEST(Controller, CharacterWalksDownStairsWithoutLeavingTheGround) {
     if (!walker.grounded) ++airborne_ticks;
   }
   EXPECT_LT(walker.position.x, 0.0F);
-  EXPECT_NEAR(walker.position.y, kCapsuleHalf + 0.02F, 1e-3F);
+  EXPECT_NEAR(walker.position.y, capsule_half + 0.02F, 1e-3F);
   EXPECT_EQ(airborne_ticks, 0);  // snapped down each 0.15 m step
 }
 
@@ -236,7 +236,7 @@ TEST(Controller, RisingPlatformCarriesTheCharacterAndIsItsGround) {
   PhysicsWorld world;
   add_floor(world);
   const Body platform = *world.add_kinematic_box(box_at({0, 0.25F, 0}, {4, 0.5F, 4}));
-  TestWalker walker = spawn_walker(world, {0, 0.5F + kCapsuleHalf + 0.02F, 0});
+  TestWalker walker = spawn_walker(world, {0, 0.5F + capsule_half + 0.02F, 0});
   walker.grounded = true;
   float height = 0.25F;
   for (int tick = 0; tick < 60; ++tick) {
@@ -246,14 +246,14 @@ TEST(Controller, RisingPlatformCarriesTheCharacterAndIsItsGround) {
     ASSERT_TRUE(walker.grounded) << tick;
     EXPECT_EQ(walker.ground, platform);
   }
-  EXPECT_NEAR(walker.position.y, height + 0.25F + kCapsuleHalf + 0.02F, 1e-3F);
+  EXPECT_NEAR(walker.position.y, height + 0.25F + capsule_half + 0.02F, 1e-3F);
 }
 
 TEST(Controller, WalkingIntoABoxPushesIt) {
   PhysicsWorld world;
   add_floor(world);
   const Body crate = *world.add_dynamic_box(box_at({2, 0.5F, 0}, {1, 1, 1}));
-  TestWalker walker = spawn_walker(world, {0, kCapsuleHalf + 0.02F, 0});
+  TestWalker walker = spawn_walker(world, {0, capsule_half + 0.02F, 0});
   walker.grounded = true;
   for (int tick = 0; tick < 60; ++tick) walker.tick(world, 1, 0);
   const Vec3 crate_position = world.pose(crate)->translation;
@@ -269,13 +269,13 @@ TEST(Controller, CollisionsAreReportedInTheOrderMet) {
   const Body character = *world.add_character({0, 2, 0}, PlayerId{1});
   // Down onto the floor (after 1.08 m of fall, a quarter of the move), then
   // along it into the wall.
-  const Movement movement = world.sweep(free_controller, character, kCapsule, Pose{{0, 2, 0}, {}}, {3, -4, 0});
+  const Movement movement = world.sweep(free_controller, character, capsule, Pose{{0, 2, 0}, {}}, {3, -4, 0});
   const auto collisions = movement.collisions;
   ASSERT_GE(collisions.size(), 2U);
   EXPECT_EQ(collisions[0].body, floor);
   EXPECT_EQ(collisions[1].body, wall);
   EXPECT_NEAR(movement.translation.x, 1.5F - 0.42F, 1e-4F);
-  EXPECT_NEAR(2.0F + movement.translation.y, kCapsuleHalf + 0.02F, 1e-4F);
+  EXPECT_NEAR(2.0F + movement.translation.y, capsule_half + 0.02F, 1e-4F);
 }
 
 TEST(Controller, SweepsHonourGroupsRolesAndLaunchedObjects) {
@@ -302,7 +302,7 @@ TEST(Controller, SweepsHonourGroupsRolesAndLaunchedObjects) {
     const Body other = *world.add_character({3, 1, 0}, PlayerId{2});
     world.set_body_role(mover, row.mover_role);
     world.set_body_role(other, row.other_role);
-    const Movement movement = world.sweep(free_controller, mover, kCapsule, Pose{{0, 1, 0}, {}}, {6, 0, 0});
+    const Movement movement = world.sweep(free_controller, mover, capsule, Pose{{0, 1, 0}, {}}, {6, 0, 0});
     EXPECT_NEAR(movement.translation.x, row.blocked ? 3.0F - 0.82F : 6.0F, 1e-4F);
   }
 
@@ -312,8 +312,8 @@ TEST(Controller, SweepsHonourGroupsRolesAndLaunchedObjects) {
   const Body stranger = *world.add_character({0, 1, 5}, PlayerId{2});
   const Body arrow = *world.add_dynamic_box(box_at({3, 1, 2.5F}, {0.5F, 4, 8}));
   world.set_owner(arrow, PlayerId{1});
-  EXPECT_NEAR(world.sweep(free_controller, owner, kCapsule, Pose{{0, 1, 0}, {}}, {6, 0, 0}).translation.x, 6.0F, 1e-4F);
-  EXPECT_NEAR(world.sweep(free_controller, stranger, kCapsule, Pose{{0, 1, 5}, {}}, {6, 0, 0}).translation.x,
+  EXPECT_NEAR(world.sweep(free_controller, owner, capsule, Pose{{0, 1, 0}, {}}, {6, 0, 0}).translation.x, 6.0F, 1e-4F);
+  EXPECT_NEAR(world.sweep(free_controller, stranger, capsule, Pose{{0, 1, 5}, {}}, {6, 0, 0}).translation.x,
               3.0F - 0.25F - 0.42F, 1e-4F);
 }
 
@@ -345,11 +345,11 @@ TEST(Controller, DynamicBoxesAreNeverSteppedOnto) {
   add_floor(world);
   // A heavy low slab (0.3 m) that the walker could step onto were it static.
   const Body slab = *world.add_dynamic_box(box_at({2, 0.15F, 0}, {1, 0.3F, 4}));
-  TestWalker walker = spawn_walker(world, {0, kCapsuleHalf + 0.02F, 0});
+  TestWalker walker = spawn_walker(world, {0, capsule_half + 0.02F, 0});
   walker.grounded = true;
   for (int tick = 0; tick < 20; ++tick) {
     walker.tick(world, 1, 0);
-    EXPECT_LT(walker.position.y, kCapsuleHalf + 0.02F + 0.05F) << tick;
+    EXPECT_LT(walker.position.y, capsule_half + 0.02F + 0.05F) << tick;
   }
   (void)slab;
 }

@@ -19,8 +19,8 @@ using vexa_core::Vec3;
 using vexa_core::world::PlayerId;
 using vexa_core::world::Transform;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
 Transform box_transform(Vec3 position, Vec3 size) { return Transform{position, {}, size}; }
 
@@ -132,27 +132,27 @@ TEST(PhysicsWorld, StaleHandlesDoNothing) {
 
 TEST(PhysicsWorld, RefusesNonFinitePosesAtTheDoor) {
   PhysicsWorld world;
-  EXPECT_EQ(world.add_static_box(box_transform({kNaN, 0, 0}, {1, 1, 1})).error(), PhysicsError::NonFinitePose);
-  EXPECT_EQ(world.add_dynamic_box(box_transform({0, 0, 0}, {1, kInf, 1})).error(), PhysicsError::NonFiniteSize);
-  EXPECT_EQ(world.add_kinematic_box(Transform{{0, 0, 0}, {kNaN, 0, 0, 1}, {1, 1, 1}}).error(),
+  EXPECT_EQ(world.add_static_box(box_transform({not_a_number, 0, 0}, {1, 1, 1})).error(), PhysicsError::NonFinitePose);
+  EXPECT_EQ(world.add_dynamic_box(box_transform({0, 0, 0}, {1, infinity, 1})).error(), PhysicsError::NonFiniteSize);
+  EXPECT_EQ(world.add_kinematic_box(Transform{{0, 0, 0}, {not_a_number, 0, 0, 1}, {1, 1, 1}}).error(),
             PhysicsError::NonFinitePose);
-  EXPECT_EQ(world.add_character({0, kInf, 0}, PlayerId{1}).error(), PhysicsError::NonFinitePose);
+  EXPECT_EQ(world.add_character({0, infinity, 0}, PlayerId{1}).error(), PhysicsError::NonFinitePose);
   EXPECT_EQ(world.body_count(), 0U);
 
   const Body character = *world.add_character({0, 1, 0}, PlayerId{1});
   const Body platform = *world.add_kinematic_box(box_transform({0, -1, 0}, {4, 1, 4}));
   const Body crate = *world.add_dynamic_box(box_transform({0, 5, 0}, {1, 1, 1}));
-  world.commit(character, {kNaN, 0, 0}, 0);
-  world.commit(character, {0, 0, 0}, kInf);
-  world.teleport_character(character, {0, kNaN, 0});
-  world.set_kinematic_pose(platform, Pose{{kInf, 0, 0}, {}});
-  world.set_velocity(crate, {0, kNaN, 0});
-  world.apply_buoyancy(crate, kNaN, 1, 1);
+  world.commit(character, {not_a_number, 0, 0}, 0);
+  world.commit(character, {0, 0, 0}, infinity);
+  world.teleport_character(character, {0, not_a_number, 0});
+  world.set_kinematic_pose(platform, Pose{{infinity, 0, 0}, {}});
+  world.set_velocity(crate, {0, not_a_number, 0});
+  world.apply_buoyancy(crate, not_a_number, 1, 1);
   world.step();
   EXPECT_EQ(world.pose(character)->translation, (Vec3{0, 1, 0}));
   EXPECT_EQ(world.pose(platform)->translation, (Vec3{0, -1, 0}));
   EXPECT_TRUE(std::isfinite(world.pose(crate)->translation.y));
-  EXPECT_FALSE(world.raycast({kNaN, 0, 0}, {0, -1, 0}, 10, std::nullopt).has_value());
+  EXPECT_FALSE(world.raycast({not_a_number, 0, 0}, {0, -1, 0}, 10, std::nullopt).has_value());
   // A zero-size box still gets an inside, so the engine never sees a flat box.
   EXPECT_TRUE(world.add_static_box(box_transform({9, 0, 0}, {0, 0, 0})).has_value());
 }

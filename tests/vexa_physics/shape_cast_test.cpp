@@ -15,7 +15,7 @@
 namespace vexa_physics::geometry {
 namespace {
 
-constexpr double kSqrt2 = std::numbers::sqrt2;
+constexpr double sqrt2 = std::numbers::sqrt2;
 
 glm::dmat3 turn(double angle, glm::dvec3 axis) { return glm::mat3_cast(glm::angleAxis(angle, glm::normalize(axis))); }
 
@@ -50,7 +50,7 @@ TEST(ShapeCast, FirstContactMatchesHandComputedGaps) {
        1.0 - 0.42,
        {-1, 0, 0}},
       {"capsule walks diagonally into a wall's vertical edge", capsule_at({0, 1, 0}), glm::dvec3{2, 0, 2},
-       box_at({2, 1, 2}, {1, 2, 1}), 0.02, kSqrt2 - 0.42, glm::dvec3{-1, 0, -1} / kSqrt2},
+       box_at({2, 1, 2}, {1, 2, 1}), 0.02, sqrt2 - 0.42, glm::dvec3{-1, 0, -1} / sqrt2},
       {"sphere-like capsule (no half height) onto a box corner",
        capsule_at({0, 3, 0}, 0.0F, 0.5F),
        {0, -3, 0},
@@ -91,14 +91,14 @@ TEST(ShapeCast, FirstContactMatchesHandComputedGaps) {
        {2, 0, 0},
        box_at({3, 1, 0}, {1, 2, 2}),
        0.0,
-       2.0 - 0.5 * kSqrt2,
+       2.0 - 0.5 * sqrt2,
        {-1, 0, 0}},
       {"box falls onto a ridge (edge across edge)",
        box_at({0, 3, 0}, {0.5, 0.5, 0.5}),
        {0, -3, 0},
        box_at({0, 0, 0}, {2, 0.5, 0.5}, turn(std::numbers::pi / 4, {1, 0, 0})),
        0.02,
-       3.0 - 0.5 - 0.5 * kSqrt2 - 0.02,
+       3.0 - 0.5 - 0.5 * sqrt2 - 0.02,
        {0, 1, 0}},
       {"box drives into a standing capsule",
        box_at({0, 1, 0}, {1, 0.5, 0.5}),

@@ -22,9 +22,9 @@ using vexa_core::world::PlayerId;
 using vexa_core::world::PlayerInput;
 using vexa_core::world::Transform;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float pi = std::numbers::pi_v<float>;
 
 // An input with some fields set; the rest stay zero.
 template <typename Set>
@@ -54,15 +54,15 @@ TEST(StepBody, CleansTheInputAndZeroesItWhenFrozen) {
          i.move = {0.6F, 0.8F};
        })},
       {"a NaN move does not move", input_with([](PlayerInput& i) {
-         i.move = {kNaN, 1};
+         i.move = {not_a_number, 1};
        }),
        false, PlayerInput{}},
-      {"yaw wraps into one turn", input_with([](PlayerInput& i) { i.yaw = -kPi / 2; }), false,
-       input_with([](PlayerInput& i) { i.yaw = 3 * kPi / 2; })},
+      {"yaw wraps into one turn", input_with([](PlayerInput& i) { i.yaw = -pi / 2; }), false,
+       input_with([](PlayerInput& i) { i.yaw = 3 * pi / 2; })},
       {"pitch is clamped", input_with([](PlayerInput& i) { i.pitch = 2; }), false,
        input_with([](PlayerInput& i) { i.pitch = 1.5F; })},
       {"an infinite stick is dropped", input_with([](PlayerInput& i) {
-         i.stick = {kInf, 0.5F};
+         i.stick = {infinity, 0.5F};
        }),
        false, PlayerInput{}},
       {"buttons pass", buttons, false, buttons},
@@ -89,8 +89,8 @@ TEST(StepBody, TraitsAreBoundedAndNonFiniteOnesCountAsOne) {
     float scale;
   };
   const std::vector<Row> rows{
-      {1.0F, 1.0F, 1.0F}, {10.0F, 4.0F, 4.0F}, {0.1F, 0.1F, 0.25F}, {-2.0F, 0.0F, 0.25F},
-      {kNaN, 1.0F, 1.0F}, {kInf, 1.0F, 1.0F},  {-kInf, 1.0F, 1.0F},
+      {1.0F, 1.0F, 1.0F},         {10.0F, 4.0F, 4.0F},    {0.1F, 0.1F, 0.25F},     {-2.0F, 0.0F, 0.25F},
+      {not_a_number, 1.0F, 1.0F}, {infinity, 1.0F, 1.0F}, {-infinity, 1.0F, 1.0F},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.value));
@@ -140,7 +140,7 @@ TEST(StepBody, WalkerRestsTwoCentimetresAboveTheFloorAtItsScale) {
       {"scale 2", 2.0F, 1.8F},
       {"scale 10 is built at 4", 10.0F, 3.6F},
       {"scale 0.1 is built at 0.25", 0.1F, 0.225F},
-      {"a NaN scale counts as 1", kNaN, 0.9F},
+      {"a NaN scale counts as 1", not_a_number, 0.9F},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,8 +163,8 @@ TEST(StepBody, CopiesTheSubmergedFractionAndSurvivesNonFiniteTraits) {
   state.position = {0, 0.92F, 0};
   state.grounded = true;
   Traits traits;
-  traits.speed = kNaN;
-  traits.jump = kInf;
+  traits.speed = not_a_number;
+  traits.jump = infinity;
   Medium medium;
   medium.fraction = 0.25F;
   const PlayerInput input = input_with([](PlayerInput& i) {

@@ -8,7 +8,8 @@
 #include <utility>
 
 #include "sim_fixture.hpp"
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_core/math/yaw.hpp"
 
 namespace vexa_sim::testing {
 

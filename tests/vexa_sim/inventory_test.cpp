@@ -113,7 +113,7 @@ TEST(Inventory, PickUpChecksReachScopeRoomAndTheUseKeyPause) {
   auto& sim = bag.simulation;
   const Vec3 here = sim.player_position(bag.player).value();
   const auto arrow = item_at_feet(bag, "стрела", 2);
-  EXPECT_EQ(sim.pick_up(bag.player, arrow, vec::add(here, Vec3{10, 0, 0}), true).error(), Refusal::TooFar);
+  EXPECT_EQ(sim.pick_up(bag.player, arrow, here + Vec3{10, 0, 0}, true).error(), Refusal::TooFar);
   sim.runtime.objects[arrow].scope = Scope::arena(0);
   EXPECT_EQ(sim.pick_up(bag.player, arrow, here, true).error(), Refusal::NoTarget);
   sim.runtime.objects[arrow].scope = Scope::lobby();
@@ -198,7 +198,7 @@ TEST(Inventory, DroppingPutsTheWholeSlotBesideTheCharacter) {
     EXPECT_EQ(sim.drop_item(bag.player, c.direction).error(), Refusal::NothingHeld);
     EXPECT_TRUE(bag.info().inventory.empty());
     const auto index = sim.runtime.live_by_name(c.name).value();
-    const Vec3 at = vec::sub(vec::sub(sim.live_position(index), Vec3{0, 0.2F, 0}), here);
+    const Vec3 at = sim.live_position(index) - Vec3{0, 0.2F, 0} - here;
     EXPECT_NEAR(at.x, c.offset.x, 1e-5F) << c.name;
     EXPECT_NEAR(at.y, c.offset.y, 1e-5F) << c.name;
     EXPECT_NEAR(at.z, c.offset.z, 1e-5F) << c.name;

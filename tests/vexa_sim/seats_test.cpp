@@ -112,7 +112,7 @@ TEST(LeaveVehicle, TheCarStopsWhereItWasDrivenAndTheDriverStepsOutOnItsSeatSide)
   EXPECT_EQ(pose->translation, driven.position);
   EXPECT_EQ(garage.vehicle().placement.translation, driven.position);
   // The passenger rides at its seat.
-  const Vec3 seat = vec::add(driven.position, vec::turned({0.5F, 0.5F, -1}, driven.heading));
+  const Vec3 seat = driven.position + vexa_core::turned({0.5F, 0.5F, -1}, driven.heading);
   const Vec3 passenger = simulation.player_state(PlayerId{8})->second.position;
   EXPECT_NEAR(passenger.x, seat.x, 1e-5F);
   EXPECT_NEAR(passenger.z, seat.z, 1e-5F);

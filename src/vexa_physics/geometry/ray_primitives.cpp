@@ -10,15 +10,15 @@
 namespace vexa_physics::geometry {
 namespace {
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double infinity = std::numeric_limits<double>::infinity();
 // Below this a direction component counts as parallel to a slab.
-constexpr double kParallel = 1e-14;
+constexpr double parallel = 1e-14;
 
 // Narrows [t_in, t_out] by the slab lo <= s + t·v <= hi along `axis`.
 // False when the line misses the slab.
 bool clip_slab(double s, double v, double lo, double hi, glm::dvec3 axis, double& t_in, double& t_out,
                glm::dvec3& normal) {
-  if (std::abs(v) < kParallel) return s >= lo && s <= hi;
+  if (std::abs(v) < parallel) return s >= lo && s <= hi;
   double enter = (lo - s) / v;
   double leave = (hi - s) / v;
   glm::dvec3 enter_normal = -axis;
@@ -53,8 +53,8 @@ void merge_union(std::optional<RayInterval>& into, const std::optional<RayInterv
 }
 
 std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 half_extents) {
-  double t_in = -kInfinity;
-  double t_out = kInfinity;
+  double t_in = -infinity;
+  double t_out = infinity;
   glm::dvec3 normal{0.0, 1.0, 0.0};
   // Axis by axis, written out: a loop writing the unit axis by index is stored
   // and reloaded piecewise, and every shape cast runs this many times.
@@ -63,9 +63,9 @@ std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm
       !clip_slab(origin.z, direction.z, -half_extents.z, half_extents.z, {0.0, 0.0, 1.0}, t_in, t_out, normal)) {
     return std::nullopt;
   }
-  if (t_in == -kInfinity) {
+  if (t_in == -infinity) {
     // Zero direction inside the box: the line stays inside for every t.
-    return RayInterval{-kInfinity, kInfinity, normal};
+    return RayInterval{-infinity, infinity, normal};
   }
   return finish(t_in, t_out, normal);
 }
@@ -73,8 +73,8 @@ std::optional<RayInterval> ray_aabb(glm::dvec3 origin, glm::dvec3 direction, glm
 std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 direction, glm::dvec3 corner, glm::dvec3 e0,
                                               glm::dvec3 e1, glm::dvec3 e2) {
   const std::array<glm::dvec3, 3> edges{e0, e1, e2};
-  double t_in = -kInfinity;
-  double t_out = kInfinity;
+  double t_in = -infinity;
+  double t_out = infinity;
   glm::dvec3 normal{0.0, 1.0, 0.0};
   for (int i = 0; i < 3; ++i) {
     glm::dvec3 axis = glm::cross(edges[(i + 1) % 3], edges[(i + 2) % 3]);
@@ -89,7 +89,7 @@ std::optional<RayInterval> ray_parallelepiped(glm::dvec3 origin, glm::dvec3 dire
       return std::nullopt;
     }
   }
-  if (t_in == -kInfinity) return RayInterval{-kInfinity, kInfinity, normal};
+  if (t_in == -infinity) return RayInterval{-infinity, infinity, normal};
   return finish(t_in, t_out, normal);
 }
 
@@ -97,10 +97,10 @@ std::optional<RayInterval> ray_sphere(glm::dvec3 origin, glm::dvec3 direction, g
   const glm::dvec3 m = origin - centre;
   const double a = glm::dot(direction, direction);
   const double c = glm::dot(m, m) - radius * radius;
-  if (a < kParallel * kParallel) {
+  if (a < parallel * parallel) {
     if (c > 0.0) return std::nullopt;
     const double length = glm::length(m);
-    return RayInterval{-kInfinity, kInfinity, length > 0.0 ? m / length : glm::dvec3{0.0, 1.0, 0.0}};
+    return RayInterval{-infinity, infinity, length > 0.0 ? m / length : glm::dvec3{0.0, 1.0, 0.0}};
   }
   const double b = glm::dot(m, direction);
   const double discriminant = b * b - a * c;
@@ -128,10 +128,10 @@ std::optional<RayInterval> ray_capsule(glm::dvec3 origin, glm::dvec3 direction, 
   const glm::dvec3 d_perp = direction - axis * glm::dot(direction, axis);
   const double qa = glm::dot(d_perp, d_perp);
   const double qc = glm::dot(m_perp, m_perp) - radius * radius;
-  double t_in = -kInfinity;
-  double t_out = kInfinity;
+  double t_in = -infinity;
+  double t_out = infinity;
   glm::dvec3 normal{0.0, 1.0, 0.0};
-  if (qa < kParallel * kParallel) {
+  if (qa < parallel * parallel) {
     if (qc > 0.0) return result;
   } else {
     const double qb = glm::dot(m_perp, d_perp);
@@ -147,8 +147,8 @@ std::optional<RayInterval> ray_capsule(glm::dvec3 origin, glm::dvec3 direction, 
   if (!clip_slab(glm::dot(m, axis), glm::dot(direction, axis), 0.0, length, axis, t_in, t_out, normal)) {
     return result;
   }
-  if (t_in == -kInfinity) {
-    merge_union(result, RayInterval{-kInfinity, kInfinity, normal});
+  if (t_in == -infinity) {
+    merge_union(result, RayInterval{-infinity, infinity, normal});
   } else {
     merge_union(result, finish(t_in, t_out, normal));
   }
@@ -271,14 +271,14 @@ SegmentParams closest_segment_params(glm::dvec3 p1, glm::dvec3 q1, glm::dvec3 p2
   const double a = glm::dot(d1, d1);
   const double e = glm::dot(d2, d2);
   const double f = glm::dot(d2, r);
-  constexpr double kTiny = 1e-18;
-  if (a <= kTiny && e <= kTiny) return {0.0, 0.0};
-  if (a <= kTiny) return {0.0, std::clamp(f / e, 0.0, 1.0)};
+  constexpr double tiny = 1e-18;
+  if (a <= tiny && e <= tiny) return {0.0, 0.0};
+  if (a <= tiny) return {0.0, std::clamp(f / e, 0.0, 1.0)};
   const double c = glm::dot(d1, r);
-  if (e <= kTiny) return {std::clamp(-c / a, 0.0, 1.0), 0.0};
+  if (e <= tiny) return {std::clamp(-c / a, 0.0, 1.0), 0.0};
   const double b = glm::dot(d1, d2);
   const double denominator = a * e - b * b;
-  double s = denominator > kTiny ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
+  double s = denominator > tiny ? std::clamp((b * f - c * e) / denominator, 0.0, 1.0) : 0.0;
   double t = (b * s + f) / e;
   if (t < 0.0) {
     t = 0.0;

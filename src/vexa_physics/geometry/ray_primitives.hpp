@@ -41,13 +41,13 @@ std::optional<RayInterval> ray_rounded_box(glm::dvec3 origin, glm::dvec3 directi
 // rounding. A cast asks only whether a piece holds the start or is entered
 // within the motion: a piece outside this box does neither and is skipped.
 struct PathBounds {
-  static constexpr double kMargin = 1e-6;  // metres
+  static constexpr double margin = 1e-6;  // metres
   glm::dvec3 low{0.0};
   glm::dvec3 high{0.0};
 
   static PathBounds of(glm::dvec3 origin, glm::dvec3 direction) {
     const glm::dvec3 end = origin + direction;
-    return {glm::min(origin, end) - glm::dvec3{kMargin}, glm::max(origin, end) + glm::dvec3{kMargin}};
+    return {glm::min(origin, end) - glm::dvec3{margin}, glm::max(origin, end) + glm::dvec3{margin}};
   }
   bool misses(glm::dvec3 piece_low, glm::dvec3 piece_high) const {
     return (piece_high.x < low.x) | (piece_high.y < low.y) | (piece_high.z < low.z) | (piece_low.x > high.x) |

@@ -14,7 +14,7 @@ namespace {
 
 // Flat slabs need some thickness to be hit at all; this one is far below
 // anything a float position can express.
-constexpr double kMinRadius = 1e-9;
+constexpr double min_radius = 1e-9;
 
 glm::dvec3 half_extents_of(const Shape& shape) {
   return {shape.half_extents.x, shape.half_extents.y, shape.half_extents.z};
@@ -29,7 +29,7 @@ std::array<glm::dvec3, 8> box_corners(glm::dvec3 half) {
 }
 
 // The twelve edges as pairs of corner indices.
-constexpr std::array<std::array<int, 2>, 12> kBoxEdges{
+constexpr std::array<std::array<int, 2>, 12> box_edges{
     {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}}};
 
 // Collects the pieces of one cast: whether the start lies inside any of them,
@@ -91,8 +91,8 @@ std::optional<CastHit> segment_vs_box(glm::dvec3 a, glm::dvec3 b, glm::dvec3 mot
       if (path.misses_capsule(corner - a, corner - b, radius)) continue;
       entries.add(ray_capsule(zero, motion, corner - a, corner - b, radius));
     }
-    const double slab_radius = std::max(radius, kMinRadius);
-    for (const auto& edge : kBoxEdges) {
+    const double slab_radius = std::max(radius, min_radius);
+    for (const auto& edge : box_edges) {
       const glm::dvec3 e0 = corners[edge[0]];
       const glm::dvec3 e1 = corners[edge[1]];
       if (path.misses_parallelogram(e0 - a, e1 - e0, a - b, slab_radius)) continue;
@@ -156,7 +156,7 @@ std::optional<CastHit> box_vs_box(const PlacedShape& mover, glm::dvec3 motion, c
   const glm::dmat3 b_to_local = glm::transpose(obstacle.rotation);
   const glm::dmat3 a_to_local = glm::transpose(mover.rotation);
   const glm::dvec3 motion_b = b_to_local * motion;
-  const double radius = std::max(skin, kMinRadius);
+  const double radius = std::max(skin, min_radius);
 
   const glm::dvec3 centre_a = b_to_local * (mover.centre - obstacle.centre);
   const glm::dmat3 a_in_b_axes = b_to_local * mover.rotation;
@@ -202,22 +202,22 @@ std::optional<CastHit> box_vs_box(const PlacedShape& mover, glm::dvec3 motion, c
   }
   // An obstacle edge whose pairs with the whole mover box lie off the path
   // has no pair on it either.
-  std::array<std::size_t, kBoxEdges.size()> near_b{};
+  std::array<std::size_t, box_edges.size()> near_b{};
   std::size_t near_count = 0;
-  for (std::size_t edge = 0; edge < kBoxEdges.size(); ++edge) {
-    const glm::dvec3 b0 = local_b[kBoxEdges[edge][0]];
-    const glm::dvec3 b1 = local_b[kBoxEdges[edge][1]];
+  for (std::size_t edge = 0; edge < box_edges.size(); ++edge) {
+    const glm::dvec3 b0 = local_b[box_edges[edge][0]];
+    const glm::dvec3 b1 = local_b[box_edges[edge][1]];
     if (!path.misses(glm::min(b0, b1) - a_high - glm::dvec3{radius}, glm::max(b0, b1) - a_low + glm::dvec3{radius})) {
       near_b[near_count++] = edge;
     }
   }
   // Pairs in the order of the full double loop, so that ties resolve alike.
-  for (std::size_t pair_a = 0; pair_a < kBoxEdges.size() && near_count > 0; ++pair_a) {
-    const glm::dvec3 a0 = a_in_b[kBoxEdges[pair_a][0]];
-    const glm::dvec3 a1 = a_in_b[kBoxEdges[pair_a][1]];
+  for (std::size_t pair_a = 0; pair_a < box_edges.size() && near_count > 0; ++pair_a) {
+    const glm::dvec3 a0 = a_in_b[box_edges[pair_a][0]];
+    const glm::dvec3 a1 = a_in_b[box_edges[pair_a][1]];
     for (std::size_t near = 0; near < near_count; ++near) {
-      const glm::dvec3 b0 = local_b[kBoxEdges[near_b[near]][0]];
-      const glm::dvec3 b1 = local_b[kBoxEdges[near_b[near]][1]];
+      const glm::dvec3 b0 = local_b[box_edges[near_b[near]][0]];
+      const glm::dvec3 b1 = local_b[box_edges[near_b[near]][1]];
       if (path.misses_parallelogram(b0 - a0, b1 - b0, a0 - a1, radius)) continue;
       entries.add(ray_parallelogram_slab(zero, motion_b, b0 - a0, b1 - b0, a0 - a1, radius));
     }

@@ -12,11 +12,11 @@ namespace {
 
 using namespace vexa_physics::movers;
 
-constexpr float kFloatShare = 0.15F;  // of the scaled body height, centre above the surface
-constexpr float kFloatGain = 6.0F;    // vertical speed per metre off the floating level
-constexpr float kFloatFastest = 3.0F;
-constexpr float kFloatSmoothing = 0.1F;
-constexpr float kCoastDecay = 1.2F;  // share of the speed lost per second without throttle
+constexpr float float_share = 0.15F;  // of the scaled body height, centre above the surface
+constexpr float float_gain = 6.0F;    // vertical speed per metre off the floating level
+constexpr float float_fastest = 3.0F;
+constexpr float float_smoothing = 0.1F;
+constexpr float coast_decay = 1.2F;  // share of the speed lost per second without throttle
 
 }  // namespace
 
@@ -30,22 +30,22 @@ std::optional<Body> step(PhysicsWorld& world, vexa_core::world::CharacterState& 
   const float top = top_speed(context);
   float forward = forward_speed(state);
   if (throttle != 0.0F) {
-    forward += throttle * context.params.accel * kTickSeconds;
+    forward += throttle * context.params.accel * tick_seconds;
   } else {
-    forward = coast(forward, kCoastDecay * std::fabs(forward) * kTickSeconds);
+    forward = coast(forward, coast_decay * std::fabs(forward) * tick_seconds);
   }
   forward = std::clamp(forward, -0.4F * top, top);
   state.heading = steered_yaw(state.heading, steer, context.params.turn, steering_factor(forward, top, -1.0F));
 
-  const float level = medium.surface + kFloatShare * full_height(context.params, context.scale);
-  const float float_speed = std::clamp(kFloatGain * (level - state.position.y), -kFloatFastest, kFloatFastest);
+  const float level = medium.surface + float_share * full_height(context.params, context.scale);
+  const float float_speed = std::clamp(float_gain * (level - state.position.y), -float_fastest, float_fastest);
   float vy = state.vertical_speed;
-  vy += (float_speed - vy) * kFloatSmoothing;
+  vy += (float_speed - vy) * float_smoothing;
 
   const vexa_core::Vec3 wanted = vehicle_move(forward, vy, state.heading);
   const Movement movement = world.sweep(free_controller, context.body, context.shape,
                                         Pose{state.position, yaw_rotation(state.heading)}, wanted);
-  if (bumped(wanted, movement.translation)) forward *= kBumpKeptSpeed;
+  if (bumped(wanted, movement.translation)) forward *= bump_kept_speed;
 
   state.vertical_speed = vy;
   state.grounded = true;

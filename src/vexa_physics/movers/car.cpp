@@ -19,7 +19,7 @@ std::optional<Body> drive_car(PhysicsWorld& world, vexa_core::world::CharacterSt
 
   // In the air neither the engine nor the steering acts.
   if (state.grounded) {
-    forward = medium.fraction < kEngineDrowns ? ground_engine(forward, throttle, context.params.accel) : roll(forward);
+    forward = medium.fraction < engine_drowns ? ground_engine(forward, throttle, context.params.accel) : roll(forward);
     forward = std::clamp(forward, -0.4F * top, top);
     state.heading = steered_yaw(state.heading, steer, context.params.turn, steering_factor(forward, top, -1.0F));
   }
@@ -32,13 +32,13 @@ std::optional<Body> drive_car(PhysicsWorld& world, vexa_core::world::CharacterSt
     const auto& liquid = medium.liquid->params;
     vy = liquid_gravity(vy, liquid.buoyancy, liquid.drag, medium.fraction);
   } else {
-    vy -= kGravityPerTick;
+    vy -= gravity_per_tick;
   }
 
   const vexa_core::Vec3 wanted = vehicle_move(forward, vy, state.heading);
   const Movement movement = world.sweep(drive_controller, context.body, context.shape,
                                         Pose{state.position, yaw_rotation(state.heading)}, wanted);
-  if (bumped(wanted, movement.translation)) forward *= kBumpKeptSpeed;
+  if (bumped(wanted, movement.translation)) forward *= bump_kept_speed;
 
   state.grounded = movement.grounded;
   if (state.grounded && vy < 0.0F) vy = 0.0F;

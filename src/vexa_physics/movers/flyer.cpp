@@ -14,7 +14,7 @@ namespace {
 
 using namespace vexa_physics::movers;
 
-constexpr float kBlockedTolerance = 0.0001F;
+constexpr float blocked_tolerance = 0.0001F;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ std::optional<Body> step(PhysicsWorld& world, vexa_core::world::CharacterState& 
   const Medium& medium = context.medium;
   state.swimming = false;
 
-  const float most_turn = params.turn * kTickSeconds;
+  const float most_turn = params.turn * tick_seconds;
   // Into (-π, π]: a view exactly behind turns the flyer left, never right.
   float turn = reduce_angle(input.yaw - state.heading);
   if (turn <= -std::numbers::pi_v<float>) turn += 2.0F * std::numbers::pi_v<float>;
@@ -44,7 +44,7 @@ std::optional<Body> step(PhysicsWorld& world, vexa_core::world::CharacterState& 
   goal_x *= top;
   goal_z *= top;
 
-  const float most_change = params.accel * kTickSeconds;
+  const float most_change = params.accel * tick_seconds;
   float change_x = goal_x - state.velocity.x;
   float change_z = goal_z - state.velocity.y;
   const float change_length = std::hypot(change_x, change_z);
@@ -58,15 +58,15 @@ std::optional<Body> step(PhysicsWorld& world, vexa_core::world::CharacterState& 
   const float climb_goal = input.jump ? params.climb : input.descend ? -params.climb : 0.0F;
   float vy = move_toward(state.vertical_speed, climb_goal, most_change);
 
-  const vexa_core::Vec3 wanted{state.velocity.x * kTickSeconds, vy * kTickSeconds, state.velocity.y * kTickSeconds};
+  const vexa_core::Vec3 wanted{state.velocity.x * tick_seconds, vy * tick_seconds, state.velocity.y * tick_seconds};
   const Movement movement = world.sweep(free_controller, context.body, context.shape,
                                         Pose{state.position, yaw_rotation(state.heading)}, wanted);
   const vexa_core::Vec3 achieved = movement.translation;
   const float miss = std::hypot(achieved.x - wanted.x, achieved.y - wanted.y, achieved.z - wanted.z);
-  if (miss > kBlockedTolerance) {
+  if (miss > blocked_tolerance) {
     // What stopped the flyer also takes its speed.
-    vy = achieved.y / kTickSeconds;
-    state.velocity = {achieved.x / kTickSeconds, achieved.z / kTickSeconds};
+    vy = achieved.y / tick_seconds;
+    state.velocity = {achieved.x / tick_seconds, achieved.z / tick_seconds};
   }
   state.grounded = movement.grounded;
   add_translation(state, achieved);

@@ -15,10 +15,10 @@
 
 namespace vexa_physics::movers {
 
-inline constexpr float kTickSeconds = vexa_core::time::tick_seconds;
+inline constexpr float tick_seconds = vexa_core::time::tick_seconds;
 // Movers keep their own gravity of 20 m/s², 1/3 m/s per tick; the engine's
 // gravity does not act on kinematic bodies.
-inline constexpr float kGravityPerTick = 20.0F * kTickSeconds;
+inline constexpr float gravity_per_tick = 20.0F * tick_seconds;
 
 // Reduces an angle difference into [-π, π] so that turning takes the short way.
 inline float reduce_angle(float angle) {
@@ -43,8 +43,8 @@ inline float coast(float speed, float loss) {
 // Gravity in a liquid: buoyancy offsets part of the pull and drag damps the
 // speed, the damping capped so that one tick never stops a body outright.
 inline float liquid_gravity(float vertical_speed, float buoyancy, float drag, float fraction) {
-  const float pulled = vertical_speed - kGravityPerTick * (1.0F - 0.8F * buoyancy * fraction);
-  return pulled * (1.0F - std::min(0.9F, fraction * drag * kTickSeconds));
+  const float pulled = vertical_speed - gravity_per_tick * (1.0F - 0.8F * buoyancy * fraction);
+  return pulled * (1.0F - std::min(0.9F, fraction * drag * tick_seconds));
 }
 
 using vexa_core::yaw_rotation;

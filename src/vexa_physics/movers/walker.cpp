@@ -20,21 +20,21 @@ using vexa_core::world::CharacterState;
 using namespace vexa_physics::movers;
 
 // Two thresholds, so that a swimmer at the edge does not flicker in and out.
-constexpr float kStartSwimming = 0.6F;
-constexpr float kKeepSwimming = 0.45F;
-constexpr float kJumpSpeed = 7.0F;
-constexpr float kMountMinTurnRate = 0.1F;   // rad/s
-constexpr float kMountTurnDeadZone = 0.1F;  // movement length below which a mount keeps its facing
-constexpr float kCarriedLift = 0.01F;       // lets a carried sweep start clear of its platform
-constexpr float kFullySubmerged = 0.95F;
-constexpr float kSwimDepthShare = 0.1F;  // of the scaled body height, below the surface
-constexpr float kSurfaceBand = 0.05F;    // below the target depth, jump swims up instead of leaping
-constexpr float kSwimSmoothing = 1.0F / 6.0F;
-constexpr float kIdleDiverRise = 0.3F;  // share of the swim speed an idle diver rises at
-constexpr float kSettleGain = 6.0F;     // per metre off the target depth, times buoyancy
-constexpr float kBlockedTolerance = 0.0001F;
-constexpr float kEntrySpeedShare = 0.3F;  // of the falling speed kept on entering the water
-constexpr float kEntryFastestSink = -2.0F;
+constexpr float start_swimming = 0.6F;
+constexpr float keep_swimming = 0.45F;
+constexpr float walker_jump_speed = 7.0F;
+constexpr float mount_min_turn_rate = 0.1F;   // rad/s
+constexpr float mount_turn_dead_zone = 0.1F;  // movement length below which a mount keeps its facing
+constexpr float carried_lift = 0.01F;         // lets a carried sweep start clear of its platform
+constexpr float fully_submerged = 0.95F;
+constexpr float swim_depth_share = 0.1F;  // of the scaled body height, below the surface
+constexpr float surface_band = 0.05F;     // below the target depth, jump swims up instead of leaping
+constexpr float swim_smoothing = 1.0F / 6.0F;
+constexpr float idle_diver_rise = 0.3F;  // share of the swim speed an idle diver rises at
+constexpr float settle_gain = 6.0F;      // per metre off the target depth, times buoyancy
+constexpr float blocked_tolerance = 0.0001F;
+constexpr float entry_speed_share = 0.3F;  // of the falling speed kept on entering the water
+constexpr float entry_fastest_sink = -2.0F;
 
 float length(vexa_core::Vec2 v) { return std::hypot(v.x, v.y); }
 
@@ -52,23 +52,23 @@ std::optional<Body> swim(PhysicsWorld& world, CharacterState& state, const Mover
   const float lift = std::max(liquid.buoyancy, 0.1F);
   const float swim_speed = trait_multiplier(context.traits.speed) * liquid.swim_speed;
   const bool dive_allowed = may_dive(context, liquid);
-  const float target_depth = context.medium.surface - kSwimDepthShare * full_height(context.params, context.scale);
-  const bool submerged = context.medium.fraction >= kFullySubmerged;
+  const float target_depth = context.medium.surface - swim_depth_share * full_height(context.params, context.scale);
+  const bool submerged = context.medium.fraction >= fully_submerged;
   const float y = state.position.y;
 
   float vy = state.vertical_speed;
-  if (!state.swimming) vy = std::max(kEntrySpeedShare * vy, kEntryFastestSink);
+  if (!state.swimming) vy = std::max(entry_speed_share * vy, entry_fastest_sink);
   state.grounded = false;
   state.swimming = true;
 
   float along_x = input.move.x * swim_speed;
   float along_z = input.move.y * swim_speed;
-  if (input.jump && ((submerged && dive_allowed) || y < target_depth - kSurfaceBand)) {
-    vy += (swim_speed - vy) * kSwimSmoothing;
+  if (input.jump && ((submerged && dive_allowed) || y < target_depth - surface_band)) {
+    vy += (swim_speed - vy) * swim_smoothing;
   } else if (input.jump) {
-    vy = trait_multiplier(context.traits.jump) * kJumpSpeed;  // leap out at the surface
+    vy = trait_multiplier(context.traits.jump) * walker_jump_speed;  // leap out at the surface
   } else if (input.descend && dive_allowed) {
-    vy += (-swim_speed - vy) * kSwimSmoothing;
+    vy += (-swim_speed - vy) * swim_smoothing;
   } else if (submerged && dive_allowed) {
     // Swim along the view; an idle diver rises slowly.
     const float pitch_cos = std::cos(input.pitch);
@@ -76,19 +76,19 @@ std::optional<Body> swim(PhysicsWorld& world, CharacterState& state, const Mover
     along_z *= pitch_cos;
     const float move_length = length(input.move);
     float goal = std::sin(input.pitch) * move_length * swim_speed;
-    if (move_length < 0.1F) goal += kIdleDiverRise * swim_speed;
-    vy += (goal - vy) * kSwimSmoothing;
+    if (move_length < 0.1F) goal += idle_diver_rise * swim_speed;
+    vy += (goal - vy) * swim_smoothing;
   } else {
     // Float towards the swimming depth from above as well as from below: keeping
     // an upward speed above it would carry the swimmer out of the water and let
     // it bob there forever.
-    const float settle = std::clamp(kSettleGain * lift * (target_depth - y), -swim_speed, swim_speed);
-    vy += (settle - vy) * kSwimSmoothing;
+    const float settle = std::clamp(settle_gain * lift * (target_depth - y), -swim_speed, swim_speed);
+    vy += (settle - vy) * swim_smoothing;
   }
 
-  const Vec3 wanted{along_x * kTickSeconds, vy * kTickSeconds, along_z * kTickSeconds};
+  const Vec3 wanted{along_x * tick_seconds, vy * tick_seconds, along_z * tick_seconds};
   const Movement movement = world.sweep(free_controller, context.body, context.shape, Pose{state.position, {}}, wanted);
-  if (std::fabs(movement.translation.y - wanted.y) > kBlockedTolerance) vy = 0.0F;
+  if (std::fabs(movement.translation.y - wanted.y) > blocked_tolerance) vy = 0.0F;
 
   state.vertical_speed = vy;
   state.position.x += movement.translation.x;
@@ -112,13 +112,13 @@ std::optional<Body> walk(PhysicsWorld& world, CharacterState& state, const Mover
 
   float vy = state.vertical_speed;
   if (state.grounded && input.jump) {
-    const float jump_speed = is_mount ? std::max(params.climb, kJumpSpeed) : kJumpSpeed;
+    const float jump_speed = is_mount ? std::max(params.climb, walker_jump_speed) : walker_jump_speed;
     vy = (1.0F - 0.5F * fraction) * trait_multiplier(context.traits.jump) * jump_speed;
   }
 
-  if (is_mount && length(input.move) > kMountTurnDeadZone) {
+  if (is_mount && length(input.move) > mount_turn_dead_zone) {
     const float target = std::atan2(input.move.x, input.move.y);
-    const float most = std::max(params.turn, kMountMinTurnRate) * kTickSeconds;
+    const float most = std::max(params.turn, mount_min_turn_rate) * tick_seconds;
     state.heading += std::clamp(reduce_angle(target - state.heading), -most, most);
   }
 
@@ -127,13 +127,13 @@ std::optional<Body> walk(PhysicsWorld& world, CharacterState& state, const Mover
   } else if (fraction > 0.0F && liquid != nullptr && !was_swimming) {
     vy = liquid_gravity(vy, liquid->buoyancy, liquid->drag, fraction);
   } else {
-    vy -= kGravityPerTick;
+    vy -= gravity_per_tick;
   }
 
   const float speed = wading * trait_multiplier(context.traits.speed) * params.speed;
-  const Vec3 wanted{input.move.x * speed * kTickSeconds, vy * kTickSeconds, input.move.y * speed * kTickSeconds};
+  const Vec3 wanted{input.move.x * speed * tick_seconds, vy * tick_seconds, input.move.y * speed * tick_seconds};
   Vec3 start = state.position;
-  if (context.carried && state.grounded && vy <= 0.0F) start.y += kCarriedLift;
+  if (context.carried && state.grounded && vy <= 0.0F) start.y += carried_lift;
   const Movement movement = world.sweep(walk_controller, context.body, context.shape, Pose{start, {}}, wanted);
 
   if (vy > 0.0F && movement.translation.y < 0.5F * wanted.y) vy = 0.0F;  // head hit something
@@ -162,7 +162,7 @@ std::optional<Body> step(PhysicsWorld& world, CharacterState& state, const Mover
   const Medium& medium = context.medium;
   if (medium.in_liquid()) {
     const LiquidParams& liquid = medium.liquid->params;
-    const float threshold = was_swimming ? kKeepSwimming : kStartSwimming;
+    const float threshold = was_swimming ? keep_swimming : start_swimming;
     if (medium.fraction >= threshold && context.params.swims && may_swim(context, liquid)) {
       return swim(world, state, context, liquid);
     }

@@ -1,5 +1,6 @@
 #include "vexa_sim/api/manifest.hpp"
 
+// Above both sides by design: the table binds each side's answers, and the sides reach it only through manifest.hpp.
 #include "vexa_sim/client_scripts/bindings.hpp"
 #include "vexa_sim/scripting/bindings.hpp"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -20,7 +20,7 @@ Medium Simulation::medium_at(const vexa_core::body::BodyParams& body, float scal
   for (const game::RuntimeObject& object : runtime.objects) {
     if (object.removed || !object.liquid) continue;
     const Vec3 centre = object.position_at(at_tick);
-    const Vec3 half = vec::scaled(object.placement.scale, 0.5F);
+    const Vec3 half = object.placement.scale * 0.5F;
     if (!(std::abs(position.x - centre.x) <= half.x && std::abs(position.z - centre.z) <= half.z)) continue;
     const float top = centre.y + half.y;
     const float bottom = centre.y - half.y;

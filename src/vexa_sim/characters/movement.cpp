@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -49,7 +49,7 @@ void Simulation::reconcile_player(PlayerId player, vexa_core::world::CharacterSt
       }
     }
     if (const auto delta = runtime.mover_delta(*state.platform, state_tick, tick)) {
-      state.position = vec::add(state.position, *delta);
+      state.position = state.position + *delta;
     }
   }
   set_player_state(player, state);
@@ -83,8 +83,8 @@ void Simulation::teleport(PlayerId player, Vec3 position) {
 }
 
 Vec3 Simulation::aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 direction) const {
-  const float length = vec::length(direction);
-  const Vec3 d = length > 0.001F ? vec::scaled(direction, 1.0F / length) : Vec3{0.0F, 0.0F, -1.0F};
+  const float length = vexa_core::length(direction);
+  const Vec3 d = length > 0.001F ? direction * (1.0F / length) : Vec3{0.0F, 0.0F, -1.0F};
   std::optional<vexa_physics::Body> excluded_body;
   if (excluded) {
     if (const auto slot = players.find(*excluded); slot != players.end()) {
@@ -94,7 +94,8 @@ Vec3 Simulation::aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 d
     }
   }
   float distance = aim_reach;
-  if (const auto hit = physics.raycast(origin, d, aim_reach, excluded_body)) distance = vec::length(vec::sub(*hit, origin));
+  if (const auto hit = physics.raycast(origin, d, aim_reach, excluded_body))
+    distance = vexa_core::length(*hit - origin);
   // Detectors have no body, yet aiming at one must stop at it.
   for (const game::RuntimeObject& object : runtime.objects) {
     if (object.removed || object.body_def != vexa_game::file::BodyDef::trigger) continue;
@@ -102,7 +103,7 @@ Vec3 Simulation::aim_point(std::optional<PlayerId> excluded, Vec3 origin, Vec3 d
     const auto [hit, at] = object.ray_hit(origin, d, tick);
     if (hit && at < distance) distance = at;
   }
-  return vec::add(origin, vec::scaled(d, distance));
+  return origin + d * distance;
 }
 
 vexa_physics::Traits Simulation::traits(PlayerId player) const {

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_core/math/yaw.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -27,9 +28,7 @@ const vexa_game::validate::Seat* seat_spec(const game::RuntimeObject& object, st
 
 // Seat offsets are copied from game files unchecked; one that is not finite
 // counts as zero rather than putting a passenger at NaN.
-Vec3 finite_seat_offset(const vexa_game::validate::Seat& seat) {
-  return vec::is_finite(seat.offset) ? seat.offset : Vec3{};
-}
+Vec3 finite_seat_offset(const vexa_game::validate::Seat& seat) { return is_finite(seat.offset) ? seat.offset : Vec3{}; }
 
 void Simulation::seat_player(PlayerId player, std::size_t index, std::uint8_t seat) {
   game::RuntimeObject& object = runtime.objects[index];
@@ -67,7 +66,7 @@ void Simulation::seat_player(PlayerId player, std::size_t index, std::uint8_t se
   physics.set_body_role(body, vexa_physics::BodyRole::Passenger);
   const Vec3 offset = spec != nullptr ? finite_seat_offset(*spec) : Vec3{};
   CharacterState state;
-  state.position = vec::add(object.vehicle->state.position, vec::turned(offset, object.vehicle->state.heading));
+  state.position = object.vehicle->state.position + vexa_core::turned(offset, object.vehicle->state.heading);
   state.grounded = true;
   set_player_state(player, state);
 }

@@ -6,15 +6,12 @@
 #include <numbers>
 
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 
 namespace vexa_sim::game {
 namespace {
 
 using vexa_core::Vec3;
-
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 scaled(Vec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 
 Vec3 rotate(vexa_core::Quat q, Vec3 v) { return vexa_core::from_glm(vexa_core::to_glm(q) * vexa_core::to_glm(v)); }
 Vec3 unrotate(vexa_core::Quat q, Vec3 v) {
@@ -54,19 +51,19 @@ std::optional<Vec3> RuntimeObject::mover_offset(std::uint64_t tick) const {
       const float g = static_cast<float>(tick - motion->start_tick) /
                       static_cast<float>(motion->end_tick - motion->start_tick);
       const float s = g * g * (3.0F - 2.0F * g);
-      position = add(scaled(motion->from, 1.0F - s), scaled(motion->to, s));
+      position = motion->from * (1.0F - s) + motion->to * s;
     }
-    return sub(position, placed);
+    return position - placed;
   }
   for (const Behavior& behavior : behaviors) {
     if (const auto* platform = std::get_if<Behavior::MovingPlatform>(&behavior.value)) {
       const std::uint32_t period = std::max<std::uint32_t>(platform->period, 1);
       const float phase = static_cast<float>(tick % period) / static_cast<float>(period);
       const float g = 0.5F - 0.5F * std::cos(2.0F * std::numbers::pi_v<float> * phase);
-      return scaled(sub(platform->to, placed), g);
+      return (platform->to - placed) * g;
     }
     if (const auto* door_behavior = std::get_if<Behavior::Door>(&behavior.value)) {
-      return scaled(door_behavior->open_offset, door.fraction(tick, door_behavior->duration));
+      return door_behavior->open_offset * door.fraction(tick, door_behavior->duration);
     }
   }
   return std::nullopt;
@@ -74,14 +71,14 @@ std::optional<Vec3> RuntimeObject::mover_offset(std::uint64_t tick) const {
 
 Vec3 RuntimeObject::position_at(std::uint64_t tick) const {
   const auto offset = mover_offset(tick);
-  return offset ? add(placement.translation, *offset) : placement.translation;
+  return offset ? placement.translation + *offset : placement.translation;
 }
 
 Vec3 RuntimeObject::to_local(Vec3 point, std::uint64_t tick) const {
-  return unrotate(placement.rotation, sub(point, position_at(tick)));
+  return unrotate(placement.rotation, point - position_at(tick));
 }
 
-Vec3 RuntimeObject::half_extents() const { return scaled(placement.scale, 0.5F); }
+Vec3 RuntimeObject::half_extents() const { return placement.scale * 0.5F; }
 
 bool RuntimeObject::contains_point(Vec3 point, std::uint64_t tick) const {
   return region.contains_local(to_local(point, tick), half_extents(), Vec3{});
@@ -119,12 +116,12 @@ std::pair<bool, float> RuntimeObject::ray_hit(Vec3 origin, Vec3 direction, std::
 }
 
 bool RuntimeObject::box_touches_character(const vexa_core::world::Transform& transform, Vec3 centre) {
-  const Vec3 local = unrotate(transform.rotation, sub(centre, transform.translation));
-  return within_box(local, scaled(transform.scale, 0.5F), character_margin);
+  const Vec3 local = unrotate(transform.rotation, centre - transform.translation);
+  return within_box(local, transform.scale * 0.5F, character_margin);
 }
 
 Vec3 RuntimeObject::push_out(const vexa_core::world::Transform& pose, Vec3 point, Vec3 velocity) {
-  Vec3 local = unrotate(pose.rotation, sub(point, pose.translation));
+  Vec3 local = unrotate(pose.rotation, point - pose.translation);
   const Vec3 push = unrotate(pose.rotation, velocity);
   // 0.4 for the character's radius and 0.15 to spare.
   const float room_x = pose.scale.x * 0.5F + 0.55F;
@@ -143,7 +140,7 @@ Vec3 RuntimeObject::push_out(const vexa_core::world::Transform& pose, Vec3 point
   } else {
     local.z = side * room_z;
   }
-  return add(pose.translation, rotate(pose.rotation, local));
+  return pose.translation + rotate(pose.rotation, local);
 }
 
 vexa_core::world::HoldStyle RuntimeObject::hold() const {

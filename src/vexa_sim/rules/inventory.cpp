@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "vexa_core/log.hpp"
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -109,9 +109,8 @@ std::expected<void, Refusal> Simulation::use_item(PlayerId player, Vec3 target, 
   }
   if (too_soon(info, tick)) return std::unexpected(Refusal::TooSoon);
   info.item_used_at = tick;
-  const bool sane_target = vec::is_finite(target) &&
-                           std::max({std::abs(target.x), std::abs(target.y), std::abs(target.z)}) <=
-                               max_target_coordinate;
+  const bool sane_target = is_finite(target) && std::max({std::abs(target.x), std::abs(target.y),
+                                                          std::abs(target.z)}) <= max_target_coordinate;
   if (!sane_target) target = {0.0F, 0.0F, 0.0F};
   charge = std::isfinite(charge) ? std::clamp(charge, 0.0F, 1.0F) : 0.0F;
   runtime.emit_player(player, game::events::UseItem{player, kind, target, charge});
@@ -135,14 +134,14 @@ std::expected<void, Refusal> Simulation::drop_item(PlayerId player, Vec3 directi
   info.selected_slot.reset();
 
   const float length = std::sqrt(direction.x * direction.x + direction.z * direction.z);
-  const bool usable_direction = vec::is_finite(direction) && length > 0.001F;
+  const bool usable_direction = is_finite(direction) && length > 0.001F;
   const Vec3 offset = usable_direction
                           ? Vec3{drop_offset * direction.x / length, 0.0F, drop_offset * direction.z / length}
                           : Vec3{0.0F, 0.0F, -drop_offset};
   std::optional<HeldItem> look;
   if (const auto known = runtime.held_looks.find(dropped.kind); known != runtime.held_looks.end()) look = known->second;
   const Scope scope = runtime.scope_of(player);
-  if (auto placed = place_item(dropped.kind, dropped.count, vec::add(character->state.position, offset), look, scope); !placed) {
+  if (auto placed = place_item(dropped.kind, dropped.count, character->state.position + offset, look, scope); !placed) {
     vexa_core::log::logger("vexa_sim::inventory")->warn("выброшенный предмет не появился: {}", placed.error());
   }
   runtime.emit_player(player, game::events::Drop{player, dropped.kind, dropped.count});
@@ -220,7 +219,7 @@ std::expected<std::string, std::string> Simulation::place_item_named(std::string
   }}};
   spec.primitive = shown.primitive;
   // The item rests on the point.
-  spec.placement.translation = vec::add(position, Vec3{0.0F, shown.size.y / 2.0F, 0.0F});
+  spec.placement.translation = position + Vec3{0.0F, shown.size.y / 2.0F, 0.0F};
   spec.placement.scale = shown.size;
   spec.body = vexa_game::file::BodyDef::trigger;
   auto spawned = spawn_object(spec, spec.placement, false, 0, scope);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -31,22 +31,22 @@ vexa_core::Quat rotation_onto(Vec3 direction) {
 // so that the length cannot overflow.
 Vec3 flight_direction(Vec3 direction) {
   constexpr Vec3 fallback{0.0F, 0.0F, -1.0F};
-  if (!vec::is_finite(direction)) return fallback;
-  float length = vec::length(direction);
+  if (!is_finite(direction)) return fallback;
+  float length = vexa_core::length(direction);
   if (!std::isfinite(length)) {
     const float largest = std::max({std::abs(direction.x), std::abs(direction.y), std::abs(direction.z)});
-    direction = vec::scaled(direction, 1.0F / largest);
-    length = vec::length(direction);
+    direction = direction * (1.0F / largest);
+    length = vexa_core::length(direction);
   } else if (length <= shortest_direction) {
     return fallback;
   }
-  return vec::scaled(direction, 1.0F / length);
+  return direction * (1.0F / length);
 }
 
 }  // namespace
 
 Vec3 ballistic_direction(Vec3 from, Vec3 to, float speed, float gravity) {
-  const Vec3 d = vec::sub(to, from);
+  const Vec3 d = to - from;
   const float horizontal = std::sqrt(d.x * d.x + d.z * d.z);
   if (horizontal < 0.001F) return d.y >= 0.0F ? Vec3{0.0F, 1.0F, 0.0F} : Vec3{0.0F, -1.0F, 0.0F};
   const float ux = d.x / horizontal;
@@ -69,7 +69,7 @@ std::expected<std::size_t, std::string> Simulation::launch(std::string_view temp
   game::RuntimeObject& object = runtime.objects[*spawned];
   object.owner = owner;
   if (object.body) {
-    physics.set_velocity(*object.body, vec::scaled(flight, speed));
+    physics.set_velocity(*object.body, flight * speed);
     if (owner) physics.set_owner(*object.body, *owner);
   }
   return spawned;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -48,7 +48,7 @@ struct Reach {
   Vec3 centre;
   float radius = 0.0F;
 
-  bool excludes(Vec3 point, float slack = 0.0F) const { return vec::length(vec::sub(point, centre)) - slack > radius; }
+  bool excludes(Vec3 point, float slack = 0.0F) const { return length(point - centre) - slack > radius; }
 };
 
 Reach reach_of(const game::RuntimeObject& zone, std::uint64_t now, Vec3 margin) {
@@ -136,7 +136,7 @@ void Simulation::resolve_triggers(std::uint64_t now) {
         if (inside.size() != zone.players_inside.size()) {
           const float tint = count == 0 ? plate_idle : count < required ? plate_partial : plate_full;
           const vexa_core::Rgb base = zone.base_color;
-          recolor(zone.net_id, vec::scaled(base, tint));
+          recolor(zone.net_id, base * tint);
           runtime.emit(zone.scope, game::events::Plate{zone.name, count, required});
         }
         const bool pressed = count >= required;
@@ -200,16 +200,16 @@ void Simulation::detect_objects(std::size_t detector, std::uint64_t now) {
   const bool liquid = zone.body_def == BodyDef::liquid;
   const Reach reach = reach_of(zone, now, Vec3{});
   for (const DetectorCandidate& candidate : candidates) {
-    const Vec3 move = vec::sub(candidate.to, candidate.from);
-    const float distance = vec::length(move);
+    const Vec3 move = candidate.to - candidate.from;
+    const float distance = length(move);
     const Vec3 lowering{0.0F, liquid ? liquid_lowering * candidate.height : 0.0F, 0.0F};
     // Every sample lies within the move's length of the lowered end point.
-    if (reach.excludes(vec::sub(candidate.to, lowering), distance)) continue;
+    if (reach.excludes(candidate.to - lowering, distance)) continue;
     const std::uint32_t samples = sweep_samples(distance);
-    bool found = zone.contains_point(vec::sub(candidate.to, lowering), now);
+    bool found = zone.contains_point(candidate.to - lowering, now);
     for (std::uint32_t i = 0; i < samples && !found; ++i) {
       const float share = static_cast<float>(i) / static_cast<float>(samples);
-      found = zone.contains_point(vec::sub(vec::add(candidate.from, vec::scaled(move, share)), lowering), now);
+      found = zone.contains_point(candidate.from + move * share - lowering, now);
     }
     if (found) detected.push_back(candidate.id);
   }
@@ -239,7 +239,7 @@ void Simulation::touch_players() {
   // Positions ascend by id, so the pairs come out ordered.
   for (std::size_t i = 0; i < positions.size(); ++i) {
     for (std::size_t j = i + 1; j < positions.size(); ++j) {
-      if (vec::length(vec::sub(positions[i].second, positions[j].second)) <= radius) {
+      if (length(positions[i].second - positions[j].second) <= radius) {
         pairs.emplace_back(positions[i].first, positions[j].first);
       }
     }
@@ -260,12 +260,13 @@ void Simulation::hit_players() {
     const auto* transform = world.entities.get<vexa_core::world::Transform>(object.entity);
     if (transform == nullptr) continue;
     // The grown box fits in this sphere; most players are far outside it.
-    const float reach = vec::length(vec::add(vec::scaled(transform->scale, 0.5F),
-                                             Vec3{game::character_radius, game::character_half_height,
-                                                  game::character_radius})) * 1.001F + 0.001F;
+    const float reach = length(transform->scale * 0.5F +
+                               Vec3{game::character_radius, game::character_half_height, game::character_radius}) *
+                            1.001F +
+                        0.001F;
     for (const auto& [player, position] : rule_scratch_.positions) {
       if (object.owner == player) continue;
-      if (vec::length(vec::sub(position, transform->translation)) > reach) continue;
+      if (length(position - transform->translation) > reach) continue;
       if (game::RuntimeObject::box_touches_character(*transform, position)) pairs.emplace_back(object.net_id, player);
     }
   }

@@ -50,7 +50,7 @@ void fill_view_header(View& view, const Simulation& simulation, Scope scope) {
   fill_area_header(view, simulation, scope);
   view.landscape = simulation.landscape;
   view.rng = simulation.runtime.rng;
-  view.gravity = -vexa_physics::PhysicsWorld::kGravity.y;
+  view.gravity = -vexa_physics::PhysicsWorld::gravity.y;
   view.max_health = simulation.runtime.max_health;
 }
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -52,7 +52,7 @@ void Simulation::move_player_between(PlayerId player, const vexa_core::world::Pl
   bool carried = false;
   if (state.platform) {
     if (const auto delta = runtime.mover_delta(*state.platform, from_tick, to_tick)) {
-      state.position = vec::add(state.position, *delta);
+      state.position = state.position + *delta;
       carried = true;
     }
   }

@@ -4,7 +4,8 @@
 
 #include <cmath>
 
-#include "vexa_sim/characters/vec_ops.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_core/math/yaw.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_sim {
@@ -75,7 +76,7 @@ void Simulation::place_passengers(const game::RuntimeObject& object, std::option
     const Vec3 offset =
         spec != nullptr && seat < spec->seats.size() ? finite_seat_offset(spec->seats[seat]) : Vec3{};
     CharacterState state;
-    state.position = vec::add(vehicle.position, vec::turned(offset, vehicle.heading));
+    state.position = vehicle.position + vexa_core::turned(offset, vehicle.heading);
     state.heading = vehicle.heading;
     state.velocity = vehicle.velocity;
     state.grounded = true;

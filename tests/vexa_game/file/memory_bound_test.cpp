@@ -16,7 +16,7 @@
 namespace vexa_game::file {
 namespace {
 
-const std::string kPrefix = R"({"format": 1, "name": "x", )";
+const std::string prefix = R"({"format": 1, "name": "x", )";
 
 std::string repeated(std::string_view item, std::size_t count) {
   std::string out;
@@ -29,7 +29,7 @@ std::string repeated(std::string_view item, std::size_t count) {
 }
 
 std::string in_behavior(const std::string& behavior) {
-  return kPrefix + R"("objects": [{"behaviors": [)" + behavior + "]}]}";
+  return prefix + R"("objects": [{"behaviors": [)" + behavior + "]}]}";
 }
 
 struct Shape {
@@ -49,7 +49,7 @@ void expect_bounded(const Shape& shape) {
 }
 
 std::string objects(std::string_view object, std::size_t count) {
-  return kPrefix + R"("objects": [)" + repeated(object, count) + "]}";
+  return prefix + R"("objects": [)" + repeated(object, count) + "]}";
 }
 
 TEST(HostileGameTexts, CostABoundedMultipleOfTheirSize) {
@@ -77,7 +77,7 @@ TEST(HostileGameTexts, CostABoundedMultipleOfTheirSize) {
        [] {
          std::string members;
          for (int i = 0; i < 1'000'000; ++i) members += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\":{}";
-         return kPrefix + R"("templates": {)" + members + "}}";
+         return prefix + R"("templates": {)" + members + "}}";
        },
        true},
       {"object with 10^6 empty tags", [] { return objects(R"({"tags": [)" + repeated(R"("")", 1'000'000) + "]}", 1); },

@@ -1,6 +1,6 @@
 // Every way reading a game file text can fail, as one table of (text, path,
 // full message). Columns were counted by hand from the texts: a text written
-// as P + fragment starts with the 27 bytes of kPrefix, so a fragment's k-th
+// as P + fragment starts with the 27 bytes of prefix, so a fragment's k-th
 // byte stands in column 27 + k.
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@
 namespace vexa_game::file {
 namespace {
 
-const std::string kPrefix = R"({"format": 1, "name": "x", )";
-std::string P(const std::string& fragment) { return kPrefix + fragment; }
+const std::string prefix = R"({"format": 1, "name": "x", )";
+std::string P(const std::string& fragment) { return prefix + fragment; }
 
 struct FailureCase {
   const char* name;
@@ -22,11 +22,11 @@ struct FailureCase {
   std::string message;
 };
 
-const std::string kGameFileKeys =
+const std::string game_file_keys =
     "one of `format`, `name`, `players`, `teams`, `spawn_points`, `objects`, `templates`, `spawn`, `scripts`, "
     "`player_data`, `actions`, `rules`, `round`, `input`, `character`, `poses`, `rigs`, `bodies`, `liquids`, "
     "`arenas`, `slots`";
-const std::string kBehaviorTypes =
+const std::string behavior_types =
     "one of `moving_platform`, `collectible`, `pressure_plate`, `door`, `button`, `item`, `detector`, `vehicle`, "
     "`kill_zone`, `jump_pad`, `launcher`";
 
@@ -36,7 +36,7 @@ std::string nested_radius(int brackets) {
   return behavior(R"({"type": "detector", "radius": )" + std::string(brackets, '[') + std::string(brackets, ']') + "}");
 }
 
-const FailureCase kCases[] = {
+const FailureCase cases[] = {
     // Where reading starts and what may stand before the top-level record.
     {"empty text", "", ".", "EOF while parsing a value at line 1 column 0"},
     {"byte order mark", "\xEF\xBB\xBF{}", ".", "expected value at line 1 column 1"},
@@ -49,11 +49,11 @@ const FailureCase kCases[] = {
     {"missing format", R"({"name": "x"})", ".", "missing field `format` at line 1 column 13"},
     {"missing format before name", "{}", ".", "missing field `format` at line 1 column 2"},
     {"unknown top-level key", P(R"("colour": 2})"), "colour",
-     "unknown field `colour`, expected " + kGameFileKeys + " at line 1 column 35"},
+     "unknown field `colour`, expected " + game_file_keys + " at line 1 column 35"},
     {"top-level key with other case", P(R"("Name": 1})"), "Name",
-     "unknown field `Name`, expected " + kGameFileKeys + " at line 1 column 33"},
+     "unknown field `Name`, expected " + game_file_keys + " at line 1 column 33"},
     {"unknown key with escapes is decoded", P(R"("pl\u0061yers2": 1})"), "players2",
-     "unknown field `players2`, expected " + kGameFileKeys + " at line 1 column 42"},
+     "unknown field `players2`, expected " + game_file_keys + " at line 1 column 42"},
     {"unknown key in multi-byte letters", P(R"("players": {"мах": 1}})"), "players.мах",
      "unknown field `мах`, expected one of `min`, `max`, `collide`, `inventory_slots`, `touch_radius`, `health` "
      "at line 1 column 47"},
@@ -74,7 +74,7 @@ const FailureCase kCases[] = {
     {"null for a record", P(R"("players": null})"), "players",
      "invalid type: null, expected struct PlayersDef at line 1 column 42"},
     {"array for a scalar placed before its bracket", P(R"("name2": 1, "format": [1]})"), "name2",
-     "unknown field `name2`, expected " + kGameFileKeys + " at line 1 column 34"},
+     "unknown field `name2`, expected " + game_file_keys + " at line 1 column 34"},
     {"object where text is due", P(R"("rules": {}})"), "rules",
      "invalid type: map, expected a string at line 1 column 36"},
 
@@ -239,11 +239,11 @@ const FailureCase kCases[] = {
     {"behaviour type not a string", behavior(R"({"type": 3})"), "objects[0].behaviors[0].type",
      "invalid type: integer `3`, expected variant identifier at line 1 column 64"},
     {"behaviour type with other case", behavior(R"({"type": "Door"})"), "objects[0].behaviors[0].type",
-     "unknown variant `Door`, expected " + kBehaviorTypes + " at line 1 column 69"},
+     "unknown variant `Door`, expected " + behavior_types + " at line 1 column 69"},
     {"behaviour as a string", behavior(R"("door")"), "objects[0].behaviors[0]",
      "invalid type: string \"door\", expected internally tagged enum BehaviorDef at line 1 column 60"},
     {"behaviour unknown key before an unknown type", behavior(R"({"x": 1, "type": "nope"})"),
-     "objects[0].behaviors[0].type", "unknown variant `nope`, expected " + kBehaviorTypes + " at line 1 column 77"},
+     "objects[0].behaviors[0].type", "unknown variant `nope`, expected " + behavior_types + " at line 1 column 77"},
     {"array-form behaviour without tag", behavior("[]"), "objects[0].behaviors[0]",
      "missing field `type` at line 1 column 56"},
     {"array-form tag not a string", behavior("[1]"), "objects[0].behaviors[0][0]",
@@ -333,7 +333,7 @@ TEST_P(ReadFailureTable, GivesPathAndMessage) {
   EXPECT_EQ(result.error().message, c.message) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, ReadFailureTable, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Reader, ReadFailureTable, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<FailureCase>& info) {
                            std::string name;
                            for (const char c : std::string(info.param.name)) {

@@ -17,7 +17,7 @@
 namespace vexa_game::file {
 namespace {
 
-const std::string kPrefix = R"({"format": 1, "name": "x", )";
+const std::string prefix = R"({"format": 1, "name": "x", )";
 
 GameFile read_ok(const std::string& text) {
   auto result = read_game_file(text);
@@ -26,7 +26,7 @@ GameFile read_ok(const std::string& text) {
   return result ? *result : GameFile{};
 }
 
-GameFile read_with(const std::string& fragment) { return read_ok(kPrefix + fragment + "}"); }
+GameFile read_with(const std::string& fragment) { return read_ok(prefix + fragment + "}"); }
 
 BehaviorDef read_behavior(const std::string& json) {
   const GameFile file = read_with(R"("objects": [{"behaviors": [)" + json + "]}]");
@@ -74,7 +74,7 @@ struct ReadCase {
   std::function<void(const GameFile&)> check;
 };
 
-const ReadCase kTopLevelCases[] = {
+const ReadCase top_level_cases[] = {
     {"players keep other defaults", R"("players": {"max": 16})",
      [](const GameFile& f) {
        EXPECT_EQ(f.players.max, 16u);
@@ -162,7 +162,7 @@ std::string case_name(const char* raw) {
   for (const char c : std::string(raw)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return name;
 }
-INSTANTIATE_TEST_SUITE_P(Records, ReadTopLevel, testing::ValuesIn(kTopLevelCases),
+INSTANTIATE_TEST_SUITE_P(Records, ReadTopLevel, testing::ValuesIn(top_level_cases),
                          [](const auto& info) { return case_name(info.param.name); });
 
 TEST(ReadObjects, EmptyObjectAndEmptyArrayTakeDefaults) {
@@ -279,7 +279,7 @@ TEST(ReadLists, LongListsAreReservedExactly) {
   const std::string tricky_tags = R"(["a,b", "]", "}", "\"[", "x\\", "\\\"],{"])";
   // Read in place: a copy of a list would have its capacity trimmed.
   const auto read = read_game_file(
-      kPrefix + R"("spawn_points": [)" + repeated("[1, 2, 3]") + R"(], "objects": [)" +
+      prefix + R"("spawn_points": [)" + repeated("[1, 2, 3]") + R"(], "objects": [)" +
       repeated(
           R"({"name": "ящик,]}", "tags": )" + tricky_tags +
           R"(, "behaviors": [{"type": "vehicle", "kind": "car", "seats": [[[0, 0, 0]], {"offset": [1, 2, 3]}]}]})") +
@@ -310,7 +310,7 @@ struct BehaviorCase {
 };
 
 using B = BehaviorDef;
-const BehaviorCase kBehaviorCases[] = {
+const BehaviorCase behavior_cases[] = {
     {"collectible defaults", R"({"type": "collectible"})", {B::Collectible{1, ScoreTarget::player}}},
     {"collectible array form", R"(["collectible"])", {B::Collectible{1, ScoreTarget::player}}},
     {"score target forms",
@@ -370,7 +370,7 @@ const BehaviorCase kBehaviorCases[] = {
 
 class ReadBehavior : public testing::TestWithParam<BehaviorCase> {};
 TEST_P(ReadBehavior, Reads) { EXPECT_EQ(read_behavior(GetParam().json), GetParam().expected); }
-INSTANTIATE_TEST_SUITE_P(Records, ReadBehavior, testing::ValuesIn(kBehaviorCases),
+INSTANTIATE_TEST_SUITE_P(Records, ReadBehavior, testing::ValuesIn(behavior_cases),
                          [](const auto& info) { return case_name(info.param.name); });
 
 TEST(ReadBehavior, SeveralBehavioursKeepTheirOrder) {

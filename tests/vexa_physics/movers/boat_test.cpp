@@ -15,11 +15,11 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kTopSpeed = 10.0F;
-constexpr float kAccel = 4.0F;
-constexpr float kTurnRate = 1.0F;
+constexpr float top_speed = 10.0F;
+constexpr float accel = 4.0F;
+constexpr float turn_rate = 1.0F;
 // Full height 1 m: floating level 0.15 m above the surface.
-BodyParams boat() { return vehicle_body(BodyKind::Boat, kTopSpeed, kAccel, kTurnRate, 0.0F, {1.0F, 0.5F, 2.0F}); }
+BodyParams boat() { return vehicle_body(BodyKind::Boat, top_speed, accel, turn_rate, 0.0F, {1.0F, 0.5F, 2.0F}); }
 
 // A lake 5 m deep whose surface is at y = 0, on a floor.
 void fill_lake(MoverWorld& rig) {
@@ -99,11 +99,11 @@ TEST_P(BoatEngine, DrivesAndSteersOnTheWater) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BoatEngine,
     testing::Values(
-        WaterEngineCase{"full_throttle_from_rest", 0.0F, 0.0F, 1.0F, 1, kAccel / 60.0F, 0.0F},
+        WaterEngineCase{"full_throttle_from_rest", 0.0F, 0.0F, 1.0F, 1, accel / 60.0F, 0.0F},
         WaterEngineCase{"coasting_loses_one_fiftieth", 5.0F, 0.0F, 0.0F, 1, 5.0F * (1.0F - 1.2F / 60.0F), 0.0F},
-        WaterEngineCase{"reaches_its_top_speed", 0.0F, 0.0F, 1.0F, 200, kTopSpeed, 0.0F},
-        WaterEngineCase{"reverse_is_capped_at_four_tenths", 0.0F, 0.0F, -1.0F, 200, -0.4F * kTopSpeed, 0.0F},
-        WaterEngineCase{"steers_right_at_top_speed", kTopSpeed, 1.0F, 1.0F, 6, kTopSpeed, -6.0F * kTurnRate / 60.0F}),
+        WaterEngineCase{"reaches_its_top_speed", 0.0F, 0.0F, 1.0F, 200, top_speed, 0.0F},
+        WaterEngineCase{"reverse_is_capped_at_four_tenths", 0.0F, 0.0F, -1.0F, 200, -0.4F * top_speed, 0.0F},
+        WaterEngineCase{"steers_right_at_top_speed", top_speed, 1.0F, 1.0F, 6, top_speed, -6.0F * turn_rate / 60.0F}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BoatBump, AQuayTakesFourFifthsOfTheSpeed) {

@@ -18,12 +18,12 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kTopSpeed = 20.0F;
-constexpr float kAccel = 6.0F;
-constexpr float kTurnRate = 1.5F;
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float top_speed = 20.0F;
+constexpr float accel = 6.0F;
+constexpr float turn_rate = 1.5F;
 
-BodyParams car() { return vehicle_body(BodyKind::Car, kTopSpeed, kAccel, kTurnRate, 0.0F, {1.0F, 0.5F, 2.0F}); }
+BodyParams car() { return vehicle_body(BodyKind::Car, top_speed, accel, turn_rate, 0.0F, {1.0F, 0.5F, 2.0F}); }
 
 // Rolling friction lost in one tick without throttle.
 float rolling_loss(float speed) { return (0.8F * std::fabs(speed) + 1.5F) / 60.0F; }
@@ -57,15 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CarEngine,
     testing::Values(EngineCase{"full_throttle_from_rest", 0.0F, 1.0F, 1, 0.1F},
                     EngineCase{"half_throttle_from_rest", 0.0F, 0.5F, 1, 0.05F},
-                    EngineCase{"reaches_its_top_speed_and_stays", 0.0F, 1.0F, 240, kTopSpeed},
+                    EngineCase{"reaches_its_top_speed_and_stays", 0.0F, 1.0F, 240, top_speed},
                     EngineCase{"coasting_at_one_metre_per_second", 1.0F, 0.0F, 1, 1.0F - 2.3F / 60.0F},
                     EngineCase{"coasting_below_the_friction_stops", 0.02F, 0.0F, 1, 0.0F},
                     EngineCase{"coasts_to_a_stop", 10.0F, 0.0F, 600, 0.0F},
                     EngineCase{"reverse_while_rolling_brakes_twice_as_hard", 5.0F, -1.0F, 1, 5.0F - 0.2F},
                     EngineCase{"reverse_from_rest", 0.0F, -1.0F, 1, -0.1F},
-                    EngineCase{"reverse_is_capped_at_four_tenths", 0.0F, -1.0F, 300, -0.4F * kTopSpeed},
-                    EngineCase{"speed_trait_two_doubles_the_top_speed", 0.0F, 1.0F, 500, 2.0F * kTopSpeed, 2.0F},
-                    EngineCase{"nan_speed_trait_counts_as_one", 0.0F, 1.0F, 240, kTopSpeed, kNaN}),
+                    EngineCase{"reverse_is_capped_at_four_tenths", 0.0F, -1.0F, 300, -0.4F * top_speed},
+                    EngineCase{"speed_trait_two_doubles_the_top_speed", 0.0F, 1.0F, 500, 2.0F * top_speed, 2.0F},
+                    EngineCase{"nan_speed_trait_counts_as_one", 0.0F, 1.0F, 240, top_speed, not_a_number}),
     [](const auto& info) { return info.param.name; });
 
 TEST(CarEngine, CoversTheDistanceOfItsSpeeds) {
@@ -75,7 +75,7 @@ TEST(CarEngine, CoversTheDistanceOfItsSpeeds) {
   rig.run(60, driving(0.0F, 1.0F));
   // Tick k moves (0.1·k)/60 m: 0.1 · (60·61/2) / 60 in all.
   EXPECT_NEAR(rig.state.position.z, 0.1F * 1830.0F / 60.0F, 1e-3F);
-  EXPECT_NEAR(rig.state.position.y, 0.5F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.5F + rest_gap, 1e-3F);
 }
 
 struct SteerCase {
@@ -95,8 +95,8 @@ TEST_P(CarSteering, TurnsByTurnRateTimesTheShareOfTopSpeed) {
   rig.stand_at(0.0F, 0.0F);
   rig.set_forward_speed(row.start_speed);
   rig.tick(driving(row.steer, row.throttle));
-  const float share = std::clamp(row.speed_after_engine / kTopSpeed, -1.0F, 1.0F);
-  const float expected_heading = -row.steer * kTurnRate * share / 60.0F;
+  const float share = std::clamp(row.speed_after_engine / top_speed, -1.0F, 1.0F);
+  const float expected_heading = -row.steer * turn_rate * share / 60.0F;
   EXPECT_NEAR(rig.state.heading, expected_heading, 1e-6F);
   // The momentum follows the new heading.
   EXPECT_NEAR(rig.state.velocity.x, row.speed_after_engine * std::sin(expected_heading), 1e-5F);
@@ -105,8 +105,8 @@ TEST_P(CarSteering, TurnsByTurnRateTimesTheShareOfTopSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CarSteering,
-    testing::Values(SteerCase{"right_at_top_speed", kTopSpeed, 1.0F, 1.0F, kTopSpeed},
-                    SteerCase{"left_at_top_speed", kTopSpeed, -1.0F, 1.0F, kTopSpeed},
+    testing::Values(SteerCase{"right_at_top_speed", top_speed, 1.0F, 1.0F, top_speed},
+                    SteerCase{"left_at_top_speed", top_speed, -1.0F, 1.0F, top_speed},
                     SteerCase{"coasting_at_half_speed", 10.0F, 1.0F, 0.0F, 10.0F - rolling_loss(10.0F)},
                     SteerCase{"steering_reverses_when_reversing", -5.0F, 1.0F, 0.0F, -5.0F + rolling_loss(5.0F)},
                     SteerCase{"no_turning_standing_still", 0.0F, 1.0F, 0.0F, 0.0F}),
@@ -145,7 +145,7 @@ TEST(CarBump, DrivingIntoAWallKeepsItStopped) {
   rig.add_box({-10.0F, 0.0F, 6.0F}, {10.0F, 5.0F, 7.0F});
   rig.stand_at(0.0F, 0.0F);
   rig.run(300, driving(0.0F, 1.0F));
-  EXPECT_NEAR(rig.state.position.z, 6.0F - 2.0F - kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.z, 6.0F - 2.0F - rest_gap, 1e-3F);
   // Pressing on, each tick adds a throttle step of 0.1 and the bump keeps a fifth.
   EXPECT_LT(rig.forward_speed(), 0.1F);
 }
@@ -204,7 +204,7 @@ TEST(CarInTheAir, KeepsItsHeadingAndSpeedUntilItLands) {
   }
   EXPECT_TRUE(rig.state.grounded);
   EXPECT_EQ(rig.state.vertical_speed, 0.0F);
-  EXPECT_NEAR(rig.state.position.y, 0.5F + kRestGap, 0.05F);
+  EXPECT_NEAR(rig.state.position.y, 0.5F + rest_gap, 0.05F);
   EXPECT_EQ(rig.state.heading, 0.0F) << "no steering before it lands";
   ASSERT_TRUE(rig.ground.has_value());
   rig.tick(driving(1.0F, 1.0F));

@@ -16,13 +16,13 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTopSpeed = 8.0F;
-constexpr float kAccel = 10.0F;  // 1/6 m/s per tick
-constexpr float kTurnRate = 2.0F;
-constexpr float kClimb = 3.0F;
+constexpr float pi = std::numbers::pi_v<float>;
+constexpr float top_speed = 8.0F;
+constexpr float accel = 10.0F;  // 1/6 m/s per tick
+constexpr float turn_rate = 2.0F;
+constexpr float climb = 3.0F;
 
-BodyParams flyer() { return vehicle_body(BodyKind::Flyer, kTopSpeed, kAccel, kTurnRate, kClimb, {0.6F, 0.4F, 0.6F}); }
+BodyParams flyer() { return vehicle_body(BodyKind::Flyer, top_speed, accel, turn_rate, climb, {0.6F, 0.4F, 0.6F}); }
 
 struct TurnCase {
   std::string name;
@@ -46,12 +46,12 @@ TEST_P(FlyerTurning, TurnsTowardsTheViewTheShortWayAtItsTurnRate) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlyerTurning,
-    testing::Values(TurnCase{"one_tick_to_the_left", kPi / 2.0F, 1, kTurnRate / 60.0F},
-                    TurnCase{"reaches_the_view", kPi / 2.0F, 60, kPi / 2.0F},
-                    TurnCase{"three_quarter_turn_goes_the_other_way", 1.5F * kPi, 10, -10.0F * kTurnRate / 60.0F},
-                    TurnCase{"negative_view_yaw_is_the_same_direction", -kPi / 2.0F, 60, -kPi / 2.0F},
+    testing::Values(TurnCase{"one_tick_to_the_left", pi / 2.0F, 1, turn_rate / 60.0F},
+                    TurnCase{"reaches_the_view", pi / 2.0F, 60, pi / 2.0F},
+                    TurnCase{"three_quarter_turn_goes_the_other_way", 1.5F * pi, 10, -10.0F * turn_rate / 60.0F},
+                    TurnCase{"negative_view_yaw_is_the_same_direction", -pi / 2.0F, 60, -pi / 2.0F},
                     // A view exactly behind is half a turn to the left (+π), never to the right.
-                    TurnCase{"view_exactly_behind_turns_left", 0.0F, 1, kPi + kTurnRate / 60.0F, kPi}),
+                    TurnCase{"view_exactly_behind_turns_left", 0.0F, 1, pi + turn_rate / 60.0F, pi}),
     [](const auto& info) { return info.param.name; });
 
 struct ClimbCase {
@@ -68,7 +68,7 @@ TEST_P(FlyerClimbing, ReachesItsClimbSpeedAtItsAcceleration) {
   float expected_y = 20.0F;
   float expected_speed = 0.0F;
   for (int tick = 1; tick <= 60; ++tick) {
-    expected_speed += std::clamp(row.goal - expected_speed, -kAccel / 60.0F, kAccel / 60.0F);
+    expected_speed += std::clamp(row.goal - expected_speed, -accel / 60.0F, accel / 60.0F);
     expected_y += expected_speed / 60.0F;
     rig.tick(row.input);
   }
@@ -77,15 +77,15 @@ TEST_P(FlyerClimbing, ReachesItsClimbSpeedAtItsAcceleration) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FlyerClimbing,
-                         testing::Values(ClimbCase{"jump_climbs", jumping(), kClimb},
-                                         ClimbCase{"down_descends", descending(), -kClimb},
+                         testing::Values(ClimbCase{"jump_climbs", jumping(), climb},
+                                         ClimbCase{"down_descends", descending(), -climb},
                                          ClimbCase{"both_climbs",
                                                    [] {
                                                      PlayerInput input = jumping();
                                                      input.descend = true;
                                                      return input;
                                                    }(),
-                                                   kClimb}),
+                                                   climb}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(FlyerClimbing, HoversWithoutButtons) {
@@ -114,14 +114,14 @@ TEST_P(FlyerStick, AcceleratesTowardsTheStickInItsOwnFrame) {
   MoverWorld rig(flyer(), {0.0F, 20.0F, 0.0F});
   rig.state.heading = row.heading;
   PlayerInput input = driving(row.stick.x, row.stick.y);
-  input.yaw = row.heading < 0.0F ? row.heading + 2.0F * kPi : row.heading;
+  input.yaw = row.heading < 0.0F ? row.heading + 2.0F * pi : row.heading;
   rig.tick(input);
   // One tick changes the velocity by accel/60 towards the goal.
-  EXPECT_NEAR(rig.state.velocity.x, row.expected_direction.x * kAccel / 60.0F, 1e-5F);
-  EXPECT_NEAR(rig.state.velocity.y, row.expected_direction.y * kAccel / 60.0F, 1e-5F);
+  EXPECT_NEAR(rig.state.velocity.x, row.expected_direction.x * accel / 60.0F, 1e-5F);
+  EXPECT_NEAR(rig.state.velocity.y, row.expected_direction.y * accel / 60.0F, 1e-5F);
   rig.run(119, input);
-  EXPECT_NEAR(rig.state.velocity.x, row.expected_direction.x * kTopSpeed, 1e-4F);
-  EXPECT_NEAR(rig.state.velocity.y, row.expected_direction.y * kTopSpeed, 1e-4F);
+  EXPECT_NEAR(rig.state.velocity.x, row.expected_direction.x * top_speed, 1e-4F);
+  EXPECT_NEAR(rig.state.velocity.y, row.expected_direction.y * top_speed, 1e-4F);
   EXPECT_NEAR(rig.state.heading, row.heading, 1e-6F);
 }
 
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FlyerStick,
     testing::Values(StickCase{"forward_facing_z", 0.0F, {0.0F, 1.0F}, {0.0F, 1.0F}},
                     StickCase{"right_facing_z_goes_to_minus_x", 0.0F, {1.0F, 0.0F}, {-1.0F, 0.0F}},
-                    StickCase{"forward_facing_x", kPi / 2.0F, {0.0F, 1.0F}, {1.0F, 0.0F}},
+                    StickCase{"forward_facing_x", pi / 2.0F, {0.0F, 1.0F}, {1.0F, 0.0F}},
                     StickCase{"diagonal_is_cut_to_top_speed", 0.0F, {1.0F, 1.0F}, {-std::sqrt(0.5F), std::sqrt(0.5F)}}),
     [](const auto& info) { return info.param.name; });
 
@@ -162,7 +162,7 @@ TEST(FlyerBlocked, TheGroundTakesItsSpeed) {
   rig.run(60, input);
   // Descending onto the floor: it ends resting on it, its vertical speed gone
   // while it still flies forward along the ground.
-  EXPECT_NEAR(rig.state.position.y, 0.4F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.4F + rest_gap, 1e-3F);
   EXPECT_NEAR(rig.state.vertical_speed, 0.0F, 1e-3F);
   EXPECT_NEAR(rig.state.velocity.y, 4.0F, 1e-3F);
   EXPECT_FALSE(rig.ground.has_value()) << "a flyer reports no ground body";

@@ -30,9 +30,9 @@ template <class Row>
 requires requires(const Row& row, std::ostream& out) { out << row.name; }
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-inline constexpr float kTick = 1.0F / 60.0F;
+inline constexpr float tick_seconds = 1.0F / 60.0F;
 // Movers keep a skin of 0.02 m to the ground they stand on.
-inline constexpr float kRestGap = 0.02F;
+inline constexpr float rest_gap = 0.02F;
 
 // An axis-aligned liquid box.
 struct LiquidVolume {
@@ -133,7 +133,7 @@ struct MoverWorld {
 
   // Places the body at rest on a floor whose top is at `floor_top`.
   void stand_at(float x, float z, float floor_top = 0.0F) {
-    state.position = {x, floor_top + half_height() + kRestGap, z};
+    state.position = {x, floor_top + half_height() + rest_gap, z};
     state.grounded = true;
     state.vertical_speed = 0.0F;
     world.teleport_character(body, state.position);

@@ -16,13 +16,13 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kTopSpeed = 30.0F;
-constexpr float kAccel = 5.0F;
-constexpr float kTurnRate = 1.0F;
-constexpr float kClimb = 4.0F;
-constexpr float kLiftSpeed = 0.45F * kTopSpeed;  // 13.5 m/s
+constexpr float top_speed = 30.0F;
+constexpr float accel = 5.0F;
+constexpr float turn_rate = 1.0F;
+constexpr float climb = 4.0F;
+constexpr float lift_speed = 0.45F * top_speed;  // 13.5 m/s
 
-BodyParams plane() { return vehicle_body(BodyKind::Plane, kTopSpeed, kAccel, kTurnRate, kClimb, {2.0F, 0.5F, 2.0F}); }
+BodyParams plane() { return vehicle_body(BodyKind::Plane, top_speed, accel, turn_rate, climb, {2.0F, 0.5F, 2.0F}); }
 
 PlayerInput take_off() {
   PlayerInput input = driving(0.0F, 1.0F);
@@ -40,20 +40,20 @@ TEST(PlaneTakeOff, LeavesTheGroundOnlyAtItsLiftSpeed) {
   while (rig.state.position.y <= rest_y + 1e-3F && ticks < 400) {
     rig.tick(take_off());
     ++ticks;
-    if (rig.forward_speed() < kLiftSpeed) {
+    if (rig.forward_speed() < lift_speed) {
       ASSERT_TRUE(rig.state.grounded) << "airborne at " << rig.forward_speed() << " m/s";
       ASSERT_EQ(rig.state.vertical_speed, 0.0F);
     }
   }
   EXPECT_GE(ticks, 162);
   EXPECT_LE(ticks, 163);
-  EXPECT_EQ(rig.state.vertical_speed, kClimb);
+  EXPECT_EQ(rig.state.vertical_speed, climb);
   EXPECT_FALSE(rig.state.grounded);
   // In the air it keeps climbing at its climb rate, 4/60 m per tick.
   const float lift_off_y = rig.state.position.y;
   rig.run(30, take_off());
-  EXPECT_NEAR(rig.state.position.y - lift_off_y, 30.0F * kClimb / 60.0F, 1e-3F);
-  EXPECT_EQ(rig.state.vertical_speed, kClimb);
+  EXPECT_NEAR(rig.state.position.y - lift_off_y, 30.0F * climb / 60.0F, 1e-3F);
+  EXPECT_EQ(rig.state.vertical_speed, climb);
 }
 
 TEST(PlaneTakeOff, StaysDownWithoutJumpAndWithADrownedEngine) {
@@ -104,15 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                 0.0F,
                 {},
                 5.0F * 0.9975F,
-                -(1.0F / 3.0F) * (1.0F - 5.0F * 0.9975F / kLiftSpeed)},
+                -(1.0F / 3.0F) * (1.0F - 5.0F * 0.9975F / lift_speed)},
         AirCase{"near_lift_speed_still_sinks_with_a_fifth", 13.0F, 0.0F, {}, 13.0F * 0.9975F, -(1.0F / 3.0F) * 0.2F},
-        AirCase{"above_lift_speed_levels_out", 20.0F, 1.0F, {}, 20.0F * 0.9975F, 1.0F - 2.0F * kClimb / 60.0F},
-        AirCase{"above_lift_speed_climbs_on_jump", 20.0F, 0.0F, jumping(), 20.0F * 0.9975F, 2.0F * kClimb / 60.0F},
-        AirCase{"above_lift_speed_descends_on_down", 20.0F, 0.0F, descending(), 20.0F * 0.9975F,
-                -2.0F * kClimb / 60.0F},
-        AirCase{"throttle_accelerates_in_the_air", 20.0F, 0.0F, driving(0.0F, 1.0F), 20.0F + kAccel / 60.0F, 0.0F},
+        AirCase{"above_lift_speed_levels_out", 20.0F, 1.0F, {}, 20.0F * 0.9975F, 1.0F - 2.0F * climb / 60.0F},
+        AirCase{"above_lift_speed_climbs_on_jump", 20.0F, 0.0F, jumping(), 20.0F * 0.9975F, 2.0F * climb / 60.0F},
+        AirCase{"above_lift_speed_descends_on_down", 20.0F, 0.0F, descending(), 20.0F * 0.9975F, -2.0F * climb / 60.0F},
+        AirCase{"throttle_accelerates_in_the_air", 20.0F, 0.0F, driving(0.0F, 1.0F), 20.0F + accel / 60.0F, 0.0F},
         AirCase{"reverse_throttle_only_decays_in_the_air", 20.0F, 0.0F, driving(0.0F, -1.0F), 20.0F * 0.9975F, 0.0F},
-        AirCase{"top_speed_holds_in_the_air", kTopSpeed, 0.0F, driving(0.0F, 1.0F), kTopSpeed, 0.0F}),
+        AirCase{"top_speed_holds_in_the_air", top_speed, 0.0F, driving(0.0F, 1.0F), top_speed, 0.0F}),
     [](const auto& info) { return info.param.name; });
 
 struct SteerCase {
@@ -132,14 +131,14 @@ TEST_P(PlaneSteering, TurnsWithAtLeastThreeTenthsInTheAir) {
   rig.set_forward_speed(row.start_speed);
   PlayerInput input = driving(1.0F, 1.0F);
   rig.tick(input);
-  EXPECT_NEAR(rig.state.heading, -kTurnRate * row.expected_factor / 60.0F, 1e-6F);
+  EXPECT_NEAR(rig.state.heading, -turn_rate * row.expected_factor / 60.0F, 1e-6F);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlaneSteering,
     testing::Values(SteerCase{"slow_in_the_air", 20.0F, 3.0F, 0.3F},
-                    SteerCase{"fast_in_the_air", 20.0F, 24.0F, (24.0F + kAccel / 60.0F) / kTopSpeed},
-                    SteerCase{"slow_on_the_ground", 0.52F, 3.0F, (3.0F + kAccel / 60.0F) / kTopSpeed}),
+                    SteerCase{"fast_in_the_air", 20.0F, 24.0F, (24.0F + accel / 60.0F) / top_speed},
+                    SteerCase{"slow_on_the_ground", 0.52F, 3.0F, (3.0F + accel / 60.0F) / top_speed}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PlaneOnTheGround, ReversesAtMostAFifthOfItsTopSpeed) {
@@ -147,7 +146,7 @@ TEST(PlaneOnTheGround, ReversesAtMostAFifthOfItsTopSpeed) {
   rig.add_floor();
   rig.stand_at(0.0F, 0.0F);
   rig.run(300, driving(0.0F, -1.0F));
-  EXPECT_NEAR(rig.forward_speed(), -0.2F * kTopSpeed, 1e-4F);
+  EXPECT_NEAR(rig.forward_speed(), -0.2F * top_speed, 1e-4F);
 }
 
 TEST(PlaneOnTheGround, LandsAndRollsToAStop) {
@@ -164,7 +163,7 @@ TEST(PlaneOnTheGround, LandsAndRollsToAStop) {
   EXPECT_TRUE(rig.ground.has_value());
   rig.run(600);
   EXPECT_EQ(rig.forward_speed(), 0.0F);
-  EXPECT_NEAR(rig.state.position.y, 0.5F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.5F + rest_gap, 1e-3F);
 }
 
 TEST(PlaneBump, AHangarWallTakesFourFifthsOfTheSpeed) {

@@ -16,9 +16,9 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float pi = std::numbers::pi_v<float>;
 
 struct RunCase {
   std::string name;
@@ -39,7 +39,7 @@ TEST_P(WalkerRunning, CoversTheBodySpeedTimesTheTraitEachSecond) {
 
   // The walker has no acceleration: the first tick already runs at full speed.
   rig.tick(moving(row.move.x, row.move.y));
-  const float first_step = row.expected_speed * kTick;
+  const float first_step = row.expected_speed * tick_seconds;
   EXPECT_NEAR(rig.state.position.x, row.expected_direction.x * first_step, 1e-4F);
   EXPECT_NEAR(rig.state.position.z, row.expected_direction.y * first_step, 1e-4F);
 
@@ -49,7 +49,7 @@ TEST_P(WalkerRunning, CoversTheBodySpeedTimesTheTraitEachSecond) {
   EXPECT_NEAR(rig.state.position.z, row.expected_direction.y * half_second, 1e-3F);
   // It stays on the ground at its resting height and keeps no velocity of its own.
   EXPECT_TRUE(rig.state.grounded);
-  EXPECT_NEAR(rig.state.position.y, 0.9F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.9F + rest_gap, 1e-3F);
   EXPECT_EQ(rig.state.velocity, (Vec2{0.0F, 0.0F}));
   EXPECT_EQ(rig.state.heading, 0.0F) << "a walker body never turns itself";
 }
@@ -62,8 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RunCase{"speed_trait_two", 2.0F, {0.0F, -1.0F}, 12.0F, {0.0F, -1.0F}},
                     RunCase{"speed_trait_above_four_is_capped", 10.0F, {1.0F, 0.0F}, 24.0F, {1.0F, 0.0F}},
                     RunCase{"speed_trait_zero_stands_still", 0.0F, {1.0F, 0.0F}, 0.0F, {1.0F, 0.0F}},
-                    RunCase{"nan_speed_trait_counts_as_one", kNaN, {1.0F, 0.0F}, 6.0F, {1.0F, 0.0F}},
-                    RunCase{"infinite_speed_trait_counts_as_one", kInfinity, {1.0F, 0.0F}, 6.0F, {1.0F, 0.0F}},
+                    RunCase{"nan_speed_trait_counts_as_one", not_a_number, {1.0F, 0.0F}, 6.0F, {1.0F, 0.0F}},
+                    RunCase{"infinite_speed_trait_counts_as_one", infinity, {1.0F, 0.0F}, 6.0F, {1.0F, 0.0F}},
                     RunCase{"half_stick_half_speed", 1.0F, {0.5F, 0.0F}, 3.0F, {1.0F, 0.0F}}),
     [](const auto& info) { return info.param.name; });
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(JumpCase{"walker", walker_body(), 1.0F, 7.0F - 1.0F / 3.0F},
                     JumpCase{"jump_trait_two", walker_body(), 2.0F, 14.0F - 1.0F / 3.0F},
                     JumpCase{"jump_trait_zero_cannot_jump", walker_body(), 0.0F, 0.0F},
-                    JumpCase{"nan_jump_trait_counts_as_one", walker_body(), kNaN, 7.0F - 1.0F / 3.0F},
+                    JumpCase{"nan_jump_trait_counts_as_one", walker_body(), not_a_number, 7.0F - 1.0F / 3.0F},
                     JumpCase{"walker_ignores_its_climb",
                              [] {
                                BodyParams body = walker_body();
@@ -150,10 +150,10 @@ TEST(WalkerFall, LandsGroundedAtRestOnTheFloor) {
   EXPECT_NEAR(ticks, 27, 1);
   EXPECT_TRUE(rig.state.grounded);
   EXPECT_EQ(rig.state.vertical_speed, 0.0F);
-  EXPECT_NEAR(rig.state.position.y, 0.9F + kRestGap, 0.05F);
+  EXPECT_NEAR(rig.state.position.y, 0.9F + rest_gap, 0.05F);
   ASSERT_TRUE(rig.ground.has_value()) << "a landed walker reports the body it stands on";
   rig.tick();
-  EXPECT_NEAR(rig.state.position.y, 0.9F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.9F + rest_gap, 1e-3F);
 }
 
 TEST(WalkerFall, StandingStillOnAFloorStaysPut) {
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Moving along +x faces yaw π/2, reached at 2 rad/s in 47.1 ticks.
         MountTurnCase{"ten_ticks_at_two_radians_per_second", mount_body(0.0F, 2.0F), {1.0F, 0.0F}, 10, 20.0F / 60.0F},
-        MountTurnCase{"stops_at_the_movement_direction", mount_body(0.0F, 2.0F), {1.0F, 0.0F}, 60, kPi / 2.0F},
+        MountTurnCase{"stops_at_the_movement_direction", mount_body(0.0F, 2.0F), {1.0F, 0.0F}, 60, pi / 2.0F},
         MountTurnCase{"turns_the_short_way_round", mount_body(0.0F, 2.0F), {-1.0F, 0.0F}, 10, -20.0F / 60.0F},
         MountTurnCase{"turn_rate_zero_still_turns_at_the_minimum",
                       mount_body(0.0F, 0.0F),
@@ -232,7 +232,7 @@ TEST(WalkerFrozen, FallsButNeitherWalksNorJumps) {
   rig.run(90, input);
   EXPECT_TRUE(rig.state.grounded);
   EXPECT_EQ(rig.state.position.x, 0.0F);
-  EXPECT_NEAR(rig.state.position.y, 0.9F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 0.9F + rest_gap, 1e-3F);
 }
 
 TEST(WalkerPlatform, RidesARisingPlatformStandingOnIt) {
@@ -252,7 +252,7 @@ TEST(WalkerPlatform, RidesARisingPlatformStandingOnIt) {
     rig.tick({}, true);
     ASSERT_TRUE(rig.state.grounded) << "tick " << i;
   }
-  EXPECT_NEAR(rig.state.position.y, 30.0F * rise + 0.9F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, 30.0F * rise + 0.9F + rest_gap, 1e-3F);
   EXPECT_EQ(rig.ground, platform);
 }
 

@@ -18,8 +18,8 @@ namespace {
 // Row names in failure messages (PrintTo is found through the rows' namespace).
 using movers_test::PrintTo;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kWalkerHeight = 1.8F;
+constexpr float not_a_number = std::numeric_limits<float>::quiet_NaN();
+constexpr float walker_height = 1.8F;
 
 LiquidParams water(float buoyancy = 1.0F, float drag = 1.0F, float swim_speed = 3.0F, bool dive = true) {
   LiquidParams params;
@@ -160,7 +160,7 @@ TEST_P(SwimmerSettles, ComesToRestAtTheSwimmingDepthAndStaysInTheWater) {
   rig.set_scale(row.scale);
   fill_pool(rig, row.liquid);
   rig.state.swimming = row.start_swimming;
-  const float target = 0.0F - 0.1F * kWalkerHeight * row.scale;
+  const float target = 0.0F - 0.1F * walker_height * row.scale;
 
   int ticks = 0;
   while (!rig.state.swimming && ticks < 120) {
@@ -201,14 +201,14 @@ TEST(SwimmerTraits, NonFiniteSpeedTraitCountsAsOneInTheMoverItself) {
   context.body = rig.body;
   context.params = rig.params;
   context.shape = bodies::shape_of(rig.params, 1.0F);
-  context.traits.speed = kNaN;
-  context.traits.jump = kNaN;
+  context.traits.speed = not_a_number;
+  context.traits.jump = not_a_number;
   for (int i = 0; i < 600; ++i) {
     context.medium = rig.medium();
     bodies::walker::step(rig.world, rig.state, context);
     rig.world.step();
   }
-  EXPECT_NEAR(rig.state.position.y, -0.1F * kWalkerHeight, 0.01F);
+  EXPECT_NEAR(rig.state.position.y, -0.1F * walker_height, 0.01F);
   // Leaping out with a NaN jump trait leaps as with 1.
   context.input.jump = true;
   context.medium = rig.medium();
@@ -281,7 +281,7 @@ TEST_P(AtTheSurface, LeapsWithSevenTimesTheJumpTraitAndSwimsAtTheLiquidsSpeed) {
   rig.traits.speed = row.speed_trait;
   rig.state.swimming = true;
   // The swimmer floats exactly at its depth: 0.18 m under the surface.
-  rig.pinned_medium = fixed_medium(5.0F + 0.1F * kWalkerHeight, 0.6F, water(1.0F, 1.0F, 3.0F, false));
+  rig.pinned_medium = fixed_medium(5.0F + 0.1F * walker_height, 0.6F, water(1.0F, 1.0F, 3.0F, false));
   rig.tick(moving(1.0F, 0.0F));
   EXPECT_NEAR(rig.state.position.x, row.expected_swim_speed / 60.0F, 1e-5F);
   PlayerInput leap = moving(1.0F, 0.0F);
@@ -323,7 +323,7 @@ TEST(SwimmingBlocked, ThePoolFloorStopsADiver) {
   rig.state.swimming = true;
   rig.run(120, descending());
   EXPECT_EQ(rig.state.vertical_speed, 0.0F);
-  EXPECT_NEAR(rig.state.position.y, -5.0F + 0.9F + kRestGap, 1e-3F);
+  EXPECT_NEAR(rig.state.position.y, -5.0F + 0.9F + rest_gap, 1e-3F);
   EXPECT_TRUE(rig.state.swimming);
   EXPECT_FALSE(rig.state.platform.has_value());
 }
