@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "vexa_client/account.hpp"
-#include "vexa_client/app.hpp"
-#include "vexa_client/camera_option.hpp"
-#include "vexa_client/environment.hpp"
+#include "vexa_client/app/app.hpp"
+#include "vexa_client/camera/camera_option.hpp"
+#include "vexa_client/settings/environment.hpp"
 #include "vexa_client/hub/tickets.hpp"
 #include "vexa_client/menu/menu.hpp"
-#include "vexa_client/options.hpp"
-#include "vexa_client/startup.hpp"
+#include "vexa_client/settings/options.hpp"
+#include "vexa_client/app/startup.hpp"
 #include "vexa_client/window/sdl_events.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/version.hpp"

@@ -8,7 +8,7 @@
 
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/sign_in.hpp"
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_render/ui/painter.hpp"

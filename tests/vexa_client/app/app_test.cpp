@@ -1,7 +1,7 @@
 // The application without a window or renderer: events reach the input, and
 // the frame runs input -> game -> effects, which is all of it that needs no GPU.
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "vexa_client/hub/device_token.hpp"
+#include "vexa_client/settings/device_token.hpp"
 #include "vexa_client/net/connect_options.hpp"
 
 namespace vexa_client {

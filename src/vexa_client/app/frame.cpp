@@ -12,7 +12,7 @@
 #include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 #include "vexa_client/game/texts.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_core/log.hpp"

@@ -1,4 +1,4 @@
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <expected>
 #include <span>
 
-#include "vexa_client/environment.hpp"
-#include "vexa_client/private_file.hpp"
+#include "vexa_client/settings/environment.hpp"
+#include "vexa_client/settings/private_file.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"

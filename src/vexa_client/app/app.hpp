@@ -25,7 +25,7 @@
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/input/input.hpp"
 #include "vexa_client/menu/menu.hpp"
-#include "vexa_client/user_event.hpp"
+#include "vexa_client/app/user_event.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_client/window/window_event.hpp"
 #include "vexa_render/renderer/draw_list.hpp"

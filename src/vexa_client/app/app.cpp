@@ -1,7 +1,7 @@
 // The application's window, device and user events, the debug keys and the
-// cursor grab. The per-frame driver is in app_frame.cpp.
+// cursor grab. The per-frame driver is in frame.cpp.
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 
 #include <SDL.h>
 
@@ -9,8 +9,8 @@
 #include <cctype>
 
 #include "vexa_client/hub/tickets.hpp"
-#include "vexa_client/options.hpp"
-#include "vexa_client/render_settings.hpp"
+#include "vexa_client/settings/options.hpp"
+#include "vexa_client/settings/render_settings.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_render/gpu/surface.hpp"
 
