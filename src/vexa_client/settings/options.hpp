@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "vexa_client/settings/device_token.hpp"
 #include "vexa_client/net/connect_options.hpp"
+#include "vexa_client/settings/device_token.hpp"
 
 namespace vexa_client {
 
