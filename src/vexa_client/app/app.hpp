@@ -144,7 +144,8 @@ class App {
   // --- effects.cpp: water sounds and client-script effects ---
   void water_sounds(float dt);
   void client_effects();
-  void decay_effects(float dt);
+  // The decay of flashes and camera shake by one frame.
+  void apply_effects(float dt);
 
   // --- render_game.cpp: the game's picture, in the order of the frame ---
   void render_game(AppClock::time_point now, float dt);

@@ -63,7 +63,7 @@ void App::client_effects() {
   game.client_effects.clear();  // emptied, not replaced: its storage serves the next run
 }
 
-void App::decay_effects(float dt) {
+void App::apply_effects(float dt) {
   for (auto it = world.flashes.begin(); it != world.flashes.end();) {
     it->second.first -= dt;
     it = it->second.first <= 0.0F ? world.flashes.erase(it) : std::next(it);

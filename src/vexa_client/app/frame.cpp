@@ -35,7 +35,7 @@ void App::frame_at(AppClock::time_point now) {
   water_sounds(smooth);
   keys_and_buttons();
   client_effects();
-  decay_effects(smooth);
+  apply_effects(smooth);
   grab_cursor(!input.cursor_scheme && input.captured);
   if (!renderer) return;
   stats.phases[0] += std::chrono::duration<float>(AppClock::now() - simulation_start).count();
