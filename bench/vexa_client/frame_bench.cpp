@@ -22,7 +22,7 @@
 
 #include "../support/bench_smoke.hpp"
 #include "vexa_heap_count/heap_count.hpp"
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/gpu/commands.hpp"
 #include "vexa_render/renderer/renderer.hpp"

@@ -30,8 +30,8 @@
 #include <string>
 #include <string_view>
 
-#include "vexa_client/environment.hpp"
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/environment.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_core/text/white_space.hpp"

@@ -6,7 +6,7 @@
 
 #include "vexa_client/hub/hub.hpp"
 #include "vexa_client/hub/sign_in.hpp"
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_core/text/escapes.hpp"
 
 namespace vexa_client {

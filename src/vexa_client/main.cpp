@@ -14,16 +14,17 @@
 #include <string_view>
 
 #include "vexa_client/account.hpp"
-#include "vexa_client/app.hpp"
-#include "vexa_client/camera_option.hpp"
-#include "vexa_client/environment.hpp"
+#include "vexa_client/app/app.hpp"
+#include "vexa_client/app/startup.hpp"
+#include "vexa_client/camera/camera_option.hpp"
 #include "vexa_client/hub/tickets.hpp"
 #include "vexa_client/menu/menu.hpp"
-#include "vexa_client/options.hpp"
-#include "vexa_client/startup.hpp"
+#include "vexa_client/settings/environment.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_client/window/sdl_events.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/version.hpp"
+#include "vexa_net/client_msg.hpp"
 #include "vexa_script/self_check.hpp"
 
 namespace {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "login") return vexa_client::account_command(true, std::cout, std::cerr);
   if (argc > 1 && std::string_view(argv[1]) == "logout") return vexa_client::account_command(false, std::cout, std::cerr);
   const auto log = vexa_core::log::logger("vexa_client");
-  log->info("vexa-client {} (protocol {})", vexa_core::client_version, vexa_core::protocol_version);
+  log->info("vexa-client {} (protocol {})", vexa_core::client_version, vexa_net::PROTOCOL);
   // A failing engine is logged and start-up goes on: games without scripts still work.
   if (const auto failure = vexa_script::self_check::run())
     log->error("скрипты Luau не работают: {}", *failure);

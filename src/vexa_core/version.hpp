@@ -1,5 +1,6 @@
 #pragma once
-// The client's own version and the game server protocol it speaks.
+// The client's own version. The game server protocol it speaks is
+// vexa_net::PROTOCOL (vexa_net/client_msg.hpp).
 
 #include <cstdint>
 #include <string_view>
@@ -7,6 +8,5 @@
 namespace vexa_core {
 
 inline constexpr std::string_view client_version = "0.1.0";
-inline constexpr std::uint32_t protocol_version = 24;
 
 }  // namespace vexa_core

@@ -14,7 +14,12 @@
 
 namespace vexa_net {
 
-// The protocol version both sides must speak; the first client message carries it.
+// The protocol version both sides must speak, the one home of this number.
+// The first client message carries it and a game server refuses any other;
+// the hub's listing names it per game and the client plays only a game that
+// names none or this one (vexa_client::hub::plays_our_protocol).
+// History: 24 is the only version this tree has spoken; a change to any
+// message's fields or variants needs the next number, noted here with what changed.
 inline constexpr std::uint16_t PROTOCOL = 24;
 
 // The variants of ItemAction and ClientMsg live at namespace scope: nested

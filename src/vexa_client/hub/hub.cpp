@@ -79,7 +79,7 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
   const auto game =
       std::find_if(listings->begin(), listings->end(), [&](const Listing& listing) { return listing.slug == slug; });
   if (game == listings->end()) return std::unexpected(fmt::format("игры {} нет среди опубликованных", vexa_core::text::quoted_form(slug)));
-  if (game->protocol && *game->protocol != PROTOCOL) {
+  if (!plays_our_protocol(*game)) {
     return std::unexpected(fmt::format(
         "версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново", PROTOCOL,
         *game->protocol));

@@ -42,7 +42,7 @@ struct Hub {
 inline constexpr std::string_view sign_in_again = "вход в приложение устарел или отозван: войдите снова";
 
 // The text when the hub grants a device token that may not be stored or sent
-// (hub/device_token.hpp): sign-in fails and nothing is kept.
+// (settings/device_token.hpp): sign-in fails and nothing is kept.
 inline constexpr std::string_view unusable_token = "обмен кода: хаб выдал непригодный токен устройства";
 
 // "vexa-client 0.1.0 · linux": names this device to the hub.

@@ -16,10 +16,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "vexa_client/hub/device_token.hpp"
 #include "vexa_client/hub/hub.hpp"
 #include "vexa_client/hub/json_read.hpp"
-#include "vexa_client/private_file.hpp"
+#include "vexa_client/settings/device_token.hpp"
+#include "vexa_client/settings/private_file.hpp"
 #include "vexa_core/text/escapes.hpp"
 
 extern char** environ;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "vexa_client/game/status.hpp"
+#include "vexa_net/client_msg.hpp"
 
 namespace vexa_client::hub {
 
-// The wire-protocol version a listed game must speak to be playable.
-inline constexpr std::uint16_t PROTOCOL = 24;
+// The wire-protocol version a listed game must speak to be playable: the one
+// the client sends to game servers.
+using vexa_net::PROTOCOL;
 
 struct Auth {
   struct Guest {
@@ -73,6 +75,13 @@ struct Limits {
   std::chrono::milliseconds callback_read{5'000};    // for one loopback connection's request
   int ticket_attempts = 10;
 };
+
+// Whether a listed game can be played by this client: it names no protocol
+// version, or ours. The hub client refuses a ticket for any other, and the
+// menu turns every Play button off while one is listed.
+constexpr bool plays_our_protocol(const Listing& listing) {
+  return !listing.protocol || *listing.protocol == PROTOCOL;
+}
 
 // Nick when not empty, else e-mail when present, else empty.
 std::string display_name(const GrantedUser& user);

@@ -24,10 +24,8 @@
 
 namespace vexa_client::hud {
 
-// The down toggle's states.
-inline constexpr std::uint8_t down_off = 0;
-inline constexpr std::uint8_t down_on = 1;
-inline constexpr std::uint8_t down_hidden = 2;
+// The down toggle's states, one byte each: off, on, or not offered.
+enum DownToggle : std::uint8_t { down_off = 0, down_on = 1, down_hidden = 2 };
 
 // The per-frame input of `draw`, filled by the frame driver.
 struct HudView {
@@ -44,7 +42,7 @@ struct HudView {
   bool key_hints = false;  // keyboard mode: key hints on, touch-only buttons off
   bool aim_on = false;
   bool crosshair = false;
-  std::uint8_t down_toggle = down_hidden;
+  DownToggle down_toggle = down_hidden;
 };
 
 // One scoreboard row as laid out: its texts, colour, swatch and text size.

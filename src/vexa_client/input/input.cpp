@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "vexa_client/input/key_table.hpp"
+
 namespace vexa_client::input {
 namespace {
 
@@ -28,10 +30,11 @@ void Input::key(KeyCode code, bool pressed) {
   if (pressed && !was_down) pressed_keys.push_back(code);
 }
 
-float Input::axis(std::initializer_list<KeyCode> negative, std::initializer_list<KeyCode> positive) const {
-  const auto any_held = [this](std::initializer_list<KeyCode> keys) {
-    return std::ranges::any_of(keys, [this](KeyCode code) { return is_held(code); });
-  };
+bool Input::any_held(std::span<const KeyCode> keys) const {
+  return std::ranges::any_of(keys, [this](KeyCode code) { return is_held(code); });
+}
+
+float Input::axis(std::span<const KeyCode> negative, std::span<const KeyCode> positive) const {
   return (any_held(positive) ? 1.0F : 0.0F) - (any_held(negative) ? 1.0F : 0.0F);
 }
 
@@ -181,15 +184,15 @@ void Input::touch(const TouchEvent& event) {
 }
 
 vexa_core::world::PlayerInput Input::sample(float dt) {
-  using enum KeyCode;
   if (charge) *charge += dt;
   idle += dt;
 
-  yaw += axis({KeyQ, ArrowLeft}, {KeyE, ArrowRight}) * key_turn_radians_per_second * dt;
+  yaw += axis(turn_left_keys, turn_right_keys) * key_turn_radians_per_second * dt;
 
-  const Point local = limited_to_unit({axis({KeyA}, {KeyD}) + stick.x, axis({KeyS}, {KeyW}) - stick.y});
+  const Point local =
+      limited_to_unit({axis(left_keys, right_keys) + stick.x, axis(back_keys, forward_keys) - stick.y});
 
-  const bool jump = jump_pulse > 0 || is_held(Space);
+  const bool jump = jump_pulse > 0 || any_held(jump_keys);
   if (jump_pulse > 0) --jump_pulse;
 
   const float sin_yaw = std::sin(yaw);
@@ -200,7 +203,7 @@ vexa_core::world::PlayerInput Input::sample(float dt) {
   const float aim_yaw = std::atan2(-cos_yaw * cos_pitch, -sin_yaw * cos_pitch);
   const float aim_pitch = std::asin(std::clamp(-std::sin(pitch), -1.0F, 1.0F));
 
-  const bool down = is_held(ShiftLeft) || is_held(ShiftRight) || down_toggled;
+  const bool down = any_held(down_keys) || down_toggled;
 
   vexa_core::world::PlayerInput result;
   result.move = move;

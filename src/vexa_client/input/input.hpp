@@ -7,9 +7,9 @@
 
 #include <bitset>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -102,7 +102,9 @@ struct Input {
 
   void key(KeyCode code, bool pressed);
   bool is_held(KeyCode code) const { return held.test(index_of(code)); }
-  float axis(std::initializer_list<KeyCode> negative, std::initializer_list<KeyCode> positive) const;
+  bool any_held(std::span<const KeyCode> keys) const;
+  // 1 when a positive key is held, -1 for a negative one, 0 for both or none.
+  float axis(std::span<const KeyCode> negative, std::span<const KeyCode> positive) const;
 
   void cursor_moved(double x, double y);
   MouseReaction mouse_button(MouseButton button, bool pressed);

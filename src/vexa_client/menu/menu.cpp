@@ -8,7 +8,7 @@
 
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/sign_in.hpp"
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_render/ui/painter.hpp"
@@ -28,6 +28,13 @@ constexpr glm::vec4 quiet_button{0.10F, 0.12F, 0.16F, 0.85F};
 constexpr glm::vec4 disabled_button{0.10F, 0.12F, 0.16F, 0.45F};
 
 constexpr std::size_t longest_shown_address = 90;
+
+// Layout, in logical pixels (multiplied by the UI scale).
+constexpr float panel_padding = 24.0F;
+constexpr float game_row_height = 58.0F;
+constexpr float button_height = 40.0F;
+constexpr float button_padding = 18.0F;  // beside the caption
+constexpr float button_caption_size = 17.0F;
 
 // The first `characters` characters of UTF-8 text and "…" when it is longer.
 std::string shortened(std::string_view text, std::size_t characters) {
@@ -145,8 +152,8 @@ std::optional<std::string> Menu::sign_in_url() const {
 
 std::optional<Choice> Menu::click(float x, float y) {
   const auto hit = std::find_if(buttons_.begin(), buttons_.end(), [&](const Button& button) {
-    const auto& r = button.rect;
-    return r.left <= x && x <= r.left + r.width && r.top <= y && y <= r.top + r.height;
+    const Rect& rect = button.rect;
+    return rect.left <= x && x <= rect.left + rect.width && rect.top <= y && y <= rect.top + rect.height;
   });
   if (hit == buttons_.end()) return std::nullopt;
   const Act act = hit->act;
@@ -191,42 +198,45 @@ hub::HubTickets Menu::tickets(const std::string& slug) const {
   return hub::HubTickets(hub::Hub(hub_.base, std::move(auth), hub_.tls_ca, hub_.limits), slug);
 }
 
-float Menu::button(ui::UiPainter& painter, float right, float top, float s, std::string_view caption, Act act,
+float Menu::button(ui::UiPainter& painter, float right, float top, float scale, std::string_view caption, Act act,
                    bool enabled, bool quiet) {
-  const glm::vec2 size = painter.measure(caption, 17.0F * s);
-  const float width = size.x + 2.0F * 18.0F * s;
-  const float height = 40.0F * s;
+  const glm::vec2 size = painter.measure(caption, button_caption_size * scale);
+  const float width = size.x + 2.0F * button_padding * scale;
+  const float height = button_height * scale;
   const float left = right - width;
   const glm::vec4 colour = !enabled ? disabled_button : (quiet ? quiet_button : main_button);
-  painter.rect({left, top}, {width, height}, 10.0F * s, colour);
-  text(painter, left + 18.0F * s, top + (height - size.y) * 0.5F, 17.0F * s, enabled ? main_text : secondary_text,
-       caption);
+  painter.rect({left, top}, {width, height}, 10.0F * scale, colour);
+  text(painter, left + button_padding * scale, top + (height - size.y) * 0.5F, button_caption_size * scale,
+       enabled ? main_text : secondary_text, caption);
   if (enabled) buttons_.push_back(Button{Rect{left, top, width, height}, std::move(act)});
   return left;
 }
 
-void Menu::draw(ui::UiPainter& painter, float s) {
+void Menu::draw(ui::UiPainter& painter, float scale) {
   buttons_.clear();
   const glm::vec2 screen = painter.screen();
-  const float W = screen.x;
-  const float H = screen.y;
-  painter.rect({0.0F, 0.0F}, {W, H}, 0.0F, backdrop_colour);
+  const float screen_width = screen.x;
+  const float screen_height = screen.y;
+  painter.rect({0.0F, 0.0F}, {screen_width, screen_height}, 0.0F, backdrop_colour);
 
-  const float e = std::min(48.0F * s, 0.06F * H);
-  const float g = std::min(760.0F * s, W - 32.0F * s);
-  const float P = (W - g) * 0.5F;
+  // The panel: centred, as wide as fits up to 760, as tall as its games need.
+  const float margin = std::min(48.0F * scale, 0.06F * screen_height);
+  const float panel_width = std::min(760.0F * scale, screen_width - 32.0F * scale);
+  const float panel_left = (screen_width - panel_width) * 0.5F;
   const std::vector<hub::Listing>* listed = games_ && *games_ ? &**games_ : nullptr;
-  const float n = listed ? static_cast<float>(listed->size()) : 0.0F;
-  const float h = std::min(n * 58.0F * s + 300.0F * s, H - 2.0F * e);
-  const float B = e + h;
-  painter.rect({P, e}, {g, h}, 18.0F * s, panel_colour);
-  const float u = P + 24.0F * s;
-  const float R = P + g - 24.0F * s;
-  const float t = e + 24.0F * s;
+  const float games_listed = listed ? static_cast<float>(listed->size()) : 0.0F;
+  const float panel_height =
+      std::min(games_listed * game_row_height * scale + 300.0F * scale, screen_height - 2.0F * margin);
+  const float panel_bottom = margin + panel_height;
+  painter.rect({panel_left, margin}, {panel_width, panel_height}, 18.0F * scale, panel_colour);
+  // The content's edges inside the panel's padding.
+  const float left = panel_left + panel_padding * scale;
+  const float right = panel_left + panel_width - panel_padding * scale;
+  const float top = margin + panel_padding * scale;
 
-  text(painter, u, t, 30.0F * s, main_text, "Игры Pelora");
+  text(painter, left, top, 30.0F * scale, main_text, "Игры Pelora");
   const std::string address = shown_address(hub_.base);
-  text(painter, R, t + 8.0F * s, 15.0F * s, secondary_text, address, ui::align_end);
+  text(painter, right, top + 8.0F * scale, 15.0F * scale, secondary_text, address, ui::align_end);
 
   std::string status;
   if (!device_token_) {
@@ -234,62 +244,67 @@ void Menu::draw(ui::UiPainter& painter, float s) {
   } else {
     status = user_name_ ? "Вы вошли как " + *user_name_ : "Проверяем вход…";
   }
-  text(painter, u, t + 58.0F * s, 18.0F * s, main_text, status);
+  text(painter, left, top + 58.0F * scale, 18.0F * scale, main_text, status);
 
   const bool account_free = !sign_in_task_ && !sign_out_task_;
   if (device_token_) {
-    button(painter, R, t + 50.0F * s, s, "Выйти", Act{Act::Kind::SignOut, {}}, account_free, false);
+    button(painter, right, top + 50.0F * scale, scale, "Выйти", Act{Act::Kind::SignOut, {}}, account_free, false);
   } else {
-    button(painter, R, t + 50.0F * s, s, "Войти", Act{Act::Kind::SignIn, {}}, account_free, false);
+    button(painter, right, top + 50.0F * scale, scale, "Войти", Act{Act::Kind::SignIn, {}}, account_free, false);
   }
 
-  float y = t + 96.0F * s;
+  // The lines below the account row, each moving `line_top` down.
+  float line_top = top + 96.0F * scale;
   if (auto url = sign_in_url()) {
-    text(painter, u, y, 13.0F * s, secondary_text, "Адрес входа: " + shortened(*url, longest_shown_address));
-    y += 24.0F * s;
+    text(painter, left, line_top, 13.0F * scale, secondary_text,
+         "Адрес входа: " + shortened(*url, longest_shown_address));
+    line_top += 24.0F * scale;
   }
   if (notice_) {
-    text(painter, u, y, 16.0F * s, warning_text, *notice_);
-    y += 30.0F * s;
+    text(painter, left, line_top, 16.0F * scale, warning_text, *notice_);
+    line_top += 30.0F * scale;
   }
 
   bool playable = true;
   if (listed) {
-    const auto other = std::find_if(listed->begin(), listed->end(), [](const hub::Listing& listing) {
-      return listing.protocol && *listing.protocol != hub::PROTOCOL;
-    });
+    const auto other = std::find_if(listed->begin(), listed->end(),
+                                    [](const hub::Listing& listing) { return !hub::plays_our_protocol(listing); });
     if (other != listed->end()) {
       playable = false;
-      text(painter, u, y, 16.0F * s, warning_text,
+      text(painter, left, line_top, 16.0F * scale, warning_text,
            fmt::format("Версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново на {}/app",
                        hub::PROTOCOL, *other->protocol, address));
-      y += 30.0F * s;
+      line_top += 30.0F * scale;
     }
   }
 
-  y += 8.0F * s;
+  line_top += 8.0F * scale;
   if (!games_) {
-    text(painter, u, y, 18.0F * s, secondary_text, "Загружаем игры…");
+    text(painter, left, line_top, 18.0F * scale, secondary_text, "Загружаем игры…");
   } else if (!*games_) {
-    text(painter, u, y, 16.0F * s, warning_text, "Список игр: " + games_->error());
+    text(painter, left, line_top, 16.0F * scale, warning_text, "Список игр: " + games_->error());
   } else if (listed->empty()) {
-    text(painter, u, y, 18.0F * s, secondary_text, "Опубликованных игр пока нет");
+    text(painter, left, line_top, 18.0F * scale, secondary_text, "Опубликованных игр пока нет");
   }
   if (listed) {
     for (const auto& listing : *listed) {
-      if (y + 58.0F * s > B - 70.0F * s) break;
-      text(painter, u, y + 6.0F * s, 20.0F * s, main_text, listing.title);
-      text(painter, u, y + 32.0F * s, 14.0F * s, secondary_text,
+      if (line_top + game_row_height * scale > panel_bottom - 70.0F * scale) break;
+      text(painter, left, line_top + 6.0F * scale, 20.0F * scale, main_text, listing.title);
+      text(painter, left, line_top + 32.0F * scale, 14.0F * scale, secondary_text,
            fmt::format("игроков {} из {}", listing.players, listing.max));
-      button(painter, R, y + 6.0F * s, s, "Играть", Act{Act::Kind::Play, listing.slug}, playable, false);
-      y += 58.0F * s;
+      button(painter, right, line_top + 6.0F * scale, scale, "Играть", Act{Act::Kind::Play, listing.slug}, playable,
+             false);
+      line_top += game_row_height * scale;
     }
   }
 
-  const float b = B - 24.0F * s - 40.0F * s;
-  const float offline_left = button(painter, R, b, s, "Без сервера", Act{Act::Kind::Offline, {}}, true, true);
-  button(painter, offline_left - 12.0F * s, b, s, "Обновить", Act{Act::Kind::Refresh, {}}, true, true);
-  text(painter, u, b + 12.0F * s, 13.0F * s, secondary_text,
+  // The bottom row: the two quiet buttons at the right, the versions at the left.
+  const float bottom_row = panel_bottom - panel_padding * scale - button_height * scale;
+  const float offline_left =
+      button(painter, right, bottom_row, scale, "Без сервера", Act{Act::Kind::Offline, {}}, true, true);
+  button(painter, offline_left - 12.0F * scale, bottom_row, scale, "Обновить", Act{Act::Kind::Refresh, {}}, true,
+         true);
+  text(painter, left, bottom_row + 12.0F * scale, 13.0F * scale, secondary_text,
        fmt::format("клиент {} · протокол {}", vexa_core::client_version, hub::PROTOCOL));
 }
 

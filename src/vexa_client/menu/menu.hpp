@@ -64,11 +64,11 @@ class Menu {
        std::string guest_token, std::string guest_name, bool open_browser, hub::Limits limits = {});
 
   void poll();
-  void draw(vexa_render::ui::UiPainter& painter, float s);
+  void draw(vexa_render::ui::UiPainter& painter, float scale);
   std::optional<Choice> click(float x, float y);
   // Paints one button with its right edge at `right`; returns its left edge.
-  float button(vexa_render::ui::UiPainter& painter, float right, float top, float s, std::string_view caption, Act act,
-               bool enabled, bool quiet);
+  float button(vexa_render::ui::UiPainter& painter, float right, float top, float scale, std::string_view caption,
+               Act act, bool enabled, bool quiet);
   void refresh();
   hub::HubTickets tickets(const std::string& slug) const;
   std::expected<void, std::string> forget_token();

@@ -1,12 +1,14 @@
 // The application without a window or renderer: events reach the input, and
 // the frame runs input -> game -> effects, which is all of it that needs no GPU.
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+
+#include "vexa_client/app/control_hint.hpp"
 
 namespace vexa_client {
 namespace {
@@ -77,13 +79,6 @@ TEST(AppEvents, WindowEventsReachTheInput) {
   EXPECT_FALSE(app.input.is_held(KeyCode::KeyA));
   app.window_event(window::CloseRequested{});
   EXPECT_TRUE(app.exit_requested);
-}
-
-TEST(ActionKeys, OnlyLetterAndDigitKeyNames) {
-  EXPECT_EQ(action_key("KeyE"), KeyCode::KeyE);
-  EXPECT_EQ(action_key("Digit0"), KeyCode::Digit0);
-  for (const char* name : {"keye", "Key1", "KeyEE", "Digit", "DigitA", "Space", "F1", "Digit10", ""})
-    EXPECT_EQ(action_key(name), std::nullopt) << name;
 }
 
 TEST(ControlHint, FromBodySwimSeatAndMouse) {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 #include "vexa_client/game/texts.hpp"
 #include "vexa_client/support/environment_guard.hpp"
 #include "vexa_client/support/hub_server.hpp"

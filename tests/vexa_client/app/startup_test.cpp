@@ -1,4 +1,4 @@
-#include "vexa_client/startup.hpp"
+#include "vexa_client/app/startup.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vexa_client/user_event.hpp"
+#include "vexa_client/app/user_event.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -25,7 +25,7 @@
 
 #include <glm/matrix.hpp>
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 #include "vexa_client/support/hub_server.hpp"
 #include "vexa_client/support/test_game_server.hpp"
 #include "vexa_client/window/sdl_events.hpp"

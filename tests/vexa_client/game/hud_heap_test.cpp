@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vexa_heap_count/heap_count.hpp"
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/control_hint.hpp"
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_render/ui/painter.hpp"

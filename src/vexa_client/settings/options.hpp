@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "vexa_client/hub/device_token.hpp"
 #include "vexa_client/net/connect_options.hpp"
+#include "vexa_client/settings/device_token.hpp"
+#include "vexa_client/settings/token_file.hpp"
 
 namespace vexa_client {
 
@@ -26,13 +27,6 @@ inline constexpr std::string_view config_dir_name = "nimbra";
 inline constexpr std::string_view device_token_file = "device-token";
 inline constexpr std::string_view player_token_file = "token";
 
-// Token files are read only up to this size: a device token is at most
-// hub::longest_device_token bytes, a made player token 32, and the rest leaves
-// room for white space around a token written by hand. Anything longer is not
-// a token, and reading it whole would only fill memory.
-inline constexpr std::size_t longest_token_file = 4096;
-static_assert(longest_token_file > hub::longest_device_token);
-
 // The extra certificates of VEXA_TLS_CA are read only up to this size: a whole
 // system store of root certificates is about 200 KiB.
 inline constexpr std::size_t longest_tls_ca_file = std::size_t{4} << 20U;
@@ -42,15 +36,6 @@ inline constexpr std::size_t longest_tls_ca_file = std::size_t{4} << 20U;
 // count: an empty or relative one is ignored, so tokens never land in whatever
 // the current directory happens to be. Finding it creates nothing.
 std::optional<std::filesystem::path> config_dir();
-
-// The device token a file holds: its UTF-8 text trimmed of white space at both
-// ends, when that is a usable device token (hub::is_usable_device_token); else
-// none. Only a regular file of at most longest_token_file bytes is read, never
-// through a symbolic link; any other file found there gets a warn record.
-std::optional<std::string> read_device_token(const std::filesystem::path& path);
-
-// The device token of the "device-token" file in the configuration directory, or none.
-std::optional<std::string> stored_device_token();
 
 // The connection options from the environment and the player-token file;
 // makes and stores a new player token when that file is missing, blank or not

@@ -1,4 +1,4 @@
-#include "vexa_client/environment.hpp"
+#include "vexa_client/settings/environment.hpp"
 
 #include <cstdlib>
 

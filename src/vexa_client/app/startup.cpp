@@ -1,6 +1,6 @@
-#include "vexa_client/startup.hpp"
+#include "vexa_client/app/startup.hpp"
 
-#include "vexa_client/environment.hpp"
+#include "vexa_client/settings/environment.hpp"
 
 namespace vexa_client {
 

@@ -1,4 +1,4 @@
-#include "vexa_client/camera_option.hpp"
+#include "vexa_client/camera/camera_option.hpp"
 
 #include <gtest/gtest.h>
 

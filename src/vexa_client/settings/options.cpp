@@ -1,4 +1,4 @@
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -7,37 +7,17 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <expected>
 #include <span>
 
-#include "vexa_client/environment.hpp"
-#include "vexa_client/private_file.hpp"
+#include "vexa_client/settings/environment.hpp"
+#include "vexa_client/settings/private_file.hpp"
+#include "vexa_client/settings/token_file.hpp"
 #include "vexa_core/log.hpp"
-#include "vexa_core/text/utf8.hpp"
-#include "vexa_core/text/white_space.hpp"
 
 namespace vexa_client {
 namespace {
 
 constexpr const char* log_target = "vexa_client";
-
-// A token file's trimmed text, or none when the file is missing, not UTF-8 or
-// blank: nothing worth keeping is there. The error when the file is there but
-// cannot be read: that is reported here, and the file must be kept, since it
-// may still hold the user's token.
-struct KeptFile {};
-std::expected<std::optional<std::string>, KeptFile> read_token_file(const std::filesystem::path& path) {
-  const auto bytes = read_small_file(path, longest_token_file, Links::refuse);
-  if (!bytes) {
-    if (bytes.error().missing) return std::optional<std::string>();
-    vexa_core::log::logger(log_target)->warn("токен не прочитан из {}: {}", path.string(), bytes.error().text);
-    return std::unexpected(KeptFile{});
-  }
-  if (!vexa_core::text::is_valid_utf8(*bytes)) return std::optional<std::string>();
-  const auto trimmed = vexa_core::text::trim_white_space(*bytes);
-  if (trimmed.empty()) return std::optional<std::string>();
-  return std::optional<std::string>(trimmed);
-}
 
 // A configuration base as the XDG rules accept it: present, non-empty, absolute.
 std::optional<std::filesystem::path> absolute_base(const char* variable) {
@@ -110,18 +90,6 @@ std::optional<std::filesystem::path> config_dir() {
   if (auto base = absolute_base("XDG_CONFIG_HOME")) return *base / config_dir_name;
   if (auto home = absolute_base("HOME")) return *home / ".config" / config_dir_name;
   return std::nullopt;
-}
-
-std::optional<std::string> read_device_token(const std::filesystem::path& path) {
-  auto text = read_token_file(path);
-  if (!text || !*text || !hub::is_usable_device_token(**text)) return std::nullopt;
-  return std::move(**text);
-}
-
-std::optional<std::string> stored_device_token() {
-  const auto directory = config_dir();
-  if (!directory) return std::nullopt;
-  return read_device_token(*directory / device_token_file);
 }
 
 net::ConnectOptions connect_options() {

@@ -1,12 +1,15 @@
 #pragma once
-// What counts as a device token, both where the hub grants one and where the
-// token file is read: the hub's prefix, a bounded length (the token travels in
+// The device token: what counts as one, both where the hub grants one and
+// where the token file is read, and the one reader of that file. A token is: the hub's prefix, a bounded length (the token travels in
 // every request's Authorization header), and visible ASCII characters only: no
 // blank or control character inside (a line feed would become another header),
 // nor any beyond ASCII, where a no-break space or a next-line control would
 // hide in the bytes of a UTF-8 character.
 
 #include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexa_client::hub {
@@ -29,3 +32,15 @@ constexpr bool is_usable_device_token(std::string_view token) {
 }
 
 }  // namespace vexa_client::hub
+
+namespace vexa_client {
+
+// The device token a file holds: its UTF-8 text trimmed of white space at both
+// ends, when that is a usable device token (hub::is_usable_device_token); else
+// none. The file is read as every token file is (read_token_file).
+std::optional<std::string> read_device_token(const std::filesystem::path& path);
+
+// The device token of the "device-token" file in the configuration directory, or none.
+std::optional<std::string> stored_device_token();
+
+}  // namespace vexa_client

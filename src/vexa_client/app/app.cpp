@@ -1,46 +1,20 @@
-// The application's window, device and user events, the debug keys and the
-// cursor grab. The per-frame driver is in app_frame.cpp.
+// The application's window, device and user events, the cursor grab and the
+// menu's click. The per-frame driver is in frame.cpp, the keys in keys.cpp.
 
-#include "vexa_client/app.hpp"
+#include "vexa_client/app/app.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 
+#include "vexa_client/app/app_internal.hpp"
 #include "vexa_client/hub/tickets.hpp"
-#include "vexa_client/options.hpp"
-#include "vexa_client/render_settings.hpp"
-#include "vexa_core/log.hpp"
+#include "vexa_client/settings/options.hpp"
+#include "vexa_client/settings/render_settings.hpp"
 #include "vexa_render/gpu/surface.hpp"
 
 namespace vexa_client {
 namespace {
-
-using vexa_render::profile::DebugView;
-using vexa_render::profile::TimeOfDay;
-
-auto app_log() { return vexa_core::log::logger("vexa_client"); }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-TimeOfDay next_time(TimeOfDay time) {
-  switch (time) {
-    case TimeOfDay::Day: return TimeOfDay::GoldenHour;
-    case TimeOfDay::GoldenHour: return TimeOfDay::Dusk;
-    case TimeOfDay::Dusk: return TimeOfDay::Day;
-  }
-  return TimeOfDay::Day;
-}
-
-DebugView next_view(DebugView view) {
-  const auto& all = vexa_render::profile::all_debug_views;
-  const auto at = std::ranges::find(all, view);
-  return at == all.end() || at + 1 == all.end() ? all.front() : *(at + 1);
-}
 
 // The window's inner size in physical pixels.
 glm::uvec2 drawable_size(SDL_Window* window) {
@@ -155,36 +129,6 @@ void App::window_event(const window::WindowEvent& event) {
       event);
 }
 
-void App::debug_key(input::KeyCode code) {
-  auto& r = *renderer;
-  switch (code) {
-    case input::KeyCode::KeyT: {
-      const TimeOfDay next = next_time(r.time_of_day());
-      r.set_time_of_day(next);
-      app_log()->info("время суток: {}", vexa_render::profile::time_of_day_name(next));
-      break;
-    }
-    case input::KeyCode::F1: {
-      const DebugView next = next_view(r.debug_view());
-      r.set_debug_view(next);
-      app_log()->info("вид рендера: {}", vexa_render::profile::debug_view_name(next));
-      break;
-    }
-    case input::KeyCode::F2: {
-      // Without floating-point targets the history cannot be kept, so TAA never turns on.
-      r.quality().taa = r.quality().taa ? false : r.profile().float_targets;
-      r.invalidate_history();
-      app_log()->info("временное сглаживание: {}", r.quality().taa);
-      break;
-    }
-    case input::KeyCode::F3:
-      r.set_ssr_enabled(!r.ssr_enabled());
-      app_log()->info("отражения в экранном пространстве: {}", r.ssr_enabled());
-      break;
-    default: break;
-  }
-}
-
 void App::grab_cursor(bool grab) {
   if (grab == grabbed || !window) return;
   const char* failure = nullptr;
@@ -220,15 +164,6 @@ void App::replace_game(game::Game next) {
   game = std::move(next);
   // The new game's simulation counts its landscape generations afresh.
   world.forget_landscape();
-}
-
-std::optional<input::KeyCode> action_key(std::string_view name) {
-  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  const bool letter_key = name.size() == 4 && name.starts_with("Key") && upper(name[3]);
-  const bool digit_key = name.size() == 6 && name.starts_with("Digit") && digit(name[5]);
-  if (!letter_key && !digit_key) return std::nullopt;
-  return input::key_from_name(name);
 }
 
 }  // namespace vexa_client

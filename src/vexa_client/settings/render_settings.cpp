@@ -1,10 +1,10 @@
-#include "vexa_client/render_settings.hpp"
+#include "vexa_client/settings/render_settings.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
-#include "vexa_client/environment.hpp"
+#include "vexa_client/settings/environment.hpp"
 #include "vexa_render/renderer/renderer.hpp"
 
 namespace vexa_client {

@@ -1,4 +1,4 @@
-#include "vexa_client/private_file.hpp"
+#include "vexa_client/settings/private_file.hpp"
 
 #include <algorithm>
 #include <cerrno>

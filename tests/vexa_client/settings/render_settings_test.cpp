@@ -1,4 +1,4 @@
-#include "vexa_client/render_settings.hpp"
+#include "vexa_client/settings/render_settings.hpp"
 
 #include <gtest/gtest.h>
 

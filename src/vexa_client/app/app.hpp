@@ -2,7 +2,8 @@
 // The application object: owns the game view, input, sound, the window and the
 // renderer once they exist, and all per-frame state. The event loop (main.cpp)
 // hands it every window event, the renderer's user event and one redraw per
-// loop turn; `frame` is the per-frame driver.
+// loop turn; `frame` is the per-frame driver. What each key means is the
+// input's key table (input/key_table.hpp); the App acts on its answers.
 
 #include <SDL2/SDL_video.h>
 
@@ -18,6 +19,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "vexa_client/app/user_event.hpp"
 #include "vexa_client/audio/audio.hpp"
 #include "vexa_client/camera/camera.hpp"
 #include "vexa_client/frame_clock/frame_clock.hpp"
@@ -25,7 +27,6 @@
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/input/input.hpp"
 #include "vexa_client/menu/menu.hpp"
-#include "vexa_client/user_event.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_client/window/window_event.hpp"
 #include "vexa_render/renderer/draw_list.hpp"
@@ -105,6 +106,9 @@ class App {
   std::string hint_text;
   bool exit_requested = false;  // the loop ends after the current turn
 
+  // The operations, grouped by the file under src/vexa_client/app/ that
+  // defines them (named in each group's header).
+  // --- app.cpp: window and user events, the cursor, the menu's click ---
   // Creates the window (once) and the renderer, which arrives as a user event.
   void resumed();
   void window_event(const window::WindowEvent& event);
@@ -112,39 +116,51 @@ class App {
   void grab_cursor(bool grab);
   // A left press while the menu is shown: the menu's choice, if any, starts a game.
   void menu_click();
-  // The per-frame driver, at the current instant or at a given one (tests).
+  float seconds_since_start(AppClock::time_point now) const;
+
+  // --- frame.cpp: the per-frame driver ---
+  // At the current instant or at a given one (tests).
   void frame() { frame_at(AppClock::now()); }
   void frame_at(AppClock::time_point now);
 
-  float seconds_since_start(AppClock::time_point now) const;
-
  private:
-  void debug_key(input::KeyCode code);
+  // --- app.cpp ---
   void replace_game(game::Game next);
+  glm::uvec2 surface_size() const;
+
+  // --- frame.cpp: the menu branch and the game's input settings ---
   void return_to_menu_if_fallen_offline();
   void menu_frame(AppClock::time_point now);
   float ui_scale() const;
-  void take_frame_time(AppClock::time_point now, float& raw, float& smooth);
   void apply_input_style();
-  void water_sounds(float dt);
+
+  // --- frame_statistics.cpp: frame time, the five-second and the overlay statistics ---
+  void take_frame_time(AppClock::time_point now, float& raw, float& smooth);
+
+  // --- keys.cpp: debug keys, pressed keys and screen buttons, acted on as the key table says ---
+  void debug_key(input::KeyCode code);
   void keys_and_buttons();
+
+  // --- effects.cpp: water sounds and client-script effects ---
+  void water_sounds(float dt);
   void client_effects();
-  void decay_effects(float dt);
+  // The decay of flashes and camera shake by one frame.
+  void apply_effects(float dt);
+
+  // --- render_game.cpp: the game's picture, in the order of the frame ---
   void render_game(AppClock::time_point now, float dt);
-  std::uint8_t down_toggle_offer();
-  void paint_hud(const vexa_render::frame::Camera& camera);
-  glm::uvec2 surface_size() const;
+  // Where a ray from `origin` first meets the world (the own body left out).
+  glm::vec3 aim_at(glm::vec3 origin, glm::vec3 direction) const;
+  // Where the camera looks, from the input's yaw and pitch.
+  glm::vec3 look_direction() const;
+  vexa_render::frame::Camera place_camera_and_fill_list(float dt, float seconds);
+  void aim_and_hover(glm::vec3 eye);
+  void clicks_on_world(glm::vec3 eye);
+  void taps_on_world(glm::vec3 eye);
+  void fill_hud_model();
+  hud::DownToggle down_toggle_offer();
+  void paint_hud(const vexa_render::frame::Camera& camera, hud::DownToggle down_toggle);
+  void underwater_fog(glm::vec3 eye);
 };
-
-// The one-line control hint under the HUD, from the own body, swimming, a
-// seat and the mouse's state; `locked` says the game fixed its controls.
-std::string control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input,
-                         bool locked);
-// The same written over `out`.
-void control_hint(vexa_core::body::BodyKind body, bool swimming, bool seated, const input::Input& input, bool locked,
-                  std::string& out);
-
-// The key names a game file may give its actions: "KeyA".."KeyZ", "Digit0".."Digit9".
-std::optional<input::KeyCode> action_key(std::string_view name);
 
 }  // namespace vexa_client

@@ -1,8 +1,8 @@
-#include "vexa_client/environment.hpp"
+#include "vexa_client/settings/environment.hpp"
 
 #include <gtest/gtest.h>
 
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_client/support/environment_guard.hpp"
 
 namespace vexa_client {

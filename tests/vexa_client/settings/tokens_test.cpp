@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "vexa_client/options.hpp"
+#include "vexa_client/settings/options.hpp"
 #include "vexa_client/support/environment_guard.hpp"
 #include "vexa_client/support/target_log.hpp"
 

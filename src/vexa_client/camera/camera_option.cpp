@@ -1,9 +1,9 @@
-#include "vexa_client/camera_option.hpp"
+#include "vexa_client/camera/camera_option.hpp"
 
 #include <charconv>
 #include <cmath>
 
-#include "vexa_client/environment.hpp"
+#include "vexa_client/settings/environment.hpp"
 #include "vexa_core/text/white_space.hpp"
 
 namespace vexa_client {
