@@ -26,6 +26,7 @@
 #include "vexa_client/game/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
+#include "vexa_client/game/tickets.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_client/net/connect_options.hpp"
 #include "vexa_client/net/connection.hpp"

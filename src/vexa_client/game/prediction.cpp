@@ -10,6 +10,8 @@
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_physics/traits.hpp"
 
 namespace vexa_client::game {
 
@@ -21,11 +23,6 @@ const vexa_core::world::Transform* find_transform(const Snapshot& snapshot, NetI
                                    [](const auto& entry, NetId wanted) { return entry.first < wanted; });
   return at != list.end() && at->first == id ? &at->second : nullptr;
 }
-
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 mix(Vec3 a, Vec3 b, float f) { return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f}; }
-float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
 
@@ -56,13 +53,13 @@ std::optional<vexa_core::world::Transform> Interpolation::moved(NetId id) const 
   vexa_core::world::Transform result;
   result.rotation = vexa_core::from_glm(
       glm::slerp(vexa_core::to_glm(start->rotation), vexa_core::to_glm(end->rotation), alpha));
-  result.translation = mix(start->translation, end->translation, alpha);
+  result.translation = vexa_core::mix(start->translation, end->translation, alpha);
   result.scale = end->scale;
   return result;
 }
 
 void advance_own_view(OwnView& view, Vec3 now, bool grounded_now, bool on_mover) {
-  if (length(sub(now, view.position)) > snap_distance) {
+  if (vexa_core::length(now - view.position) > snap_distance) {
     view.prev_position = now;  // a teleport is shown at once
     view.step_offset = 0.0F;
   }
@@ -84,15 +81,15 @@ void reconcile_own_view(OwnView& view, Vec3 predicted) {
     view = OwnView{predicted, predicted, {}, 0.0F, 0.0F, false, true};
     return;
   }
-  const Vec3 moved = sub(predicted, view.position);
-  view.prev_position = add(view.prev_position, moved);
+  const Vec3 moved = predicted - view.position;
+  view.prev_position += moved;
   view.position = predicted;
-  view.correction = sub(view.correction, moved);
-  if (length(view.correction) > snap_distance) view.correction = {};
+  view.correction -= moved;
+  if (vexa_core::length(view.correction) > snap_distance) view.correction = {};
 }
 
 Vec3 smoothed_position(const OwnView& view, float fraction) {
-  Vec3 result = add(mix(view.prev_position, view.position, fraction), view.correction);
+  Vec3 result = vexa_core::mix(view.prev_position, view.position, fraction) + view.correction;
   result.y += view.prev_step_offset * (1.0F - fraction) + view.step_offset * fraction;
   return result;
 }

@@ -9,6 +9,7 @@
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
 #include "vexa_client/game/hud_model.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_game/validate/load.hpp"
 #include "vexa_net/message_codec.hpp"
 
@@ -48,7 +49,7 @@ void Game::update(float dt, const PlayerInput& input) {
 
   const float frame = std::isfinite(dt) && dt > 0.0F ? dt : 0.0F;
   const float decay = std::exp(-correction_decay_rate * frame);
-  own.correction = {own.correction.x * decay, own.correction.y * decay, own.correction.z * decay};
+  own.correction = own.correction * decay;
 
   while (!announcements.empty() && clock - announcement_ticks > announcements.front().first) {
     announcements.pop_front();

@@ -7,6 +7,8 @@
 
 #include "vexa_client/game/prediction.hpp"
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_core/time/ticks.hpp"
 #include "vexa_net/player_state.hpp"
 #include "vexa_sim/simulation.hpp"
 
@@ -140,7 +142,7 @@ std::optional<vexa_core::character::JointPose> resolve_pose(
     const vexa_sim::Simulation& simulation, double clock,
     std::optional<std::pair<std::string_view, std::uint64_t>> pose) {
   if (!pose) return std::nullopt;
-  const auto seconds = static_cast<float>(std::max((clock - static_cast<double>(pose->second)) / 60.0, 0.0));
+  const auto seconds = static_cast<float>(std::max(vexa_core::time::seconds_from_clock(clock - static_cast<double>(pose->second)), 0.0));
   if (auto built_in = vexa_core::character::builtin_pose(pose->first, seconds)) return built_in;
   if (!simulation.game) return std::nullopt;
   const auto found = simulation.game->poses.find(pose->first);
@@ -148,7 +150,7 @@ std::optional<vexa_core::character::JointPose> resolve_pose(
 }
 
 float WorldVisuals::take_step(double clock) {
-  const double dt = std::clamp((clock - previous_clock_) / 60.0, 0.0, 0.1);
+  const double dt = std::clamp(vexa_core::time::seconds_from_clock(clock - previous_clock_), 0.0, 0.1);
   previous_clock_ = clock;
   return std::isnan(dt) ? 0.0F : static_cast<float>(dt);
 }
@@ -221,7 +223,7 @@ void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, Net
                          character_id,
                          held_item_part,
                          {posed.held->position, posed.held->rotation,
-                          {held->size.x * size, held->size.y * size, held->size.z * size}}});
+                          held->size * size}});
   }
 }
 
@@ -379,8 +381,7 @@ void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const Offlin
     for (const auto& [rider, ground] : between.to->riders) {
       if (rider != object.id) continue;
       const auto carried = simulation.runtime.mover_delta(ground, static_cast<std::uint64_t>(std::llround(between.tick)), simulation.tick);
-      if (carried) transform.translation = {transform.translation.x + carried->x, transform.translation.y + carried->y,
-                                            transform.translation.z + carried->z};
+      if (carried) transform.translation += *carried;
     }
 
     if (const auto player = object.kind.character_of()) {

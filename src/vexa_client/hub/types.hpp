@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "vexa_client/game/status.hpp"
+#include "vexa_client/game/tickets.hpp"
 
 namespace vexa_client::hub {
 
