@@ -96,12 +96,9 @@ void Game::my_inventory(Inventory& out) const {
       for (const auto& slot : info->inventory) add(slot.kind, slot.count);
       out.selected = info->selected_slot;
     }
-  } else if (own_id) {
-    for (const auto& state : players) {
-      if (state.player != *own_id) continue;
-      for (const auto& entry : state.inventory) add(entry.kind, entry.count);
-      if (state.slot) out.selected = *state.slot;
-    }
+  } else if (own_state) {
+    for (const auto& entry : own_state->inventory) add(entry.kind, entry.count);
+    if (own_state->slot) out.selected = *own_state->slot;
   }
   out.items.resize(count);
 }

@@ -202,15 +202,14 @@ TEST(WorldVisuals, ServerPosesOffTheFloatRangeNeverPoisonTheAnimation) {
       Snapshot snapshot;
       vexa_net::ObjectState body{.id = car_id, .translation = {x, 0.5F, 0.0F}, .rig = "car"};
       if (value != 0.0F) body.rotation = {value, value, value, value};
-      vexa_net::ObjectState character{.id = rider_id, .kind = vexa_core::world::ObjectKind::character(rider),
-                                      .translation = {x, 0.9F, 3.0F}};
-      snapshot.objects = {body, character};
+      snapshot.objects = {body};
       vexa_net::PlayerState state{.player = rider, .character = rider_id};
-      state.state.position = character.translation;
+      state.state.position = {x, 0.9F, 3.0F};
       state.state.vertical_speed = value;
       state.state.heading = value;
       state.aim_yaw = value;
       state.aim_pitch = value;
+      snapshot.players = {state};
       const std::vector<vexa_net::PlayerState> players{state};
       const Interpolation between{&snapshot, &snapshot, clock, 1.0F};
       clock += 3.0;  // 0.05 s a frame
