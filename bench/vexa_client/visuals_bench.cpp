@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../support/bench_smoke.hpp"
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_client/view/world_draw_list.hpp"

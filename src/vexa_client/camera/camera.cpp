@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/frame/temporal.hpp"
 
 namespace vexa_client::camera {
@@ -41,7 +42,7 @@ glm::vec3 mode_eye(const CameraMode& mode, glm::vec3 focus, glm::vec3 orbit, con
     return focus + glm::vec3(0.15F * top->height * flat.x, top->height, 0.15F * top->height * flat.y);
   }
   const auto& fixed = std::get<CameraMode::Fixed>(mode.value);
-  return {fixed.point.x, fixed.point.y, fixed.point.z};
+  return vexa_core::to_glm(fixed.point);
 }
 
 // The renderer's look-at needs the eye apart from the target and the view off

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "vexa_core/math/vec_ops.hpp"
+
 namespace vexa_client::character {
 namespace {
 
@@ -47,16 +49,14 @@ void Motion::advance(vexa_core::Vec3 position, float dt, float heading, bool fac
   spin_phase = std::fmod(spin_phase + (2.0F * speed + 12.0F) * dt, two_pi);
 
   if (dt > 0.0F && initialised) {
-    float dx = position.x - previous_position.x;
-    float dy = position.y - previous_position.y;
-    float dz = position.z - previous_position.z;
+    vexa_core::Vec3 step = position - previous_position;
     // A step from or to a position off the float range (or no number) is no step.
-    if (!std::isfinite(std::hypot(dx, dz)) || !std::isfinite(dy)) dx = dy = dz = 0.0F;
-    const float distance = std::hypot(dx, dz);
+    if (!std::isfinite(std::hypot(step.x, step.z)) || !std::isfinite(step.y)) step = {};
+    const float distance = std::hypot(step.x, step.z);
     const float velocity = std::min(distance / dt, fastest_counted_speed);
     speed += (velocity - speed) * smoothing(20.0F, dt);
     const float lean_share = smoothing(6.0F, dt);
-    const float climb_target = std::clamp(std::atan2(dy / dt, std::max(velocity, 1.0F)), -0.6F, 0.6F);
+    const float climb_target = std::clamp(std::atan2(step.y / dt, std::max(velocity, 1.0F)), -0.6F, 0.6F);
     climb_lean += (climb_target - climb_lean) * lean_share;
     const float turn_rate = has_previous_heading ? wrap_angle(heading - previous_heading) / dt * 0.5F : 0.0F;
     turn_lean += (std::clamp(turn_rate, -0.7F, 0.7F) - turn_lean) * lean_share;
@@ -65,7 +65,7 @@ void Motion::advance(vexa_core::Vec3 position, float dt, float heading, bool fac
     roll_phase = std::fmod(roll_phase + 4.0F * std::fmod(distance, wheel_turn_length), two_pi);
     // Slow drift (standing, pushed about) keeps the body's facing.
     if (face_heading || velocity > 0.5F) {
-      const float target = face_heading ? heading : std::atan2(dx, dz);
+      const float target = face_heading ? heading : std::atan2(step.x, step.z);
       body_yaw += wrap_angle(target - body_yaw) * smoothing(12.0F, dt);
     }
   } else if (!initialised) {

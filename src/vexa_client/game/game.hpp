@@ -23,7 +23,7 @@
 
 #include "vexa_client/game/prediction.hpp"
 #include "vexa_client/game/ring.hpp"
-#include "vexa_client/game/hud.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
 #include "vexa_client/game/tickets.hpp"
@@ -63,8 +63,6 @@ using ValidatedGame = vexa_game::validate::Game;
 // 120 ticks (two seconds); the failure of the last falls back offline.
 inline constexpr std::uint32_t max_reconnect_waits = 20;
 inline constexpr double reconnect_wait_ticks = 120.0;
-// Announcements stay 6 s and fade for 1 s.
-inline constexpr double announcement_ticks = 420.0;
 // Uses and item actions share one pause: 15 ticks plus 2 of slack over the server's.
 inline constexpr double use_pause_ticks = 17.0;
 // The client waits this much longer than the server's own action interval.

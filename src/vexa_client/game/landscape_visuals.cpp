@@ -2,6 +2,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "vexa_core/math/glm_convert.hpp"
 #include "vexa_sim/simulation.hpp"
 
 namespace vexa_client::game {
@@ -11,7 +12,7 @@ LandscapeItem landscape_item(const vexa_game::landscape::LandscapeObject& object
   const vexa_core::world::Transform transform{object.position, object.rotation, object.size};
   const glm::mat4 model = transform.matrix();
   const vexa_core::Rgb tint = colour != nullptr ? *colour : object.color;
-  const vexa_render::renderer::InstanceLook look{{tint.x, tint.y, tint.z},
+  const vexa_render::renderer::InstanceLook look{vexa_core::to_glm(tint),
                                                  object.material.roughness,
                                                  object.material.metallic,
                                                  object.material.emissive,
@@ -19,8 +20,8 @@ LandscapeItem landscape_item(const vexa_game::landscape::LandscapeObject& object
                                                  0.0F,
                                                  object.material.checker};
   return LandscapeItem{vexa_render::renderer::DrawInstance::make(model, model, look),
-                       {object.position.x, object.position.y, object.position.z},
-                       0.5F * glm::length(glm::vec3(object.size.x, object.size.y, object.size.z)),
+                       vexa_core::to_glm(object.position),
+                       0.5F * glm::length(vexa_core::to_glm(object.size)),
                        mesh_for(object.shape),
                        tier};
 }

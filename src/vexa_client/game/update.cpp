@@ -8,7 +8,7 @@
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/message_codec.hpp"
 
@@ -50,7 +50,7 @@ void Game::update(float dt, const PlayerInput& input) {
   const float decay = std::exp(-correction_decay_rate * frame);
   own.correction = own.correction * decay;
 
-  while (!announcements.empty() && clock - announcement_ticks > announcements.front().first) {
+  while (!announcements.empty() && clock - announcement_lifetime_ticks > announcements.front().first) {
     announcements.pop_front();
   }
   // Only the newest are ever shown: a server sending line after line must

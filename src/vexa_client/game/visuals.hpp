@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "vexa_client/character/motion.hpp"
-#include "vexa_client/character/pose.hpp"
+#include "vexa_client/character/posing.hpp"
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/character/look.hpp"
 #include "vexa_core/liquid/liquid_params.hpp"

@@ -1,11 +1,11 @@
 // The game view's world visuals and HUD: thin members over WorldVisuals and
-// the free functions of visuals.hpp, landscape_visuals.hpp and hud_model.hpp,
-// fed from the game view's state.
+// the free functions of visuals.hpp, landscape_visuals.hpp and
+// hud/build_hud.hpp, fed from the game view's state.
 
 #include <algorithm>
 
 #include "vexa_client/game/game.hpp"
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_sim/client_scripts/client_api.hpp"
 
 namespace vexa_client::game {

@@ -4,6 +4,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "vexa_core/math/glm_convert.hpp"
 #include "vexa_core/math/vec.hpp"
 
 namespace vexa_client::hud {
@@ -21,7 +22,7 @@ vexa_core::Rgb to_srgb(vexa_core::Rgb linear);
 // A colour lifted towards white, so that dark team colours stay readable.
 vexa_core::Rgb brighten(vexa_core::Rgb colour);
 
-inline glm::vec4 with_alpha(vexa_core::Rgb colour, float alpha) { return {colour.x, colour.y, colour.z, alpha}; }
+inline glm::vec4 with_alpha(vexa_core::Rgb colour, float alpha) { return {vexa_core::to_glm(colour), alpha}; }
 inline glm::vec4 with_alpha(glm::vec4 colour, float alpha) { return {colour.r, colour.g, colour.b, alpha}; }
 
 }  // namespace vexa_client::hud

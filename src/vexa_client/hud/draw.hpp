@@ -17,7 +17,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "vexa_client/game/hud.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_client/input/screen_button.hpp"
 #include "vexa_game/validate/game_records.hpp"
 #include "vexa_render/ui/painter.hpp"

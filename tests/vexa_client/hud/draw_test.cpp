@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "vexa_client/game/hud.hpp"
 #include "vexa_client/hud/colours.hpp"
 #include "vexa_client/hud/draw.hpp"
+#include "vexa_client/hud/hud.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::hud {
@@ -26,13 +26,13 @@ using input::ScreenButton;
 using vexa_render::ui::PaintOp;
 using vexa_render::ui::UiPainter;
 
-constexpr float W = 1280.0F;
-constexpr float H = 720.0F;
+constexpr float screen_width = 1280.0F;
+constexpr float screen_height = 720.0F;
 
 class HudDrawing : public ::testing::Test {
  protected:
   void SetUp() override {
-    painter.set_screen(static_cast<std::uint32_t>(W), static_cast<std::uint32_t>(H));
+    painter.set_screen(static_cast<std::uint32_t>(screen_width), static_cast<std::uint32_t>(screen_height));
     painter.set_op_log(true);
   }
 
@@ -133,10 +133,10 @@ TEST_F(HudDrawing, TopTextStartsBelowTheScoreboardOnlyWhenTheyMeet) {
   const glm::vec2 m = measure("Раунд", 19.0F);
   ASSERT_NE(text_op("Раунд"), nullptr);
   EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + 8.0F);
-  EXPECT_FLOAT_EQ(text_op("Раунд")->position.x, W / 2.0F);
+  EXPECT_FLOAT_EQ(text_op("Раунд")->position.x, screen_width / 2.0F);
   const PaintOp& pill = painter.ops().front();
   EXPECT_EQ(pill.kind, PaintOp::Kind::Rect);
-  EXPECT_FLOAT_EQ(pill.position.x, W / 2.0F - m.x / 2.0F - 16.0F);
+  EXPECT_FLOAT_EQ(pill.position.x, screen_width / 2.0F - m.x / 2.0F - 16.0F);
   EXPECT_FLOAT_EQ(pill.size.y, m.y + 16.0F);
   EXPECT_FLOAT_EQ(pill.radius, m.y / 2.0F + 8.0F);
 
@@ -144,7 +144,7 @@ TEST_F(HudDrawing, TopTextStartsBelowTheScoreboardOnlyWhenTheyMeet) {
   hud.teams = {{std::string(60, 'W'), {0, 0, 1}, 0}};
   paint(hud, view_of(hud));
   const PaintOp& board = painter.ops().front();
-  ASSERT_LT(board.position.x, W / 2.0F);
+  ASSERT_LT(board.position.x, screen_width / 2.0F);
   EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + board.size.y + 8.0F + 8.0F);
 }
 
@@ -191,26 +191,30 @@ TEST_F(HudDrawing, ButtonsLandWhereTheirStepsPutThem) {
   const glm::vec2 apply = measure("Применить", 16.0F);
   const glm::vec2 wave = measure("Помахать", 16.0F);
   const glm::vec2 jump = measure("Прыжок", 16.0F);
-  const float cells_top = H - 102.0F;
-  const float prompt_top = H - 210.0F;
-  const float first_bottom = std::min(H - 136.0F, prompt_top - 8.0F);
+  const float cells_top = screen_height - 102.0F;
+  const float prompt_top = screen_height - 210.0F;
+  const float first_bottom = std::min(screen_height - 136.0F, prompt_top - 8.0F);
   const float jump_top = first_bottom - wave.y - 24.0F - 8.0F - jump.y - 24.0F;
 
   ASSERT_EQ(buttons.size(), 11U);
   expect_button(buttons[0], ButtonId::script(0), {14, 14}, {start.x + 36, start.y + 24}, "first script button");
   expect_button(buttons[1], ButtonId::script(1), {14, 14 + start.y + 32}, {stop.x + 36, stop.y + 24}, "second script button");
-  expect_button(buttons[2], ButtonId::use(), {W / 2 - prompt.x / 2 - 22, prompt_top}, {prompt.x + 44, prompt.y + 24}, "use");
-  expect_button(buttons[3], ButtonId::down(), {W - 14 - down.x - 36, H / 2 - down.y}, {down.x + 36, down.y + 24}, "down");
+  expect_button(buttons[2], ButtonId::use(), {screen_width / 2 - prompt.x / 2 - 22, prompt_top},
+                {prompt.x + 44, prompt.y + 24}, "use");
+  expect_button(buttons[3], ButtonId::down(), {screen_width - 14 - down.x - 36, screen_height / 2 - down.y},
+                {down.x + 36, down.y + 24}, "down");
   for (std::uint8_t i = 0; i < 3; ++i) {
     expect_button(buttons[4 + i], ButtonId::slot(i), {14.0F + i * 64.0F, cells_top}, {58, 58}, "slot");
   }
-  expect_button(buttons[7], ButtonId::aim(), {W - 14 - aim.x - 36, cells_top - aim.y - 24 - 8}, {aim.x + 36, aim.y + 24}, "aim");
+  expect_button(buttons[7], ButtonId::aim(), {screen_width - 14 - aim.x - 36, cells_top - aim.y - 24 - 8},
+                {aim.x + 36, aim.y + 24}, "aim");
   expect_button(buttons[8], ButtonId::apply(), {14.0F + 3 * 64.0F + 8.0F, cells_top + 29.0F - (apply.y + 24) / 2},
                 {apply.x + 36, apply.y + 24}, "apply");
-  expect_button(buttons[9], ButtonId::action(0), {W - 14 - wave.x - 36, first_bottom - wave.y - 24}, {wave.x + 36, wave.y + 24},
-                "first action");
+  expect_button(buttons[9], ButtonId::action(0), {screen_width - 14 - wave.x - 36, first_bottom - wave.y - 24},
+                {wave.x + 36, wave.y + 24}, "first action");
   // The unlabelled action gets no button but still counts.
-  expect_button(buttons[10], ButtonId::action(2), {W - 14 - jump.x - 36, jump_top}, {jump.x + 36, jump.y + 24}, "third action");
+  expect_button(buttons[10], ButtonId::action(2), {screen_width - 14 - jump.x - 36, jump_top},
+                {jump.x + 36, jump.y + 24}, "third action");
   ASSERT_NE(text_op("Прыжок"), nullptr);  // no key hints outside keyboard mode
 }
 
@@ -222,7 +226,8 @@ TEST_F(HudDrawing, ApplyButtonMovesAboveTheCellsWhenTheRowIsFull) {
   const auto buttons = paint(hud, view_of(hud));
   const glm::vec2 apply = measure("Применить", 16.0F);
   ASSERT_EQ(buttons.back().id, ButtonId::apply());
-  expect_button(buttons.back(), ButtonId::apply(), {14, H - 102 - apply.y - 24 - 8}, {apply.x + 36, apply.y + 24}, "apply");
+  expect_button(buttons.back(), ButtonId::apply(), {14, screen_height - 102 - apply.y - 24 - 8},
+                {apply.x + 36, apply.y + 24}, "apply");
   // Keyboard mode has neither aim nor apply button, but the throw hint.
   HudView keys = view_of(hud);
   keys.key_hints = true;
@@ -265,7 +270,7 @@ TEST_F(HudDrawing, ServerTextsOfAnyLengthDrawWithinOneFramesGlyphs) {
 }
 
 TEST_F(HudDrawing, LabelsFadeWithDistanceAndStayOnScreen) {
-  const glm::mat4 projection = glm::perspective(glm::radians(60.0F), W / H, 0.1F, 500.0F);
+  const glm::mat4 projection = glm::perspective(glm::radians(60.0F), screen_width / screen_height, 0.1F, 500.0F);
   const glm::mat4 view_matrix = glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
   Hud hud;
   hud.labels = {

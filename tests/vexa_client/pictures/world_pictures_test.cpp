@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "vexa_client/game/hud_model.hpp"
 #include "vexa_client/game/visuals.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_core/math/glm_convert.hpp"

@@ -1,4 +1,4 @@
-#include "vexa_client/character/pose.hpp"
+#include "vexa_client/character/posing.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_core/names.hpp"
 
 namespace vexa_client::character {
@@ -284,9 +285,7 @@ void pose(vexa_core::Vec3 position, const Motion& motion, const PoseInput& input
     out.locals.push_back({from_glm(local), from_glm(turn.rotation)});
     if (!part.visible) continue;
     const auto [rotation, world] = place_part(local, turn.rotation);
-    const vexa_core::Rgb tint = part.color ? *part.color
-                                           : vexa_core::Rgb{part.shade * input.color.x, part.shade * input.color.y,
-                                                            part.shade * input.color.z};
+    const vexa_core::Rgb tint = part.color ? *part.color : part.shade * input.color;
     out.parts.push_back(PosedPart{rotation, world,
                                   {part.size.x * s * turn.stretch.x, part.size.y * s * turn.stretch.y, part.size.z * s},
                                   tint, part.material, part.shape, part.role});
@@ -326,10 +325,8 @@ void pose(vexa_core::Vec3 position, const Motion& motion, const PoseInput& input
     }
     const glm::vec3 local = anchor + anchor_turn * (to_glm(attachment.offset) * s);
     const auto [rotation, world] = place_part(local, anchor_turn);
-    out.parts.push_back(PosedPart{rotation, world,
-                                  {attachment.size.x * s, attachment.size.y * s, attachment.size.z * s},
-                                  attachment.primitive.color, attachment.primitive.material,
-                                  attachment.primitive.shape, Role::Plain});
+    out.parts.push_back(PosedPart{rotation, world, attachment.size * s, attachment.primitive.color,
+                                  attachment.primitive.material, attachment.primitive.shape, Role::Plain});
   }
 
   if (input.hold == nothing_held || input.hold == no_hold || !humanoid) return;

@@ -3,7 +3,7 @@
 // the character's state of this frame and its Motion become one drawn box per
 // visible part and attachment, plus where a held item sits. No animation
 // files: walking, swimming, jumping, flying, holding, charging, explicit poses,
-// faces, wings, wheels, rotors and tails all come from the tables in pose.cpp.
+// faces, wings, wheels, rotors and tails all come from the tables in posing.cpp.
 
 #include <cstdint>
 #include <optional>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "vexa_client/game/hud_model.hpp"
+#include "vexa_client/hud/build_hud.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_net/player_state.hpp"
 #include "vexa_sim/simulation.hpp"

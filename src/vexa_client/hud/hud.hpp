@@ -1,7 +1,9 @@
 #pragma once
 // The per-frame HUD model: everything the head-up display shows, condensed by
-// the game view into one plain record that owns its texts and lists. Drawn by
-// vexa_client::hud::draw and dropped afterwards.
+// the game view into one plain record that owns its texts and lists. Built by
+// build_hud (build_hud.hpp), drawn by vexa_client::hud::draw (draw.hpp) and
+// dropped afterwards. The record is the game view's product, so it keeps the
+// game view's namespace; it lives here beside the code that builds and draws it.
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
-// Building the per-frame HUD model from what the game view holds: its
-// simulation, the player states of the newest snapshot, announcements, screen
-// texts, the own inventory and the client scripts' outputs.
+// Building the per-frame HUD model (hud.hpp) from what the game view holds:
+// its simulation, the player states of the newest snapshot, announcements,
+// screen texts, the own inventory and the client scripts' outputs.
 
 #include <cstdint>
 #include <deque>
@@ -12,8 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "vexa_client/game/hud.hpp"
 #include "vexa_client/game/visuals.hpp"
+#include "vexa_client/hud/hud.hpp"
+#include "vexa_core/time/fixed_step.hpp"
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/scope.hpp"
 
@@ -26,9 +27,13 @@ class Simulation;
 
 namespace vexa_client::game {
 
-// How long an announcement stays fully visible, and how long it then fades, in ticks.
-inline constexpr double announcement_shown_ticks = 6.0 * 60.0;
-inline constexpr double announcement_fade_ticks = 60.0;
+// How long an announcement stays fully visible (6 s), and how long it then
+// fades (1 s), in ticks. The game view drops it once its lifetime, both
+// together, has passed.
+inline constexpr double announcement_shown_ticks = 6.0 * vexa_core::time::ticks_per_second;
+inline constexpr double announcement_fade_ticks = 1.0 * vexa_core::time::ticks_per_second;
+inline constexpr double announcement_lifetime_ticks = announcement_shown_ticks + announcement_fade_ticks;
+// Only the newest announcements are shown, and only these are kept.
 inline constexpr std::size_t shown_announcements = 4;
 // Name tags float this far above the character's first drawn part.
 inline constexpr float name_tag_lift = 1.25F;
