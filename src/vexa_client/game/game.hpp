@@ -3,7 +3,8 @@
 // connection feeding it, the player's own identity, the prediction and
 // interpolation buffers, the client-script bridge and the queues the HUD and
 // the shell read. Offline it plays the built-in game on an authoritative
-// simulation; online it mirrors the server's world. Everything runs on the
+// simulation, driving the library's offline loop (vexa_sim/offline) over its
+// own members; online it mirrors the server's world. Everything runs on the
 // main thread; the network and ticket threads are only polled.
 //
 // The shell owns one Game, calls `update` once per frame, forwards the
