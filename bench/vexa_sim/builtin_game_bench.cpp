@@ -6,18 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include "vexa_game/bundled.hpp"
-#include "vexa_sim/offline/offline_loop.hpp"
+#include "vexa_sim/offline/headless_game.hpp"
 
 namespace {
 
 using vexa_sim::PlayerId;
-using vexa_sim::offline::OfflineLoop;
+using vexa_sim::offline::HeadlessGame;
 
 // Past the launch (tick 121) and the 3 s countdown (tick 301).
 constexpr std::uint64_t warm_ticks = 360;
 
 void play(benchmark::State& state, bool scripts) {
-  OfflineLoop game(vexa_game::bundled(), scripts);
+  HeadlessGame game(vexa_game::bundled(), scripts);
   game.simulation.add_player(PlayerId{1}, "Гость");
   while (game.simulation.tick < warm_ticks) game.tick();
   for (auto _ : state) game.tick();
@@ -29,7 +29,7 @@ void BM_TickWithScripts(benchmark::State& state) { play(state, true); }
 
 // One update of the screen script alone (a tick runs one every 6 ticks).
 void BM_ClientScriptUpdate(benchmark::State& state) {
-  OfflineLoop game(vexa_game::bundled(), true);
+  HeadlessGame game(vexa_game::bundled(), true);
   game.simulation.add_player(PlayerId{1}, "Гость");
   while (game.simulation.tick < warm_ticks) game.tick();
   for (auto _ : state) game.run_client();

@@ -333,14 +333,19 @@ std::optional<NetId> Simulation::net_id_of(std::string_view name) const {
 
 std::vector<DrawnPrimitive> Simulation::visible_primitives() const {
   std::vector<DrawnPrimitive> drawn;
+  visible_primitives(drawn);
+  return drawn;
+}
+
+void Simulation::visible_primitives(std::vector<DrawnPrimitive>& out) const {
+  out.clear();
   world.entities.each<NetId, vexa_core::world::Transform, vexa_core::world::Primitive, vexa_core::world::ObjectKind>(
       vexa_core::ecs::without<Hidden>,
       [&](vexa_core::ecs::Entity, const NetId& id, const vexa_core::world::Transform& transform,
           const vexa_core::world::Primitive& primitive, const vexa_core::world::ObjectKind& kind) {
-        drawn.push_back(DrawnPrimitive{id, transform, primitive, kind});
+        out.push_back(DrawnPrimitive{id, transform, primitive, kind});
       });
-  std::sort(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  return drawn;
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
 }
 
 std::optional<vexa_core::world::Transform> Simulation::drawn_pose(NetId id) const {

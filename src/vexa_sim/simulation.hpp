@@ -212,6 +212,9 @@ class Simulation {
   std::optional<std::string> name_of(NetId id) const;
   std::optional<NetId> net_id_of(std::string_view name) const;
   std::vector<DrawnPrimitive> visible_primitives() const;
+  // The same written over `out` (cleared first), whose capacity a caller
+  // drawing every frame keeps.
+  void visible_primitives(std::vector<DrawnPrimitive>& out) const;
   // Where the live object `id` is drawn this tick (its entity's transform), hidden or not.
   std::optional<vexa_core::world::Transform> drawn_pose(NetId id) const;
   std::vector<LauncherInfo> launchers() const;

@@ -131,6 +131,11 @@ TEST_F(Objects, HiddenObjectsStaySolidPassableWallsLoseTheirBody) {
   const auto drawn = simulation.visible_primitives();
   EXPECT_TRUE(std::none_of(drawn.begin(), drawn.end(), [](const auto& d) { return d.id == NetId{0}; }));
   EXPECT_TRUE(std::is_sorted(drawn.begin(), drawn.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
+  // The fill-in form lists the same over whatever the vector held before.
+  std::vector<DrawnPrimitive> reused(drawn.size() + 3, DrawnPrimitive{NetId{0}, {}, {}, {}});
+  simulation.visible_primitives(reused);
+  ASSERT_EQ(reused.size(), drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) EXPECT_EQ(reused[i].id, drawn[i].id) << i;
   ASSERT_TRUE(simulation.set_visible("пол", true));
   EXPECT_FALSE(simulation.world.entities.has<Hidden>(entity));
 

@@ -14,7 +14,7 @@ namespace {
 TEST(OfflineAllocation, WarmTicksOfTheBuiltInGameWithBothScriptsAllocateNothing) {
   testing::OfflineGame game;
   game.keep_outputs = false;
-  ASSERT_TRUE(game.runner && game.client) << game.loop.runner_error.value_or("") << game.loop.client_error.value_or("");
+  ASSERT_TRUE(game.runner && game.client) << game.headless.runner_error.value_or("") << game.headless.client_error.value_or("");
   // Two players in the lobby's launch zone go to the arena at tick 121 and
   // its round starts at tick 301. The match's start, the round's and their
   // announcements allocate, as they happen once; the measured stretch is the
@@ -28,14 +28,14 @@ TEST(OfflineAllocation, WarmTicksOfTheBuiltInGameWithBothScriptsAllocateNothing)
   const auto use = vexa_heap_count::thread_heap_use_of([&] {
     for (int n = 0; n < 360; ++n) {
       game.simulation.step();
-      if (game.loop.after_step()) ++client_runs;
+      if (game.headless.after_step()) ++client_runs;
     }
   });
   EXPECT_EQ(use.allocations, 0U);
   EXPECT_EQ(client_runs, 60U);
   EXPECT_FALSE(game.screen_text("top").empty()) << "the client scripts show the round";
-  EXPECT_TRUE(game.loop.last.errors.empty());
-  EXPECT_TRUE(game.loop.last_client.errors.empty());
+  EXPECT_TRUE(game.headless.loop.last.errors.empty());
+  EXPECT_TRUE(game.headless.loop.last_client.errors.empty());
 }
 
 }  // namespace

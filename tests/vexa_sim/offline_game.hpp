@@ -1,6 +1,6 @@
 #pragma once
 // The built-in game played offline without a window through the offline loop
-// the client game view uses, with a transcript of what the scripts produced
+// the client game view drives, with a transcript of what the scripts produced
 // for the tests to read.
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "vexa_game/bundled.hpp"
-#include "vexa_sim/offline/offline_loop.hpp"
+#include "vexa_sim/offline/headless_game.hpp"
 
 namespace vexa_sim::testing {
 
@@ -20,10 +20,10 @@ inline constexpr std::uint64_t client_update_interval = offline::client_script_i
 
 class OfflineGame {
  public:
-  offline::OfflineLoop loop;
-  Simulation& simulation = loop.simulation;
-  std::optional<scripting::ScriptRunner>& runner = loop.runner;
-  std::optional<client_scripts::ClientScripts>& client = loop.client;
+  offline::HeadlessGame headless;
+  Simulation& simulation = headless.simulation;
+  std::optional<scripting::ScriptRunner>& runner = headless.runner;
+  std::optional<client_scripts::ClientScripts>& client = headless.client;
 
   // Kept while `keep_outputs` is set: what the scripts said, in order.
   bool keep_outputs = true;
@@ -35,7 +35,7 @@ class OfflineGame {
   std::vector<client_scripts::ClientEffect> effects;
   std::vector<std::string> errors;               // of both sides
 
-  explicit OfflineGame(bool scripts = true) : loop(vexa_game::bundled(), scripts) {}
+  explicit OfflineGame(bool scripts = true) : headless(vexa_game::bundled(), scripts) {}
   OfflineGame(const OfflineGame&) = delete;
   OfflineGame& operator=(const OfflineGame&) = delete;
 
@@ -47,11 +47,11 @@ class OfflineGame {
     if (keep_outputs) {
       for (const auto& queued : simulation.runtime.events) note(events, std::string(game::handler_name(queued.event)));
     }
-    const bool client_ran = loop.after_step();
+    const bool client_ran = headless.after_step();
     if (keep_outputs) {
-      for (const auto& [scope, text] : loop.last.announcements) note(announcements, text);
-      for (const auto& text : loop.last.told) note(told, text);
-      errors.insert(errors.end(), loop.last.errors.begin(), loop.last.errors.end());
+      for (const auto& [scope, text] : headless.loop.last.announcements) note(announcements, text);
+      for (const auto& text : headless.loop.last.told) note(told, text);
+      errors.insert(errors.end(), headless.loop.last.errors.begin(), headless.loop.last.errors.end());
     }
     if (client_ran) take_client_outputs();
   }
@@ -64,7 +64,7 @@ class OfflineGame {
 
   // One update of the client scripts with what the local player sees now.
   void update_client() {
-    loop.run_client();
+    headless.run_client();
     take_client_outputs();
   }
 
@@ -87,8 +87,8 @@ class OfflineGame {
 
   void take_client_outputs() {
     if (!keep_outputs) return;
-    errors.insert(errors.end(), loop.last_client.errors.begin(), loop.last_client.errors.end());
-    effects.insert(effects.end(), loop.last_client.effects.begin(), loop.last_client.effects.end());
+    errors.insert(errors.end(), headless.loop.last_client.errors.begin(), headless.loop.last_client.errors.end());
+    effects.insert(effects.end(), headless.loop.last_client.effects.begin(), headless.loop.last_client.effects.end());
     note_screen();
   }
 

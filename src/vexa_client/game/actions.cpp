@@ -70,7 +70,8 @@ bool Game::item_action(const ItemAction& action) {
 
 bool Game::send_action(std::string_view name, std::vector<vexa_core::world::Scalar> arguments) {
   if (!sim.game) return false;
-  const auto& actions = sim.game->actions;
+  const ValidatedGame& validated = *sim.game;
+  const auto& actions = validated.actions;
   const auto found = std::find_if(actions.begin(), actions.end(), [&](const auto& action) { return action.name == name; });
   const auto index = static_cast<std::size_t>(found - actions.begin());
   if (found == actions.end() || index >= action_times.size()) return false;

@@ -3,7 +3,8 @@
 // connection feeding it, the player's own identity, the prediction and
 // interpolation buffers, the client-script bridge and the queues the HUD and
 // the shell read. Offline it plays the built-in game on an authoritative
-// simulation; online it mirrors the server's world. Everything runs on the
+// simulation, driving the library's offline loop (vexa_sim/offline) over its
+// own members; online it mirrors the server's world. Everything runs on the
 // main thread; the network and ticket threads are only polled.
 //
 // The shell owns one Game, calls `update` once per frame, forwards the
@@ -26,6 +27,7 @@
 #include "vexa_client/hud/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
+#include "vexa_client/game/tickets.hpp"
 #include "vexa_client/game/visuals.hpp"
 #include "vexa_client/net/connect_options.hpp"
 #include "vexa_client/net/connection.hpp"
@@ -54,6 +56,9 @@ using vexa_core::world::Scope;
 using vexa_sim::client_scripts::ClientEffect;
 using vexa_sim::client_scripts::ClientEvent;
 using vexa_sim::client_scripts::ScreenText;
+// The validated game a world runs (its rules, actions, rigs and scripts), as
+// loaded from a game file; not to be confused with this client's Game below.
+using ValidatedGame = vexa_game::validate::Game;
 
 // Reconnection: an immediate attempt, then one after each of 20 waits of
 // 120 ticks (two seconds); the failure of the last falls back offline.
@@ -63,9 +68,9 @@ inline constexpr double reconnect_wait_ticks = 120.0;
 inline constexpr double use_pause_ticks = 17.0;
 // The client waits this much longer than the server's own action interval.
 inline constexpr double action_slack_ticks = 2.0;
-// Events for the client scripts wait at most this many; the oldest go first.
-// They are only queued while the game has client scripts.
-inline constexpr std::size_t max_client_events = 256;
+// Events for the client scripts wait at most this many (only while the game
+// has client scripts); the offline loop holds the rule for both sides.
+using vexa_sim::offline::max_client_events;
 // Picking and use prompts reach objects this close to the player.
 inline constexpr float use_reach = 2.0F;
 inline constexpr float pick_slack = 0.25F;
@@ -141,32 +146,34 @@ class Game {
   vexa_game::file::InputDef input_settings;
   ChargeState charge_state;
 
-  // --- creation ---
+  Game(Game&&) noexcept = default;
+  Game& operator=(Game&&) noexcept = default;
+  ~Game() = default;
+
+  // The operations, grouped by the file under src/vexa_client/game/ that
+  // defines them (named in each group's header).
+  // --- game.cpp: creation, the connection, the fall-back to the built-in game ---
   static Game idle(std::string address, net::ConnectOptions options);
   static Game connect_with(std::string address, net::ConnectOptions options);
   static Game via_hub(std::unique_ptr<TicketSource> source, net::ConnectOptions options);
   static Game offline();
   static Game standby();
-
-  Game(Game&&) noexcept = default;
-  Game& operator=(Game&&) noexcept = default;
-  ~Game() = default;
-
-  // --- lifecycle ---
   void open();
   void go_offline(std::string reason);
   void lost_connection(std::string reason);
   // Encodes and queues a message; dropped without a connection.
   void send(const vexa_net::ClientMsg& message);
 
-  // --- one frame ---
+  // --- update.cpp: one frame ---
   void update(float dt, const PlayerInput& input);
+
+  // --- server_messages.cpp: the server's messages ---
   void handle(vexa_net::ServerMsg& message);
 
-  // --- prediction ---
+  // --- snapshots.cpp: snapshots and the predicted own character ---
   std::optional<Interpolation> interpolation() const;
 
-  // --- actions: whether carried out or sent ---
+  // --- actions.cpp: actions, whether carried out or sent ---
   bool use_nearby();
   bool use_object(NetId object);
   bool item_action(const ItemAction& action);
@@ -174,7 +181,7 @@ class Game {
   void press_button(std::string_view id);
   void click(std::optional<std::string> object, Vec3 point);
 
-  // --- queries ---
+  // --- queries.cpp: the own player and the world ---
   std::optional<Vec3> my_position() const;
   std::optional<float> my_heading() const;
   float my_eye_height() const;
@@ -199,7 +206,7 @@ class Game {
                                                                 const std::optional<Interpolation>& interpolation) const;
   std::optional<Vec3> seat_world(PlayerId player, const std::optional<Interpolation>& interpolation) const;
 
-  // --- world visuals and HUD ---
+  // --- visuals_and_hud.cpp: world visuals and HUD ---
   // The frame's drawable pieces of the world (cleared first).
   void visuals(std::vector<Visual>& out);
   // Every landscape object to be drawn, as a ready renderer instance.
@@ -215,8 +222,8 @@ class Game {
   std::optional<vexa_core::character::JointPose> resolve_pose(
       std::optional<std::pair<std::string_view, std::uint64_t>> pose) const;
 
-  // --- client-script bridge ---
-  void load_client_scripts(const vexa_game::validate::Game& game);
+  // --- script_bridge.cpp: the client-script bridge ---
+  void load_client_scripts(const ValidatedGame& validated);
   void show(std::string_view anchor, std::string text, Vec3 colour);
   void announce(std::string text);
   // Queues an event for the client scripts: only while they exist, capped.
@@ -225,45 +232,59 @@ class Game {
  private:
   Game() = default;
 
-  // Update steps.
-  void poll_network();
+  // --- game.cpp: reconnection steps of a frame ---
   void poll_ticket();
   void start_reconnect_if_due();
+
+  // --- update.cpp: steps of a frame ---
+  void poll_network();
   void run_ticks(std::uint32_t ticks, const PlayerInput& input);
   void after_offline_tick();
-  void run_client_scripts();
 
-  // Server messages.
+  // --- server_messages.cpp ---
   void welcome(const vexa_net::ServerMsg::Welcome& message);
   void refused(const std::string& reason);
+  void reset_own_view();
+
+  // --- snapshots.cpp ---
   void take_snapshot(vexa_net::ServerMsg::Snapshot& message);
   void take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick);
   void own_view_after_tick();
-  void reset_own_view();
 
+  // --- actions.cpp ---
   bool use_allowed();
 
-  vexa_net::ServerMsg incoming_;                         // reused for every decoded message
-  vexa_sim::offline::ScriptOutputs script_outputs_;      // reused after every offline tick
-  std::vector<PlayerInput> replay_;                       // reused by every reconciliation
-  std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
-  vexa_sim::offline::ClientScriptOutputs client_outputs_;  // reused by every client-script run
-  std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
+  // --- script_bridge.cpp ---
+  void run_client_scripts();
+  // The members the offline loop works on, lent for one call.
+  vexa_sim::offline::LoopParts loop_parts();
+
+  // --- visuals_and_hud.cpp ---
   // What the HUD model reads this frame, with the client scripts' outputs or without.
   HudSource hud_source(bool with_scripts);
+
+  // The library's offline loop: the server scripts after every offline tick
+  // and every client-script run, online ones included; it keeps their outputs.
+  vexa_sim::offline::OfflineLoop offline_loop_;
+  vexa_net::ServerMsg incoming_;    // reused for every decoded message
+  std::vector<PlayerInput> replay_;  // reused by every reconciliation
+  std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
+  std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
   std::string hud_prompt_;             // the HUD's per-frame use prompt, reused
   std::string hud_label_name_;         // the HUD's lookups of labelled objects, reused
 };
 
+// --- game.cpp ---
 // A serial no simulation of this process had before.
 std::uint64_t next_simulation_serial();
 
+// "лобби", or "арена «name»".
+std::string world_text(const vexa_game::validate::WorldKind& world);
+
+// --- actions.cpp ---
 // Whether a pause of `pause_ticks` since `last` is over at `clock`.
 bool rate_allows(double clock, double last, double pause_ticks);
 inline constexpr double rate_tolerance_ticks = 0.001;
-
-// "лобби", or "арена «name»".
-std::string world_text(const vexa_game::validate::WorldKind& world);
 
 }  // namespace vexa_client::game

@@ -1,5 +1,5 @@
-// Snapshots, the server clock, reconciliation of the own character and its
-// smoothed view.
+// The pure rules of online motion: the server clock, the time scale,
+// interpolation between snapshots and the own character's smoothed view.
 
 #include "vexa_client/game/prediction.hpp"
 
@@ -8,8 +8,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "vexa_client/game/game.hpp"
+#include "vexa_core/time/fixed_step.hpp"
 #include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 
 namespace vexa_client::game {
 
@@ -21,11 +22,6 @@ const vexa_core::world::Transform* find_transform(const Snapshot& snapshot, NetI
                                    [](const auto& entry, NetId wanted) { return entry.first < wanted; });
   return at != list.end() && at->first == id ? &at->second : nullptr;
 }
-
-Vec3 add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 mix(Vec3 a, Vec3 b, float f) { return {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f}; }
-float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 }  // namespace
 
@@ -56,13 +52,13 @@ std::optional<vexa_core::world::Transform> Interpolation::moved(NetId id) const 
   vexa_core::world::Transform result;
   result.rotation = vexa_core::from_glm(
       glm::slerp(vexa_core::to_glm(start->rotation), vexa_core::to_glm(end->rotation), alpha));
-  result.translation = mix(start->translation, end->translation, alpha);
+  result.translation = vexa_core::mix(start->translation, end->translation, alpha);
   result.scale = end->scale;
   return result;
 }
 
 void advance_own_view(OwnView& view, Vec3 now, bool grounded_now, bool on_mover) {
-  if (length(sub(now, view.position)) > snap_distance) {
+  if (vexa_core::length(now - view.position) > snap_distance) {
     view.prev_position = now;  // a teleport is shown at once
     view.step_offset = 0.0F;
   }
@@ -84,91 +80,17 @@ void reconcile_own_view(OwnView& view, Vec3 predicted) {
     view = OwnView{predicted, predicted, {}, 0.0F, 0.0F, false, true};
     return;
   }
-  const Vec3 moved = sub(predicted, view.position);
-  view.prev_position = add(view.prev_position, moved);
+  const Vec3 moved = predicted - view.position;
+  view.prev_position += moved;
   view.position = predicted;
-  view.correction = sub(view.correction, moved);
-  if (length(view.correction) > snap_distance) view.correction = {};
+  view.correction -= moved;
+  if (vexa_core::length(view.correction) > snap_distance) view.correction = {};
 }
 
 Vec3 smoothed_position(const OwnView& view, float fraction) {
-  Vec3 result = add(mix(view.prev_position, view.position, fraction), view.correction);
+  Vec3 result = vexa_core::mix(view.prev_position, view.position, fraction) + view.correction;
   result.y += view.prev_step_offset * (1.0F - fraction) + view.step_offset * fraction;
   return result;
-}
-
-std::optional<Interpolation> Game::interpolation() const { return interpolate(snapshots, clock_offset, clock); }
-
-void Game::own_view_after_tick() {
-  own.prev_position = own.position;
-  own.prev_step_offset = own.step_offset;
-  const auto state = sim.player_state(*own_id);
-  if (!state) return;
-  const auto& character = state->second;
-  const bool on_mover = character.platform && sim.runtime.mover_delta(*character.platform, 0, 1).has_value();
-  advance_own_view(own, character.position, character.grounded, on_mover);
-}
-
-void Game::take_snapshot(vexa_net::ServerMsg::Snapshot& message) {
-  if (!snapshots.empty() && message.tick <= snapshots.back().tick) return;
-  clock_offset = smoothed_clock_offset(clock_offset, message.tick, clock);
-  sim.apply_sync(message.sync);
-  for (const auto& [id, pose] : message.moved) sim.mirror_pose(id, pose);
-
-  const vexa_net::PlayerState* mine = nullptr;
-  if (own_id) {
-    for (const auto& player : message.players) {
-      if (player.player == *own_id) mine = &player;
-    }
-  }
-  if (mine != nullptr) take_own_state(*mine, message.tick);
-
-  // The oldest snapshot's storage is reused once the buffer is full.
-  Snapshot snapshot;
-  if (snapshots.size() >= max_snapshots) {
-    snapshot = std::move(snapshots.front());
-    snapshots.pop_front();
-  }
-  snapshot.tick = message.tick;
-  snapshot.transforms.swap(message.moved);
-  snapshot.objects.swap(message.objects);
-  snapshot.riders.clear();
-  for (const auto& player : message.players) {
-    if (own_id && player.player == *own_id) continue;
-    vexa_net::ObjectState object;
-    object.id = player.character;
-    object.kind = vexa_core::world::ObjectKind::character(player.player);
-    object.translation = player.state.position;
-    object.primitive = player.primitive;
-    snapshot.objects.push_back(std::move(object));
-    if (player.state.platform) snapshot.riders.emplace_back(player.character, *player.state.platform);
-  }
-  std::sort(snapshot.objects.begin(), snapshot.objects.end(),
-                   [](const auto& a, const auto& b) { return a.id < b.id; });
-  players.swap(message.players);
-  snapshots.push_back(std::move(snapshot));
-}
-
-void Game::take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick) {
-  own_state = state;
-  backlog = smoothed_backlog(backlog, state.input_backlog);
-  time_scale = time_scale_for(*backlog);
-  own_net_id = state.character;
-  own_primitive = state.primitive;
-  while (!pending_inputs.empty() && pending_inputs.front().first <= state.acked_input) pending_inputs.pop_front();
-  sim.tick = snapshot_tick + pending_inputs.size();
-
-  sim.add_player(*own_id, state.name);
-  sim.set_traits(*own_id, vexa_physics::Traits{state.speed_factor, state.jump_factor, state.scale, state.swim,
-                                               state.dive, state.frozen});
-  if (state.body != sim.player_body(*own_id)) (void)sim.set_body(*own_id, state.body);
-  sim.set_player_scope(*own_id, state.scope);
-
-  replay_.clear();
-  for (const auto& [seq, input] : pending_inputs) replay_.push_back(input);
-  sim.reconcile_player(*own_id, state.state, snapshot_tick, replay_);
-  const Vec3 predicted = sim.player_position(*own_id).value_or(state.state.position);
-  reconcile_own_view(own, predicted);
 }
 
 }  // namespace vexa_client::game

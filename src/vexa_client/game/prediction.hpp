@@ -15,6 +15,7 @@
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/transform.hpp"
 #include "vexa_net/object_state.hpp"
+#include "vexa_net/player_state.hpp"
 
 namespace vexa_client::game {
 
@@ -41,8 +42,8 @@ inline constexpr float min_stair_step = 0.002F;
 // One accepted server snapshot.
 struct Snapshot {
   std::vector<std::pair<NetId, vexa_core::world::Transform>> transforms;  // ascending NetId, as received
-  std::vector<vexa_net::ObjectState> objects;  // objects and other players' characters, by NetId
-  std::vector<std::pair<NetId, NetId>> riders;  // (character, object it stands on) of other players
+  std::vector<vexa_net::ObjectState> objects;  // the server's objects, by NetId
+  std::vector<vexa_net::PlayerState> players;  // the other players, by character NetId
   std::uint64_t tick = 0;
 };
 

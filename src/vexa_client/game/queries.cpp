@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vexa_client/game/game.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 
 namespace vexa_client::game {
 
@@ -12,15 +13,12 @@ namespace {
 
 using vexa_core::body::BodyKind;
 
-Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-float length(Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
-
 // Distance from a point to an axis-aligned box (0 inside).
 float box_distance(Vec3 point, Vec3 centre, Vec3 size) {
-  const Vec3 d = sub(point, centre);
+  const Vec3 d = point - centre;
   const Vec3 outside{std::max(std::abs(d.x) - size.x / 2.0F, 0.0F), std::max(std::abs(d.y) - size.y / 2.0F, 0.0F),
                      std::max(std::abs(d.z) - size.z / 2.0F, 0.0F)};
-  return length(outside);
+  return vexa_core::length(outside);
 }
 
 }  // namespace
@@ -98,12 +96,9 @@ void Game::my_inventory(Inventory& out) const {
       for (const auto& slot : info->inventory) add(slot.kind, slot.count);
       out.selected = info->selected_slot;
     }
-  } else if (own_id) {
-    for (const auto& state : players) {
-      if (state.player != *own_id) continue;
-      for (const auto& entry : state.inventory) add(entry.kind, entry.count);
-      if (state.slot) out.selected = *state.slot;
-    }
+  } else if (own_state) {
+    for (const auto& entry : own_state->inventory) add(entry.kind, entry.count);
+    if (own_state->slot) out.selected = *own_state->slot;
   }
   out.items.resize(count);
 }

@@ -1,5 +1,6 @@
 // The client scripts of the loaded game: loading them, feeding them players,
-// events and the own state every 6 ticks, and taking back their actions,
+// events and the own state every 6 ticks through the offline loop (online as
+// well), and taking back their actions,
 // effects and buttons; with the announcement lines and screen texts that the
 // server (or the scripts run offline) fill.
 
@@ -26,13 +27,13 @@ std::optional<std::string> team_name(const vexa_sim::Simulation& sim, Scope scop
 
 }  // namespace
 
-void Game::load_client_scripts(const vexa_game::validate::Game& game) {
+void Game::load_client_scripts(const ValidatedGame& validated) {
   std::optional<std::string> error;
-  client_scripts = vexa_sim::offline::start_client_scripts(game, error);
+  client_scripts = vexa_sim::offline::start_client_scripts(validated, error);
   if (error) game_log()->error(say(texts::client_scripts_not_started, *error));
-  action_times.assign(game.actions.size(), never);
+  action_times.assign(validated.actions.size(), never);
   last_use = never;
-  input_settings = game.input;
+  input_settings = validated.input;
   client_events.clear();
   client_effects.clear();
   script_buttons.clear();
@@ -40,11 +41,10 @@ void Game::load_client_scripts(const vexa_game::validate::Game& game) {
 }
 
 void Game::queue_client_event(ClientEvent event) {
-  // Without client scripts nobody would ever take the event.
-  if (!client_scripts) return;
-  if (client_events.size() >= max_client_events) client_events.erase(client_events.begin());
-  client_events.push_back(std::move(event));
+  vexa_sim::offline::queue_client_event(client_scripts, client_events, std::move(event));
 }
+
+vexa_sim::offline::LoopParts Game::loop_parts() { return {sim, runner, client_scripts, client_events}; }
 
 void Game::run_client_scripts() {
   if (status.is<Status::Offline>()) {
@@ -65,18 +65,15 @@ void Game::run_client_scripts() {
     }
   }
   Scope scope = Scope::lobby();
-  const auto mine = std::find_if(players.begin(), players.end(),
-                                 [&](const auto& state) { return own_id && state.player == *own_id; });
-  if (mine != players.end()) {
-    scope = mine->scope;
+  if (own_state && !status.is<Status::Offline>()) {
+    scope = own_state->scope;
   } else if (own_id && sim.runtime.players.contains(*own_id)) {
     scope = sim.scope_of(*own_id);
   }
   const vexa_sim::client_scripts::UpdateInput input{
       own_id, own.ready ? std::optional<Vec3>(own.position) : std::nullopt, client_players_, client_events, scope};
-  auto& outputs = client_outputs_;
-  vexa_sim::offline::run_client_scripts(*client_scripts, sim, input, outputs);
-  client_events.clear();
+  offline_loop_.run_client(loop_parts(), input);
+  auto& outputs = offline_loop_.last_client;
   for (const std::string& error : outputs.errors) game_log()->warn(say(texts::client_script_failed, error));
   client_effects.insert(client_effects.end(), std::make_move_iterator(outputs.effects.begin()),
                         std::make_move_iterator(outputs.effects.end()));

@@ -1,9 +1,7 @@
 #pragma once
-// Where a game view stands with its server, and where it gets play tickets.
+// Where a game view stands with its server.
 
 #include <cstdint>
-#include <expected>
-#include <optional>
 #include <string>
 #include <variant>
 
@@ -44,25 +42,6 @@ struct Status {
     return std::holds_alternative<T>(value);
   }
   friend bool operator==(const Status&, const Status&) = default;
-};
-
-// A server address with the play ticket for it. The ticket is a secret: it
-// goes into the first message to the server and nowhere else.
-struct Ticket {
-  std::string address;
-  std::string ticket;
-};
-
-// Where a hub game gets its server and ticket; asked afresh for every
-// connection attempt. Both calls return at once.
-class TicketSource {
- public:
-  virtual ~TicketSource() = default;
-  // Starts fetching a ticket in the background.
-  virtual void request() = 0;
-  // Nothing while the request runs (or none was made); else its result,
-  // the error as a text.
-  virtual std::optional<std::expected<Ticket, std::string>> poll() = 0;
 };
 
 }  // namespace vexa_client::game

@@ -1,15 +1,15 @@
 // One frame of a game view: the server's messages handled up to the frame's
-// share, the ticket polled, a reconnection started when due, the fixed
-// ticks run (one input sent per tick online, the server scripts run after
-// each tick offline), the client scripts run, the correction and the
-// announcements aged.
+// share (server_messages.cpp), the ticket polled, a reconnection started when
+// due, the fixed ticks run (one input sent per tick online, the offline loop's
+// server scripts after each tick offline), the client scripts run, the
+// correction and the announcements aged.
 
 #include <cmath>
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
 #include "vexa_client/hud/build_hud.hpp"
-#include "vexa_game/validate/load.hpp"
+#include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/message_codec.hpp"
 
 namespace vexa_client::game {
@@ -41,14 +41,14 @@ void Game::update(float dt, const PlayerInput& input) {
   clock = static_cast<double>(step.ticks) +
           std::min(static_cast<double>(step.backlog) / static_cast<double>(vexa_core::time::tick_seconds), 0.999);
 
-  if (client_scripts && own.ready && sim.tick >= last_script_tick + vexa_sim::offline::client_script_interval) {
+  if (client_scripts && own.ready && vexa_sim::offline::client_scripts_due(last_script_tick, sim.tick)) {
     last_script_tick = sim.tick;
     run_client_scripts();
   }
 
   const float frame = std::isfinite(dt) && dt > 0.0F ? dt : 0.0F;
   const float decay = std::exp(-correction_decay_rate * frame);
-  own.correction = {own.correction.x * decay, own.correction.y * decay, own.correction.z * decay};
+  own.correction = own.correction * decay;
 
   while (!announcements.empty() && clock - announcement_lifetime_ticks > announcements.front().first) {
     announcements.pop_front();
@@ -111,112 +111,17 @@ void Game::run_ticks(std::uint32_t ticks, const PlayerInput& input) {
   }
 }
 
+// The offline loop runs the server scripts and queues their events for the
+// client scripts; what they say to the player is shown here.
 void Game::after_offline_tick() {
-  vexa_sim::offline::run_server_scripts(sim, *runner, *own_id, script_outputs_);
-  for (const std::string& error : script_outputs_.errors) game_log()->warn(say(texts::script_failed, error));
-  for (auto& [scope, text] : script_outputs_.announcements) {
-    if (scope == script_outputs_.scope) announce(std::move(text));
+  offline_loop_.after_step(loop_parts());
+  vexa_sim::offline::ScriptOutputs& said = offline_loop_.last;
+  for (const std::string& error : said.errors) game_log()->warn(say(texts::script_failed, error));
+  for (auto& [scope, text] : said.announcements) {
+    if (scope == said.scope) announce(std::move(text));
   }
-  for (std::string& text : script_outputs_.told) announce(std::move(text));
-  for (auto& shown : script_outputs_.shown) show(shown.slot, std::move(shown.text), shown.colour);
-  for (ClientEvent& event : script_outputs_.events) queue_client_event(std::move(event));
+  for (std::string& text : said.told) announce(std::move(text));
+  for (auto& shown : said.shown) show(shown.slot, std::move(shown.text), shown.colour);
 }
-
-void Game::handle(vexa_net::ServerMsg& message) {
-  using Msg = vexa_net::ServerMsg;
-  std::visit(
-      [&](auto& body) {
-        using Body = std::decay_t<decltype(body)>;
-        if constexpr (std::is_same_v<Body, Msg::Welcome>) {
-          welcome(body);
-        } else if constexpr (std::is_same_v<Body, Msg::Refused>) {
-          refused(body.reason);
-        } else if constexpr (std::is_same_v<Body, Msg::Snapshot>) {
-          take_snapshot(body);
-        } else if constexpr (std::is_same_v<Body, Msg::Notice> || std::is_same_v<Body, Msg::Announce>) {
-          announce(body.text);
-        } else if constexpr (std::is_same_v<Body, Msg::ServerEffect>) {
-          queue_client_event(ClientEvent{ClientEvent::Effect{body.name, body.value}});
-        } else if constexpr (std::is_same_v<Body, Msg::Look>) {
-          if (body.look.is_sane()) looks[body.player] = body.look;
-        } else if constexpr (std::is_same_v<Body, Msg::Chunks>) {
-          for (auto& chunk : body.chunks) {
-            ++sim.landscape_generation;
-            sim.landscape_mut().insert_chunk(std::move(chunk));
-          }
-        } else if constexpr (std::is_same_v<Body, Msg::UnloadChunks>) {
-          sim.unload_chunks(body.keys);
-        } else if constexpr (std::is_same_v<Body, Msg::ViewChunks>) {
-          for (auto& chunk : body.chunks) {
-            ++sim.landscape_generation;
-            sim.far_mut().insert_chunk(std::move(chunk));
-          }
-        } else if constexpr (std::is_same_v<Body, Msg::UnloadViewChunks>) {
-          for (const auto key : body.keys) {
-            ++sim.landscape_generation;
-            sim.far_mut().remove_chunk(key);
-          }
-        } else if constexpr (std::is_same_v<Body, Msg::Coarse>) {
-          sim.set_coarse(std::move(body.objects));
-        } else if constexpr (std::is_same_v<Body, Msg::Show>) {
-          show(body.slot, std::move(body.text), body.color);
-        }
-      },
-      message.value);
-}
-
-void Game::refused(const std::string& reason) {
-  std::string text = say(texts::server_refused, reason);
-  // A hub game fetches a fresh ticket for its next attempt, so a refusal
-  // while reconnecting is one failed attempt; a direct game would only be
-  // refused again.
-  if (tickets && status.is<Status::Reconnecting>()) {
-    connection.reset();
-    lost_connection(std::move(text));
-  } else {
-    go_offline(std::move(text));
-  }
-}
-
-void Game::welcome(const vexa_net::ServerMsg::Welcome& message) {
-  const vexa_game::validate::ScriptResolver no_files = [](std::string_view name)
-      -> std::expected<std::string, std::string> { return std::unexpected(say(texts::no_files_for_client, name)); };
-  auto loaded = vexa_game::validate::load(message.game, no_files);
-  if (!loaded) {
-    std::string problem;
-    if (!loaded.error().empty()) {
-      const auto& first = loaded.error().front();
-      problem = first.path.empty() ? first.message : first.path + ": " + first.message;
-    }
-    go_offline(say(texts::welcome_not_loaded, problem));
-    return;
-  }
-  const bool same_player = status.is<Status::Reconnecting>() && own_id == message.player;
-  const std::string where = world_text(message.world);
-  if (same_player) {
-    game_log()->info(say(texts::returned_as, where, vexa_core::world::to_debug_string(message.player)));
-  } else {
-    game_log()->info(say(texts::joined_as, loaded->name, where, vexa_core::world::to_debug_string(message.player)));
-  }
-  const std::string* arena = message.world.arena_name();
-  sim_serial = next_simulation_serial();
-  sim = vexa_sim::Simulation::from_world(*loaded, arena ? std::optional<std::string_view>(*arena) : std::nullopt, 0,
-                                         false);
-  load_client_scripts(*loaded);
-  world = message.world;
-  own_id = message.player;
-  snapshots.clear();
-  pending_inputs.clear();
-  clock_offset.reset();
-  if (!same_player) {
-    own_net_id.reset();
-    players.clear();
-    reset_own_view();
-    own_state.reset();
-  }
-  status.value = Status::Online{};
-}
-
-void Game::reset_own_view() { own = OwnView{}; }
 
 }  // namespace vexa_client::game

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,7 +24,6 @@
 #include "vexa_core/world/ids.hpp"
 #include "vexa_core/world/primitive.hpp"
 #include "vexa_core/world/transform.hpp"
-#include <span>
 
 namespace vexa_sim {
 class Simulation;
@@ -77,11 +77,12 @@ struct VisualsInput {
   const std::map<PlayerId, vexa_core::character::CharacterLook>* looks = nullptr;  // received from the server
 
   // Online only: the snapshot pair of the render tick (characters are drawn
-  // from it, and not at all without one), the newest player states and the
-  // own character's primitive.
+  // from it, and not at all without one), the newest player states, the own
+  // one among them, and the own character's primitive.
   bool online = false;
   const Interpolation* interpolation = nullptr;
   std::span<const vexa_net::PlayerState> players;
+  const vexa_net::PlayerState* own_state = nullptr;
   std::optional<vexa_core::world::Primitive> own_primitive;
 };
 
@@ -143,8 +144,9 @@ class WorldVisuals {
 
  private:
   struct Scratch;
-  struct OfflineWorld;
-  void push_snapshot_objects(const VisualsInput& input, const OfflineWorld& world, float dt, std::vector<Visual>& out);
+  struct CharacterSources;
+  void push_snapshot_objects(const VisualsInput& input, const CharacterSources& sources, float dt,
+                             std::vector<Visual>& out);
 
   double previous_clock_ = 0.0;
   std::unordered_map<PlayerId, character::Motion> character_motions_;

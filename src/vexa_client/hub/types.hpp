@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "vexa_client/game/status.hpp"
+#include "vexa_client/game/tickets.hpp"
 #include "vexa_net/client_msg.hpp"
 
 namespace vexa_client::hub {

@@ -43,4 +43,7 @@ inline double seconds_from_ticks(std::uint64_t ticks) {
   return static_cast<double>(ticks) / static_cast<double>(ticks_per_second);
 }
 
+// A clock or a span of it in ticks, fraction included, as seconds of game time.
+inline double seconds_from_clock(double ticks) { return ticks / static_cast<double>(ticks_per_second); }
+
 }  // namespace vexa_core::time

@@ -3,7 +3,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "vexa_sim/client_scripts/client_players.hpp"
 
 namespace vexa_sim::offline {
 
@@ -68,39 +67,26 @@ std::optional<client_scripts::ClientScripts> start_client_scripts(const vexa_gam
   return std::nullopt;
 }
 
-OfflineLoop::OfflineLoop(vexa_game::validate::Game played, bool with_scripts)
-    : game(std::move(played)), simulation(Simulation::from_world(game, std::nullopt, 1, true)) {
-  simulation.add_player(local_player, local_player_name);
-  if (!with_scripts) return;
-  runner = start_server_scripts(game, runner_error);
-  client = start_client_scripts(game, client_error);
+void queue_client_event(const std::optional<client_scripts::ClientScripts>& scripts,
+                        std::vector<client_scripts::ClientEvent>& queue, client_scripts::ClientEvent event) {
+  if (!scripts) return;
+  if (queue.size() >= max_client_events) queue.erase(queue.begin());
+  queue.push_back(std::move(event));
 }
 
-bool OfflineLoop::tick() {
-  simulation.step();
-  return after_step();
-}
-
-bool OfflineLoop::after_step() {
-  if (!runner) {
-    simulation.runtime.events.clear();
+void OfflineLoop::after_step(const LoopParts& parts) {
+  if (!parts.runner) {
+    parts.simulation.runtime.events.clear();
     last.clear();
-    return false;
+    return;
   }
-  run_server_scripts(simulation, *runner, local_player, last);
-  queued.insert(queued.end(), std::make_move_iterator(last.events.begin()), std::make_move_iterator(last.events.end()));
-  if (!client || simulation.tick < last_client_tick_ + client_script_interval) return false;
-  run_client();
-  return true;
+  run_server_scripts(parts.simulation, *parts.runner, local_player, last);
+  for (client_scripts::ClientEvent& event : last.events) queue_client_event(parts.client, parts.queued, std::move(event));
 }
 
-void OfflineLoop::run_client() {
-  last_client_tick_ = simulation.tick;
-  client_scripts::client_players(simulation, local_player, players_);
-  const client_scripts::UpdateInput input{local_player, simulation.player_position(local_player), players_, queued,
-                                          simulation.scope_of(local_player)};
-  run_client_scripts(*client, simulation, input, last_client);
-  queued.clear();
+void OfflineLoop::run_client(const LoopParts& parts, const client_scripts::UpdateInput& input) {
+  run_client_scripts(*parts.client, parts.simulation, input, last_client);
+  parts.queued.clear();
 }
 
 }  // namespace vexa_sim::offline

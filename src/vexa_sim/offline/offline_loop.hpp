@@ -3,10 +3,12 @@
 // server scripts run after every tick, and what they say to one local player
 // (announcements of its area, private texts, events for its client scripts)
 // is routed to that player; the player's client scripts run every 6 ticks
-// with the events queued meanwhile. The client game view plays the built-in
-// game through these pieces, and `OfflineLoop` is the same loop without a
-// window, for tests and benchmarks of whole games.
+// with the events queued meanwhile. `OfflineLoop` is that loop: the client
+// game view drives it over its own simulation and scripts, and a
+// HeadlessGame (headless_game.hpp) over a set of its own, for tests and
+// benchmarks of whole games.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +29,18 @@ inline constexpr PlayerId local_player{0};
 inline constexpr std::string_view local_player_name = "Игрок";
 // Ticks between two runs of the client scripts: ten runs a second at 60 ticks.
 inline constexpr std::uint64_t client_script_interval = 6;
+// Events for the client scripts wait at most this many; the oldest go first.
+inline constexpr std::size_t max_client_events = 256;
+
+// Whether the client scripts, last run at tick `last_run`, run again at `now`.
+constexpr bool client_scripts_due(std::uint64_t last_run, std::uint64_t now) {
+  return now >= last_run + client_script_interval;
+}
+
+// Queues an event for the client scripts: only while they exist (nobody
+// else would ever take it), and at most max_client_events.
+void queue_client_event(const std::optional<client_scripts::ClientScripts>& scripts,
+                        std::vector<client_scripts::ClientEvent>& queue, client_scripts::ClientEvent event);
 
 // What one script pass after a tick produced for one player. The lists are
 // reused between ticks, so a warm loop allocates only for what scripts say.
@@ -64,36 +78,33 @@ std::optional<scripting::ScriptRunner> start_server_scripts(const vexa_game::val
 std::optional<client_scripts::ClientScripts> start_client_scripts(const vexa_game::validate::Game& game,
                                                                   std::optional<std::string>& error);
 
-// A game played offline by the local player, stepped tick by tick with
-// inputs already in the player slots.
+// The parts a game is played on, lent by their owner for one call of the
+// loop. The client's game view lends its own members (its simulation and
+// client scripts serve online play as well); a HeadlessGame owns a set.
+struct LoopParts {
+  Simulation& simulation;
+  std::optional<scripting::ScriptRunner>& runner;  // the server scripts; none online
+  std::optional<client_scripts::ClientScripts>& client;
+  std::vector<client_scripts::ClientEvent>& queued;  // waiting for the next client-script run
+};
+
+// The loop of offline play. The owner steps the simulation with the inputs
+// in the player slots, calls `after_step` after every tick, and `run_client`
+// whenever `client_scripts_due` says so; the outputs of the newest calls
+// stay here for the owner to read.
 class OfflineLoop {
  public:
-  vexa_game::validate::Game game;
-  Simulation simulation;
-  std::optional<scripting::ScriptRunner> runner;
-  std::optional<client_scripts::ClientScripts> client;
-  ScriptOutputs last;                             // of the newest tick
-  ClientScriptOutputs last_client;                // of the newest client-script run
-  std::vector<client_scripts::ClientEvent> queued;  // waiting for the next client-script run
-  std::optional<std::string> runner_error;  // why the server scripts did not start
-  std::optional<std::string> client_error;  // why the client scripts did not start
+  ScriptOutputs last;               // of the newest tick
+  ClientScriptOutputs last_client;  // of the newest client-script run
 
-  // Seed 1, authoritative, the local player added; without scripts the
-  // simulation runs alone.
-  explicit OfflineLoop(vexa_game::validate::Game played, bool with_scripts = true);
-
-  // One tick: step, then `after_step`.
-  bool tick();
-  // The scripts' share of a tick: the server scripts, and the client scripts
-  // when due (answers whether they ran). Without scripts the tick's queued
-  // game events are dropped, as nobody would ever take them.
-  bool after_step();
-  // One run of the client scripts with what the local player sees now.
-  void run_client();
-
- private:
-  std::uint64_t last_client_tick_ = 0;
-  std::vector<client_scripts::ClientPlayer> players_;  // handed to the client scripts, reused
+  // The scripts' share of a tick just stepped: the server scripts, whose
+  // events for the local player join the client scripts' queue. Without
+  // server scripts the tick's game events are dropped, as nobody would ever
+  // take them.
+  void after_step(const LoopParts& parts);
+  // One run of the client scripts with `input`, which carries the queued
+  // events; the queue is emptied afterwards.
+  void run_client(const LoopParts& parts, const client_scripts::UpdateInput& input);
 };
 
 }  // namespace vexa_sim::offline

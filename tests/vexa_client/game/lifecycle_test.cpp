@@ -6,7 +6,7 @@
 #include "game_fixture.hpp"
 #include "vexa_client/support/log_capture.hpp"
 #include "vexa_game/bundled.hpp"
-#include "vexa_sim/offline/offline_loop.hpp"
+#include "vexa_sim/offline/headless_game.hpp"
 
 namespace vexa_client::game::testing {
 namespace {
@@ -110,18 +110,18 @@ TEST(GameStart, OfflineByChoicePlaysTheBuiltInGameAsTheLocalPlayer) {
 // does: same ticks, same scripts, so the same world after the same input.
 TEST(GameStart, OfflinePlayMatchesTheHeadlessLoop) {
   Game game = Game::offline();
-  vexa_sim::offline::OfflineLoop loop(vexa_game::bundled());
+  vexa_sim::offline::HeadlessGame headless_game(vexa_game::bundled());
   vexa_core::world::PlayerInput input;
   input.move = {0.6F, 0.8F};
   for (int i = 0; i < 240; ++i) {
     game.update(frame_seconds, input);
-    loop.simulation.set_input(vexa_sim::offline::local_player, input);
-    while (loop.simulation.tick < game.sim.tick) loop.tick();
+    headless_game.simulation.set_input(vexa_sim::offline::local_player, input);
+    while (headless_game.simulation.tick < game.sim.tick) headless_game.tick();
   }
-  EXPECT_EQ(game.sim.tick, loop.simulation.tick);
+  EXPECT_EQ(game.sim.tick, headless_game.simulation.tick);
   EXPECT_GT(game.sim.tick, 230U);
   const auto viewed = game.sim.player_position(PlayerId{0});
-  const auto headless = loop.simulation.player_position(PlayerId{0});
+  const auto headless = headless_game.simulation.player_position(PlayerId{0});
   ASSERT_TRUE(viewed && headless);
   EXPECT_EQ(*viewed, *headless);
   EXPECT_NE(*viewed, vexa_core::Vec3{});

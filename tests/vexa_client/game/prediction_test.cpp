@@ -24,9 +24,9 @@ TEST(Snapshots, NothingMovesBeforeTheOwnPlayerIsKnownThenInputsStartAtOne) {
   EXPECT_EQ(view.game.sim.tick, 0U);
   EXPECT_GE(view.game.clock, 9.0);  // the clock runs all the same
   ASSERT_EQ(view.game.snapshots.size(), 1U);
-  // The other player is an object of the snapshot; no own player, so all are others.
-  ASSERT_EQ(view.game.snapshots.back().objects.size(), 1U);
-  EXPECT_EQ(view.game.snapshots.back().objects[0].id, NetId{90});
+  // The other player is kept with the snapshot; no own player, so all are others.
+  ASSERT_EQ(view.game.snapshots.back().players.size(), 1U);
+  EXPECT_EQ(view.game.snapshots.back().players[0].character, NetId{90});
 
   view.push(snapshot_msg(51, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}), player_state(PlayerId{9}, NetId{90}, {3, 1, 0})}));
   view.frames(3);
@@ -37,9 +37,10 @@ TEST(Snapshots, NothingMovesBeforeTheOwnPlayerIsKnownThenInputsStartAtOne) {
   EXPECT_EQ(inputs[0].seq, 1U);
   EXPECT_EQ(inputs[2].seq, 3U);
   EXPECT_EQ(view.game.pending_inputs.size(), 3U);
-  // Only other players become snapshot objects.
-  ASSERT_EQ(view.game.snapshots.back().objects.size(), 1U);
-  EXPECT_EQ(view.game.snapshots.back().objects[0].id, NetId{90});
+  // Only other players are kept with the snapshot.
+  ASSERT_EQ(view.game.snapshots.back().players.size(), 1U);
+  EXPECT_EQ(view.game.snapshots.back().players[0].character, NetId{90});
+  EXPECT_TRUE(view.game.snapshots.back().objects.empty());
 }
 
 TEST(Snapshots, PendingInputsAreAcknowledgedAndNeverMoreThan120) {

@@ -28,7 +28,7 @@ using vexa_core::world::Transform;
 
 constexpr PlayerId me{0};
 
-struct OfflineWorld {
+struct BuiltInWorld {
   vexa_game::validate::Game game = vexa_game::bundled();
   vexa_sim::Simulation simulation = vexa_sim::Simulation::from_world(game, std::nullopt, 1, true);
   NetId character = simulation.add_player(me, "Игрок");
@@ -84,7 +84,7 @@ TEST(WorldVisuals, OwnersOfIdsThatDifferAboveBit24StayApart) {
 }
 
 TEST(WorldVisuals, BuiltInGameBecomesObjectsRigsLiquidsAndTheCharacter) {
-  OfflineWorld world;
+  BuiltInWorld world;
   for (int tick = 0; tick < 10; ++tick) world.simulation.step();
   world.build(static_cast<double>(world.simulation.tick));
 
@@ -121,7 +121,7 @@ TEST(WorldVisuals, BuiltInGameBecomesObjectsRigsLiquidsAndTheCharacter) {
 }
 
 TEST(WorldVisuals, AnimationStepsByTheClockAtMostATenthOfASecond) {
-  OfflineWorld world;
+  BuiltInWorld world;
   world.build(600.0);  // from a previous time of 0: capped
   const character::Motion* motion = world.visuals.character_motion(me);
   ASSERT_NE(motion, nullptr);
@@ -133,7 +133,7 @@ TEST(WorldVisuals, AnimationStepsByTheClockAtMostATenthOfASecond) {
 }
 
 TEST(WorldVisuals, SeatedPlayersSitOnTheirSeatInTheSeatedPose) {
-  OfflineWorld world;
+  BuiltInWorld world;
   const auto vehicles = world.simulation.vehicles();
   ASSERT_FALSE(vehicles.empty());
   std::optional<std::pair<NetId, std::uint8_t>> taken;
@@ -191,7 +191,7 @@ TEST(WorldVisuals, ServerPosesOffTheFloatRangeNeverPoisonTheAnimation) {
   const NetId car_id{7000};
   const NetId rider_id{7001};
   const PlayerId rider{3};
-  OfflineWorld world;
+  BuiltInWorld world;
   const Rig car = rig_look(world.simulation, "car")->rig;
   for (const Case& c : {Case{"huge", 1e38F}, Case{"largest negative", -std::numeric_limits<float>::max()},
                         Case{"infinite", inf}, Case{"minus infinity", -inf}, Case{"no number", nan}}) {
@@ -202,15 +202,14 @@ TEST(WorldVisuals, ServerPosesOffTheFloatRangeNeverPoisonTheAnimation) {
       Snapshot snapshot;
       vexa_net::ObjectState body{.id = car_id, .translation = {x, 0.5F, 0.0F}, .rig = "car"};
       if (value != 0.0F) body.rotation = {value, value, value, value};
-      vexa_net::ObjectState character{.id = rider_id, .kind = vexa_core::world::ObjectKind::character(rider),
-                                      .translation = {x, 0.9F, 3.0F}};
-      snapshot.objects = {body, character};
+      snapshot.objects = {body};
       vexa_net::PlayerState state{.player = rider, .character = rider_id};
-      state.state.position = character.translation;
+      state.state.position = {x, 0.9F, 3.0F};
       state.state.vertical_speed = value;
       state.state.heading = value;
       state.aim_yaw = value;
       state.aim_pitch = value;
+      snapshot.players = {state};
       const std::vector<vexa_net::PlayerState> players{state};
       const Interpolation between{&snapshot, &snapshot, clock, 1.0F};
       clock += 3.0;  // 0.05 s a frame
@@ -245,8 +244,54 @@ TEST(WorldVisuals, ServerPosesOffTheFloatRangeNeverPoisonTheAnimation) {
   }
 }
 
+// Online, the snapshots' objects and the other players come out in NetId
+// order; another player stands between its two snapshots and is drawn only
+// while the newest snapshot still lists it.
+TEST(WorldVisuals, SnapshotObjectsAndOtherPlayersInterleaveByIdBetweenTwoSnapshots) {
+  const vexa_sim::Simulation simulation = vexa_sim::Simulation::empty();
+  const NetId first{5000};
+  const NetId character{5001};
+  const NetId last{5002};
+  const PlayerId other{3};
+  const auto player_at = [&](float x) {
+    vexa_net::PlayerState state{.player = other, .character = character};
+    state.state.position = {x, 0.9F, 0.0F};
+    return state;
+  };
+  Snapshot from;
+  from.tick = 100;
+  from.objects = {vexa_net::ObjectState{.id = first}, vexa_net::ObjectState{.id = last}};
+  from.players = {player_at(0.0F)};
+  Snapshot to = from;
+  to.tick = 104;
+  to.players = {player_at(4.0F)};
+  const Interpolation between{&from, &to, 102.0, 0.5F};
+
+  WorldVisuals visuals;
+  std::vector<Visual> out;
+  const auto build = [&](std::span<const vexa_net::PlayerState> newest) {
+    visuals.build(VisualsInput{.simulation = simulation, .clock = 100.0, .online = true, .interpolation = &between,
+                               .players = newest},
+                  out);
+  };
+  const std::vector<vexa_net::PlayerState> newest{player_at(4.0F)};
+  build(newest);
+  ASSERT_GT(out.size(), 2U);
+  EXPECT_EQ(out.front().owner, first);
+  EXPECT_EQ(out.back().owner, last);
+  for (std::size_t k = 1; k + 1 < out.size(); ++k) {
+    EXPECT_EQ(out[k].owner, character) << k;
+    EXPECT_NEAR(out[k].transform.translation.x, 2.0F, 1.0F) << "halfway between the snapshots, part " << k;
+  }
+
+  build({});
+  ASSERT_EQ(out.size(), 2U) << "no newest state, no character";
+  EXPECT_EQ(out[0].owner, first);
+  EXPECT_EQ(out[1].owner, last);
+}
+
 TEST(WorldVisuals, RigsAndPosesResolveByName) {
-  OfflineWorld world;
+  BuiltInWorld world;
   const auto plane = rig_look(world.simulation, "plane");
   ASSERT_TRUE(plane.has_value());
   EXPECT_EQ(plane->rig, *Rig::builtin("plane"));

@@ -70,7 +70,7 @@ void Game::go_offline(std::string reason) {
 
   // The built-in game is validated by a test; bundled() ends the program
   // should it ever fail.
-  const vexa_game::validate::Game builtin = vexa_game::bundled();
+  const ValidatedGame builtin = vexa_game::bundled();
   sim_serial = next_simulation_serial();
   sim = vexa_sim::Simulation::from_world(builtin, std::nullopt, 1, true);
   std::optional<std::string> error;

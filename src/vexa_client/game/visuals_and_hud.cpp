@@ -1,6 +1,6 @@
-// The game view's world visuals and HUD: thin members over the free functions
-// of visuals.hpp, landscape_visuals.hpp and hud/build_hud.hpp, fed from the game
-// view's state.
+// The game view's world visuals and HUD: thin members over WorldVisuals and
+// the free functions of visuals.hpp, landscape_visuals.hpp and
+// hud/build_hud.hpp, fed from the game view's state.
 
 #include <algorithm>
 
@@ -27,6 +27,7 @@ void Game::visuals(std::vector<Visual>& out) {
                                    .online = online,
                                    .interpolation = between ? &*between : nullptr,
                                    .players = players,
+                                   .own_state = own_state ? &*own_state : nullptr,
                                    .own_primitive = own_primitive},
                       out);
 }

@@ -1,0 +1,85 @@
+// The game view's side of online motion: snapshots taken in, the own
+// character reconciled with the server's state, and its view advanced after
+// every tick (the pure rules are in prediction.cpp).
+
+#include <algorithm>
+
+#include "vexa_client/game/game.hpp"
+#include "vexa_physics/traits.hpp"
+
+namespace vexa_client::game {
+
+std::optional<Interpolation> Game::interpolation() const { return interpolate(snapshots, clock_offset, clock); }
+
+void Game::own_view_after_tick() {
+  own.prev_position = own.position;
+  own.prev_step_offset = own.step_offset;
+  const auto state = sim.player_state(*own_id);
+  if (!state) return;
+  const auto& character = state->second;
+  const bool on_mover = character.platform && sim.runtime.mover_delta(*character.platform, 0, 1).has_value();
+  advance_own_view(own, character.position, character.grounded, on_mover);
+}
+
+void Game::take_snapshot(vexa_net::ServerMsg::Snapshot& message) {
+  if (!snapshots.empty() && message.tick <= snapshots.back().tick) return;
+  clock_offset = smoothed_clock_offset(clock_offset, message.tick, clock);
+  sim.apply_sync(message.sync);
+  for (const auto& [id, pose] : message.moved) sim.mirror_pose(id, pose);
+
+  const vexa_net::PlayerState* mine = nullptr;  // the last entry of the own player
+  if (own_id) {
+    for (const auto& player : message.players) {
+      if (player.player == *own_id) mine = &player;
+    }
+  }
+  if (mine != nullptr) take_own_state(*mine, message.tick);
+
+  // The oldest snapshot's storage is reused once the buffer is full.
+  Snapshot snapshot;
+  if (snapshots.size() >= max_snapshots) {
+    snapshot = std::move(snapshots.front());
+    snapshots.pop_front();
+  }
+  snapshot.tick = message.tick;
+  snapshot.transforms.swap(message.moved);
+  snapshot.objects.swap(message.objects);
+  std::sort(snapshot.objects.begin(), snapshot.objects.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+  // The other players are copied over the reused entries, whose texts and
+  // lists keep their capacity.
+  std::size_t others = 0;
+  for (const auto& player : message.players) {
+    if (own_id && player.player == *own_id) continue;
+    if (others == snapshot.players.size()) snapshot.players.emplace_back();
+    snapshot.players[others++] = player;
+  }
+  snapshot.players.resize(others);
+  std::sort(snapshot.players.begin(), snapshot.players.end(),
+            [](const auto& a, const auto& b) { return a.character < b.character; });
+  players.swap(message.players);
+  snapshots.push_back(std::move(snapshot));
+}
+
+void Game::take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick) {
+  own_state = state;
+  backlog = smoothed_backlog(backlog, state.input_backlog);
+  time_scale = time_scale_for(*backlog);
+  own_net_id = state.character;
+  own_primitive = state.primitive;
+  while (!pending_inputs.empty() && pending_inputs.front().first <= state.acked_input) pending_inputs.pop_front();
+  sim.tick = snapshot_tick + pending_inputs.size();
+
+  sim.add_player(*own_id, state.name);
+  sim.set_traits(*own_id, vexa_physics::Traits{state.speed_factor, state.jump_factor, state.scale, state.swim,
+                                               state.dive, state.frozen});
+  if (state.body != sim.player_body(*own_id)) (void)sim.set_body(*own_id, state.body);
+  sim.set_player_scope(*own_id, state.scope);
+
+  replay_.clear();
+  for (const auto& [seq, input] : pending_inputs) replay_.push_back(input);
+  sim.reconcile_player(*own_id, state.state, snapshot_tick, replay_);
+  const Vec3 predicted = sim.player_position(*own_id).value_or(state.state.position);
+  reconcile_own_view(own, predicted);
+}
+
+}  // namespace vexa_client::game

@@ -1,0 +1,404 @@
+// The world visuals: a frame's drawable pieces from the local simulation
+// and, online, from the snapshots, with the animation memory of every drawn
+// character and rig.
+
+#include "vexa_client/game/visuals.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+#include <tuple>
+
+#include "vexa_client/game/prediction.hpp"
+#include "vexa_core/math/glm_convert.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_core/time/ticks.hpp"
+#include "vexa_net/player_state.hpp"
+#include "vexa_sim/simulation.hpp"
+
+namespace vexa_client::game {
+namespace {
+
+using vexa_core::Vec3;
+using vexa_core::body::BodyKind;
+using vexa_core::character::Rig;
+using vexa_core::world::Transform;
+
+// The yaw of a rotation: the first angle of its Y-X-Z decomposition.
+float yaw_of(vexa_core::Quat q) {
+  return std::atan2(2.0F * (q.x * q.z + q.w * q.y), 1.0F - 2.0F * (q.x * q.x + q.y * q.y));
+}
+
+bool finite(const Transform& transform) {
+  const Vec3& t = transform.translation;
+  const vexa_core::Quat& r = transform.rotation;
+  const Vec3& s = transform.scale;
+  return std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z) && std::isfinite(r.x) && std::isfinite(r.y) &&
+         std::isfinite(r.z) && std::isfinite(r.w) && std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z);
+}
+
+vexa_core::world::Primitive liquid_primitive(const vexa_core::liquid::LiquidLook& look) {
+  return {vexa_core::world::Shape::Cube, look.color, {0.08F, 0.0F, 0.0F, false}};
+}
+
+// Walkers and mounts face where their player looks; every other body turns
+// with its own heading.
+bool faces_look(BodyKind kind) { return (static_cast<unsigned>(kind) & 3U) == 0U; }
+
+// What every drawn character takes alike: what it holds (nothing in the
+// hands while seated), its tint, its seat and the state of its body; the
+// caller adds the pose, the look angles and the charge.
+character::PoseInput character_input(const vexa_core::world::HeldItem* held, bool seated, vexa_core::Rgb tint,
+                                     const vexa_core::world::CharacterState* state, BodyKind body) {
+  character::PoseInput input;
+  input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
+  if (held != nullptr) input.item_size = held->size;
+  input.color = tint;
+  if (state != nullptr) {
+    input.vertical_speed = state->vertical_speed;
+    input.submersion = state->immersion;
+    input.grounded = state->grounded;
+    input.swimming = state->swimming;
+  }
+  input.seated = seated;
+  input.body_kind = static_cast<std::uint8_t>(body);
+  return input;
+}
+
+}  // namespace
+
+struct WorldVisuals::Scratch {
+  std::vector<vexa_sim::DrawnPrimitive> drawn;
+  std::vector<std::tuple<PlayerId, NetId, std::uint8_t>> seated;  // (player, vehicle, seat)
+  std::vector<const vexa_net::PlayerState*> newest;  // the newest player states by player id
+  character::Posed posed;
+  std::vector<std::pair<std::string_view, Rig>> builtin_rigs;  // filled on first need
+  Rig humanoid = Rig::humanoid();
+
+  const Rig* builtin(std::string_view name) {
+    if (builtin_rigs.empty()) {
+      for (std::string_view rig_name : vexa_core::character::builtin_rig_names()) {
+        if (auto rig = Rig::builtin(rig_name)) builtin_rigs.emplace_back(rig_name, std::move(*rig));
+      }
+    }
+    for (const auto& [rig_name, rig] : builtin_rigs) {
+      if (rig_name == name) return &rig;
+    }
+    return nullptr;
+  }
+
+  // The running game's rig of that name, else the built-in one.
+  const Rig* rig(const vexa_sim::Simulation& simulation, std::string_view name) {
+    if (simulation.game) {
+      if (const auto found = simulation.game->rigs.find(name); found != simulation.game->rigs.end()) return &found->second;
+    }
+    return builtin(name);
+  }
+};
+
+WorldVisuals::WorldVisuals() : scratch_(std::make_unique<Scratch>()) {}
+WorldVisuals::~WorldVisuals() = default;
+WorldVisuals::WorldVisuals(WorldVisuals&&) noexcept = default;
+WorldVisuals& WorldVisuals::operator=(WorldVisuals&&) noexcept = default;
+
+float WorldVisuals::take_step(double clock) {
+  const double dt = std::clamp(vexa_core::time::seconds_from_clock(clock - previous_clock_), 0.0, 0.1);
+  previous_clock_ = clock;
+  return std::isnan(dt) ? 0.0F : static_cast<float>(dt);
+}
+
+const character::Motion* WorldVisuals::character_motion(PlayerId player) const {
+  const auto found = character_motions_.find(player);
+  return found == character_motions_.end() ? nullptr : &found->second;
+}
+
+const character::Motion* WorldVisuals::rig_motion(NetId owner) const {
+  const auto found = rig_motions_.find(owner);
+  return found == rig_motions_.end() ? nullptr : &found->second;
+}
+
+void WorldVisuals::push_rig(std::vector<Visual>& out, NetId owner, const Transform& transform,
+                            const character::LookView& look, BodyKind body, vexa_core::Rgb tint, float dt) {
+  character::Motion& motion = rig_motions_[owner];
+  const float heading = yaw_of(transform.rotation);
+  motion.advance(transform.translation, dt, heading, true, false, false);
+  motion.body_yaw = motion.previous_heading;  // the heading as advance took it: finite
+  character::PoseInput input;
+  input.look_yaw = heading;
+  input.color = tint;
+  input.body_kind = static_cast<std::uint8_t>(body);
+  character::pose(transform.translation, motion, input, look, scratch_->posed);
+  for (std::size_t k = 0; k < scratch_->posed.parts.size(); ++k) {
+    const character::PosedPart& part = scratch_->posed.parts[k];
+    out.push_back(Visual{std::nullopt,
+                         {part.shape, part.color, part.material},
+                         owner,
+                         static_cast<std::uint8_t>(std::min<std::size_t>(k, held_item_part - 1)),
+                         {part.position, part.rotation, part.scale}});
+  }
+}
+
+void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, NetId character_id, Vec3 position,
+                                  const character::PoseInput& given, const vexa_core::world::HeldItem* held,
+                                  float state_yaw, const character::LookView& look, float dt) {
+  character::Motion& motion = character_motions_[player];
+  const bool seated = given.seated;
+  const bool looking = !seated && faces_look(static_cast<BodyKind>(given.body_kind));
+  const float heading = looking ? given.look_yaw : state_yaw;
+  bool turn = !looking;
+  character::PoseInput input = given;
+  if (seated) {
+    if (!input.pose) input.pose = character::seated_pose;
+    input.vertical_speed = 0.0F;
+    input.grounded = true;
+    input.swimming = false;
+    input.body_kind = static_cast<std::uint8_t>(BodyKind::Walker);
+  }
+  turn = turn || input.charge.has_value() || input.charging || (input.hold >= 1 && input.hold <= 3);
+  motion.advance(position, dt, heading, turn, input.charging, input.pose.has_value());
+  if (seated) motion.body_yaw = motion.previous_heading;  // the heading as advance took it: finite
+
+  character::Posed& posed = scratch_->posed;
+  character::pose(position, motion, input, look, posed);
+  for (std::size_t k = 0; k < posed.parts.size(); ++k) {
+    const character::PosedPart& part = posed.parts[k];
+    out.push_back(Visual{std::nullopt,
+                         {part.shape, part.color, part.material},
+                         character_id,
+                         static_cast<std::uint8_t>(std::min<std::size_t>(k, held_item_part - 1)),
+                         {part.position, part.rotation, part.scale}});
+  }
+  if (held != nullptr && posed.held) {
+    const float size = 0.6F * look.scale;
+    out.push_back(Visual{std::nullopt,
+                         held->primitive,
+                         character_id,
+                         held_item_part,
+                         {posed.held->position, posed.held->rotation,
+                          held->size * size}});
+  }
+}
+
+// Where one frame's characters take their seats, vehicles, looks and held
+// items from: the local simulation, and online the newest player states.
+struct WorldVisuals::CharacterSources {
+  const VisualsInput& input;
+  const vexa_sim::Simulation& simulation;
+  const std::vector<std::tuple<PlayerId, NetId, std::uint8_t>>& seated;
+  const std::vector<const vexa_net::PlayerState*>& newest;  // input.players by player id, in server order within one
+  const Rig& humanoid;
+
+  const vexa_sim::game::PlayerInfo* info(PlayerId player) const {
+    return simulation.runtime.known_player(player);
+  }
+
+  // The player's first state in the newest snapshot.
+  const vexa_net::PlayerState* newest_state(PlayerId player) const {
+    const auto found = std::lower_bound(newest.begin(), newest.end(), player,
+                                        [](const vexa_net::PlayerState* state, PlayerId id) { return state->player < id; });
+    return found != newest.end() && (*found)->player == player ? *found : nullptr;
+  }
+
+  // The look received from the server, else the player's own, else the humanoid.
+  character::LookView look(PlayerId player) const {
+    if (input.looks != nullptr) {
+      if (const auto found = input.looks->find(player); found != input.looks->end()) return found->second;
+    }
+    if (const auto* record = info(player)) return record->look;
+    return character::LookView(humanoid);
+  }
+
+  std::optional<Transform> vehicle_drawn_pose(NetId vehicle) const {
+    return game::vehicle_drawn_pose(simulation, vehicle, input.own_id, input.own_position, input.interpolation);
+  }
+
+  std::optional<Vec3> seat_world(PlayerId player) const {
+    const auto seat = std::find_if(seated.begin(), seated.end(), [&](const auto& entry) { return std::get<0>(entry) == player; });
+    if (seat == seated.end()) return std::nullopt;
+    const auto vehicle = vehicle_drawn_pose(std::get<1>(*seat));
+    if (!vehicle) return std::nullopt;
+    return game::seat_world(simulation, std::get<1>(*seat), std::get<2>(*seat), *vehicle, look(player));
+  }
+
+  bool is_seated(PlayerId player) const {
+    return std::any_of(seated.begin(), seated.end(), [&](const auto& entry) { return std::get<0>(entry) == player; });
+  }
+
+  const vexa_core::world::HeldItem* held_item(PlayerId player) const {
+    const auto* record = info(player);
+    if (record == nullptr || !record->selected_slot || *record->selected_slot >= record->inventory.size()) return nullptr;
+    const auto found = simulation.runtime.held_looks.find(record->inventory[*record->selected_slot].kind);
+    return found == simulation.runtime.held_looks.end() ? nullptr : &found->second;
+  }
+};
+
+void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
+  out.clear();
+  const vexa_sim::Simulation& simulation = input.simulation;
+  const float dt = take_step(input.clock);
+  Scratch& scratch = *scratch_;
+
+  scratch.seated.clear();
+  for (const auto& object : simulation.runtime.objects) {
+    if (object.removed || !object.vehicle) continue;
+    const auto& occupants = object.vehicle->occupants;
+    for (std::size_t seat = 0; seat < occupants.size() && seat <= 0xFF; ++seat) {
+      if (occupants[seat]) scratch.seated.emplace_back(*occupants[seat], object.net_id, static_cast<std::uint8_t>(seat));
+    }
+  }
+  scratch.newest.clear();
+  for (const vexa_net::PlayerState& state : input.players) scratch.newest.push_back(&state);
+  std::stable_sort(scratch.newest.begin(), scratch.newest.end(),
+                   [](const vexa_net::PlayerState* a, const vexa_net::PlayerState* b) { return a->player < b->player; });
+
+  simulation.visible_primitives(scratch.drawn);
+
+  const CharacterSources sources{input, simulation, scratch.seated, scratch.newest, scratch.humanoid};
+  for (const vexa_sim::DrawnPrimitive& drawn : scratch.drawn) {
+    const auto object = simulation.runtime.by_net_id.find(drawn.id);
+    if (object != simulation.runtime.by_net_id.end()) {
+      const auto& rig_name = simulation.runtime.objects[object->second].rig;
+      if (const Rig* rig = rig_name ? scratch.rig(simulation, *rig_name) : nullptr) {
+        const Transform transform = sources.vehicle_drawn_pose(drawn.id).value_or(drawn.transform);
+        push_rig(out, drawn.id, transform, character::LookView(*rig),
+                 simulation.vehicle_kind(drawn.id).value_or(BodyKind::Walker), drawn.primitive.color, dt);
+        continue;
+      }
+    }
+    if (const auto* liquid = simulation.liquid_of_object(drawn.id)) {
+      out.push_back(Visual{liquid->look, liquid_primitive(liquid->look), drawn.id, 0, drawn.transform});
+      continue;
+    }
+    const auto player = drawn.kind.character_of();
+    if (!player) {
+      Transform transform = drawn.transform;
+      if (drawn.kind.is_dynamic() && input.interpolation != nullptr) {
+        transform = input.interpolation->moved(drawn.id).value_or(transform);
+      }
+      out.push_back(Visual{std::nullopt, drawn.primitive, drawn.id, 0, transform});
+      continue;
+    }
+    if (input.online) continue;  // characters come from the snapshots below
+
+    const bool seated = sources.is_seated(*player);
+    Vec3 position = drawn.transform.translation;
+    if (seated) {
+      position = sources.seat_world(*player).value_or(position);
+    } else if (input.own_id == player && input.own_net_id == drawn.id && input.own_position) {
+      position = *input.own_position;
+    }
+    const auto state = simulation.player_state(*player);
+    const auto* record = sources.info(*player);
+    const vexa_core::world::HeldItem* held = sources.held_item(*player);
+
+    character::PoseInput pose_input =
+        character_input(held, seated, drawn.primitive.color, state ? &state->second : nullptr,
+                        record != nullptr ? record->body.kind : BodyKind::Walker);
+    pose_input.charge = input.charge;
+    if (record != nullptr && record->pose && simulation.tick < record->pose->until) {
+      pose_input.pose = resolve_pose(simulation, input.clock, std::pair{std::string_view(record->pose->name), record->pose->since});
+    }
+    pose_input.look_yaw = input.look_yaw;
+    pose_input.look_pitch = input.look_pitch;
+    push_character(out, *player, drawn.id, position, pose_input, held, state ? state->second.heading : 0.0F,
+                   sources.look(*player), dt);
+  }
+  if (input.interpolation != nullptr) push_snapshot_objects(input, sources, dt, out);
+  // A server may place a body anywhere, off the float range or at no number
+  // at all: a piece without a finite place is left out of this frame.
+  std::erase_if(out, [](const Visual& visual) { return !finite(visual.transform); });
+}
+
+void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const CharacterSources& sources, float dt,
+                                         std::vector<Visual>& out) {
+  const Interpolation& between = *input.interpolation;
+  const vexa_sim::Simulation& simulation = input.simulation;
+  const auto pose_of = [&](const vexa_net::PlayerState& state) {
+    return state.pose ? resolve_pose(simulation, input.clock, std::pair{std::string_view(state.pose->name), state.pose->start_tick})
+                      : std::nullopt;
+  };
+  // Another player's character, drawn with the player's newest state; not
+  // at all without one.
+  const auto push_other_player = [&](PlayerId player, NetId character_id, Vec3 position) {
+    const vexa_net::PlayerState* state = sources.newest_state(player);
+    if (state == nullptr) return;
+    const bool seated = sources.is_seated(player);
+    if (seated) position = sources.seat_world(player).value_or(position);
+    const vexa_core::world::HeldItem* held = state->held ? &*state->held : nullptr;
+    character::PoseInput pose_input = character_input(held, seated, state->primitive.color, &state->state, state->body.kind);
+    pose_input.pose = pose_of(*state);
+    pose_input.look_yaw = state->aim_yaw;
+    pose_input.look_pitch = state->aim_pitch;
+    pose_input.charging = state->charging;
+    push_character(out, player, character_id, position, pose_input, held, state->state.heading, sources.look(player), dt);
+  };
+  const auto push_object = [&](const vexa_net::ObjectState& object) {
+    const auto earlier = std::lower_bound(between.from->objects.begin(), between.from->objects.end(), object.id,
+                                          [](const vexa_net::ObjectState& entry, NetId id) { return entry.id < id; });
+    const bool found = earlier != between.from->objects.end() && earlier->id == object.id;
+    const vexa_net::ObjectState& start = found ? *earlier : object;
+    Transform transform;
+    transform.rotation = vexa_core::from_glm(glm::slerp(vexa_core::to_glm(start.rotation), vexa_core::to_glm(object.rotation), between.alpha));
+    transform.translation = vexa_core::from_glm(glm::mix(vexa_core::to_glm(start.translation), vexa_core::to_glm(object.translation), between.alpha));
+    transform.scale = object.scale;
+    if (const auto player = object.kind.character_of()) {
+      push_other_player(*player, object.id, transform.translation);
+    } else if (const Rig* rig = object.rig ? scratch_->rig(simulation, *object.rig) : nullptr) {
+      push_rig(out, object.id, transform, character::LookView(*rig), BodyKind::Walker, object.primitive.color, dt);
+    } else {
+      out.push_back(Visual{std::nullopt, object.primitive, object.id, 0, transform});
+    }
+  };
+  // A rider of a moving object is carried from the render tick to the simulation's.
+  const auto push_player = [&](const vexa_net::PlayerState& player) {
+    const auto& earlier_players = between.from->players;
+    const auto earlier = std::lower_bound(earlier_players.begin(), earlier_players.end(), player.character,
+                                          [](const vexa_net::PlayerState& entry, NetId id) { return entry.character < id; });
+    const bool found = earlier != earlier_players.end() && earlier->character == player.character;
+    const Vec3 start = found ? earlier->state.position : player.state.position;
+    Vec3 position = vexa_core::from_glm(glm::mix(vexa_core::to_glm(start), vexa_core::to_glm(player.state.position), between.alpha));
+    if (player.state.platform) {
+      const auto render_tick = static_cast<std::uint64_t>(std::llround(between.tick));
+      if (const auto carried = simulation.runtime.mover_delta(*player.state.platform, render_tick, simulation.tick)) {
+        position += *carried;
+      }
+    }
+    push_other_player(player.player, player.character, position);
+  };
+
+  // Objects and other players from the snapshots, between the two around the
+  // render tick, in NetId order.
+  const auto& objects = between.to->objects;
+  const auto& players = between.to->players;
+  std::size_t next_object = 0;
+  std::size_t next_player = 0;
+  while (next_object < objects.size() || next_player < players.size()) {
+    const bool object_first = next_player == players.size() ||
+                              (next_object < objects.size() && objects[next_object].id <= players[next_player].character);
+    if (object_first) {
+      push_object(objects[next_object++]);
+    } else {
+      push_player(players[next_player++]);
+    }
+  }
+
+  // The own character where the prediction puts it.
+  if (!input.own_id || !input.own_net_id || !input.own_position || !input.own_primitive) return;
+  const bool seated = sources.is_seated(*input.own_id);
+  Vec3 position = *input.own_position;
+  if (seated) position = sources.seat_world(*input.own_id).value_or(position);
+  const vexa_net::PlayerState* own = input.own_state;
+  const auto predicted = simulation.player_state(*input.own_id);
+  const vexa_core::world::HeldItem* held = own != nullptr && own->held ? &*own->held : nullptr;
+  character::PoseInput pose_input =
+      character_input(held, seated, input.own_primitive->color, predicted ? &predicted->second : nullptr,
+                      own != nullptr ? own->body.kind : BodyKind::Walker);
+  pose_input.charge = input.charge;
+  if (own != nullptr) pose_input.pose = pose_of(*own);
+  pose_input.look_yaw = input.look_yaw;
+  pose_input.look_pitch = input.look_pitch;
+  push_character(out, *input.own_id, *input.own_net_id, position, pose_input, held,
+                 predicted ? predicted->second.heading : 0.0F, sources.look(*input.own_id), dt);
+}
+
+}  // namespace vexa_client::game
