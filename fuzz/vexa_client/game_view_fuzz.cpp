@@ -10,7 +10,6 @@
 
 #include <array>
 #include <bit>
-#include <boost/json.hpp>
 #include <cmath>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
@@ -26,10 +25,10 @@
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/net/connection.hpp"
+#include "vexa_client/support/builtin_game_text.hpp"
 #include "vexa_core/character/rig.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/math/glm_convert.hpp"
-#include "vexa_game/builtin/bundled_game.hpp"
 #include "vexa_net/message_codec.hpp"
 #include "vexa_render/ui/painter.hpp"
 
@@ -48,19 +47,9 @@ constexpr std::size_t longest_text = 4096;
 
 // The built-in game as a server sends it: its scripts written into the file.
 std::string builtin_game_text() {
-  boost::json::value game = boost::json::parse(vexa_game::builtin::game_file_text());
-  if (auto* scripts = game.as_object().if_contains("scripts")) {
-    for (auto& [name, script] : scripts->as_object()) {
-      auto& fields = script.as_object();
-      const auto* file = fields.if_contains("file");
-      if (file == nullptr) continue;
-      auto text = vexa_game::builtin::resolve_script(std::string_view(file->as_string()));
-      if (!text) std::abort();
-      fields.erase("file");
-      fields["source"] = *text;
-    }
-  }
-  return boost::json::serialize(game);
+  auto text = vexa_client::testing::builtin_game_file_with_scripts();
+  if (!text) std::abort();
+  return std::move(*text);
 }
 
 // The message on the wire; nothing when the encoder refuses it (a field

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/fuzz_input.hpp"
 #include "vexa_client/settings/environment.hpp"
 #include "vexa_client/settings/options.hpp"
 #include "vexa_core/log.hpp"
@@ -88,22 +89,7 @@ Place& place() {
   return made;
 }
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-
-  std::uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  std::string take(std::size_t count) {
-    count = std::min(count, size);
-    std::string taken(reinterpret_cast<const char*>(data), count);
-    data += count;
-    size -= count;
-    return taken;
-  }
+struct Reader : vexa_fuzz::FuzzInput {
   std::string sized() {
     const std::size_t low = byte();
     const std::size_t high = byte();
@@ -228,7 +214,7 @@ void check_records(const std::string& records) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Place& at = place();
-  Reader input{data, size};
+  Reader input{{data, size}};
   const auto device_kind = static_cast<Kind>(input.byte() % kind_count);
   const auto player_kind = static_cast<Kind>(input.byte() % kind_count);
   const auto bundle_kind = static_cast<Kind>(input.byte() % kind_count);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fuzz_input.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_script/host/utf8_lossy.hpp"
 #include "vexa_sim/api/manifest.hpp"
@@ -21,24 +22,7 @@ namespace {
 using namespace vexa_sim::client_scripts;
 using vexa_script::Value;
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-
-  bool empty() const { return size == 0; }
-  std::uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  template <class T>
-  T scalar() {
-    T value{};
-    std::uint8_t bytes[sizeof(T)] = {};
-    for (auto& b : bytes) b = byte();
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-  }
+struct Reader : vexa_fuzz::FuzzInput {
   // Texts reach the API as the host hands them over: lossy UTF-8.
   std::string text() {
     const std::size_t length = byte() % 200;
@@ -100,7 +84,7 @@ ClientApi make_api() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::size_t function_count = vexa_sim::api::client_functions().size();
   ClientApi api = make_api();
-  Reader reader{data, size};
+  Reader reader{{data, size}};
   std::vector<Value> arguments;
   while (!reader.empty()) {
     const std::uint32_t function = reader.byte() % (function_count + 1);  // one past the end as well

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fuzz_input.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_sim/api/manifest.hpp"
@@ -27,16 +28,7 @@ void require(bool condition) {
   if (!condition) std::abort();
 }
 
-// Reads the input front to back; past its end every read is zero.
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-
-  std::uint8_t byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
+struct Reader : vexa_fuzz::FuzzInput {
   double number() {
     // Either a small whole number (players, counts, seats) or any eight bytes.
     const std::uint8_t kind = byte();
@@ -113,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const vexa_sim::Simulation pristine = new_simulation(game);
   std::optional<vexa_sim::Simulation> changed;
 
-  Reader reader{data, size};
+  Reader reader{{data, size}};
   const auto& names = vexa_sim::api::server_functions();
   vexa_sim::scripting::GameApi& api = runner.api();
   for (int call = 0; call < 16 && reader.size > 0; ++call) {

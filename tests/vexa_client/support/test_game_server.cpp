@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
-#include <boost/json.hpp>
 
+#include "vexa_client/support/builtin_game_text.hpp"
 #include "vexa_client/support/test_server_state.hpp"
 #include "vexa_game/builtin/bundled_game.hpp"
 #include "vexa_game/validate/load.hpp"
@@ -386,22 +386,12 @@ std::optional<vexa_core::Vec3> TestGameServer::player_position(PlayerId player) 
 }
 
 std::string builtin_game_text() {
-  boost::json::value game = boost::json::parse(vexa_game::builtin::game_file_text());
-  if (auto* scripts = game.as_object().if_contains("scripts")) {
-    for (auto& [name, script] : scripts->as_object()) {
-      auto& fields = script.as_object();
-      const auto* file = fields.if_contains("file");
-      if (file == nullptr) continue;
-      auto text = vexa_game::builtin::resolve_script(std::string_view(file->as_string()));
-      if (!text) {
-        ADD_FAILURE() << text.error();
-        continue;
-      }
-      fields.erase("file");
-      fields["source"] = *text;
-    }
+  auto text = builtin_game_file_with_scripts();
+  if (!text) {
+    ADD_FAILURE() << text.error();
+    return std::string(vexa_game::builtin::game_file_text());
   }
-  return boost::json::serialize(game);
+  return std::move(*text);
 }
 
 std::vector<std::uint8_t> close_frame(std::uint16_t code) {
