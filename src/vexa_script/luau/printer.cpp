@@ -135,6 +135,28 @@ std::vector<std::optional<std::string>> winning_constants(const TableExpr& e) {
   return replacements;
 }
 
+// The VM's own comparison has a bound when either side is a constant: a
+// number (then it compares numbers or fails) or a short text.
+bool bounds_comparison(const Expr& e) {
+  switch (e.kind) {
+    case ExprKind::nil:
+    case ExprKind::boolean:
+    case ExprKind::number:
+      return true;
+    case ExprKind::string:
+      return as<StringExpr>(e).bytes.size() <= runtime::compare_bytes_per_step;
+    case ExprKind::unary:
+      return as<UnaryExpr>(e).op == UnaryOp::negate && as<UnaryExpr>(e).operand->kind == ExprKind::number;
+    default:
+      return false;
+  }
+}
+
+bool is_ordering(BinaryOp op) {
+  return op == BinaryOp::less || op == BinaryOp::less_equal || op == BinaryOp::greater ||
+         op == BinaryOp::greater_equal;
+}
+
 bool is_concat(const Expr& e) {
   return e.kind == ExprKind::binary && as<BinaryExpr>(e).op == BinaryOp::concat;
 }
@@ -486,6 +508,19 @@ void Printer::binary(BinaryExpr& e) {
     word(",");
     single(*e.right);
     word(")");
+    return;
+  }
+  if (is_ordering(e.op) && !bounds_comparison(*e.left) && !bounds_comparison(*e.right)) {
+    // Either side may be a long text: compared by a helper that pays for it.
+    // `a > b` is b < a with the operands still evaluated in order.
+    const bool or_equal = e.op == BinaryOp::less_equal || e.op == BinaryOp::greater_equal;
+    helper(or_equal ? runtime::Helper::less_equal : runtime::Helper::less, e.line);
+    glue('(');
+    single(*e.left);
+    word(",");
+    single(*e.right);
+    const bool swapped = e.op == BinaryOp::greater || e.op == BinaryOp::greater_equal;
+    word(swapped ? ", true)" : ")");
     return;
   }
   expr(*e.left);
