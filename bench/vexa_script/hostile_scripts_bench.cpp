@@ -72,6 +72,32 @@ constexpr Row hostile_rows[] = {
      "local a = string.rep('a', 5e5) local b = string.rep('a', 5e5 - 1) .. 'b' while true do local r = a < b end"},
     {"SubOfMegabyte", "local s = string.rep('x', 1e6) while true do local r = s:sub(2) end"},
     {"GsubMegabyteSubject", "local s = string.rep('a', 1e6) while true do local r = s:gsub('a', 'bb') end"},
+    // Texts compared with operands that alternate, so that the compiler cannot
+    // hoist the comparison; each operator that works on a whole text at once.
+    {"CompareAlternatingTexts",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] < t[2 - i % 2] end"},
+    {"CompareAlternatingTextsLessEqual",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] <= t[2 - i % 2] end"},
+    {"EqualAlternatingTexts",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] == t[2 - i % 2] end"},
+    {"LengthOfBigText", "local a = string.rep('a', 3000000) while true do local _ = #a end"},
+    {"ConcatManyParts",
+     "local a = string.rep('a', 60000) while true do local r = a .. a .. a .. a .. a .. a .. a .. a .. a .. a end"},
+    {"ConcatOfInterpolations", "local a = string.rep('a', 1e6) while true do local r = `{a}` .. `{a}` .. `{a}` end"},
+    // Memory filled with live data: the catchable memory error must come first.
+    {"SmallTablesToMemoryLimit",
+     "while true do local t = {} pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) end"},
+    {"TextKeysToMemoryLimit",
+     "local k = string.rep('k', 64) while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[k .. i] = i end end) end"},
+    {"BuffersToMemoryLimit",
+     "while true do local t = {} pcall(function() local i = 0 while true do i += 1 t[i] = buffer.create(100) end end) end"},
+    {"InterpolationsToMemoryLimit",
+     "local s = string.rep('x', 100) while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = `{s}{i}` end end) end"},
     {"CaughtErrors", "while true do pcall(error, 'x') end"},
     {"ClosureChainToMemoryLimit",
      "while true do pcall(function() local t for i = 1, 1e7 do local u = t t = function() return u end end end) end"},
@@ -120,6 +146,12 @@ constexpr Row ordinary_rows[] = {
      "function Point.new(x, y) return setmetatable({x = x, y = y}, Point) end "
      "function Point:len() return math.sqrt(self.x * self.x + self.y * self.y) end "
      "local s = 0 for i = 1, 200000 do s = s + Point.new(i, 1):len() end"},
+    {"TextComparisons",
+     "local names = {} for i = 1, 2000 do names[i] = 'name' .. (i * 7919 % 2000) end local n = 0 "
+     "for _ = 1, 100 do for i = 2, #names do if names[i - 1] < names[i] then n = n + 1 end end end"},
+    {"NumberComparisons",
+     "local n, x, y = 0, 0, 0 "
+     "for i = 1, 1000000 do x = i % 13 y = i % 7 if x < y then n = n + 1 elseif x >= y then n = n - 1 end end"},
     {"TextWork",
      "local parts = {} for i = 1, 20000 do parts[#parts + 1] = string.format('%d:%s', i, ('v' .. i):upper()) end "
      "local joined = table.concat(parts, ',') local n = 0 for w in joined:gmatch('[^,]+') do n = n + #w end "

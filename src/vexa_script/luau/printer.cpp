@@ -512,15 +512,16 @@ void Printer::binary(BinaryExpr& e) {
   }
   if (is_ordering(e.op) && !bounds_comparison(*e.left) && !bounds_comparison(*e.right)) {
     // Either side may be a long text: compared by a helper that pays for it.
-    // `a > b` is b < a with the operands still evaluated in order.
-    const bool or_equal = e.op == BinaryOp::less_equal || e.op == BinaryOp::greater_equal;
-    helper(or_equal ? runtime::Helper::less_equal : runtime::Helper::less, e.line);
+    const runtime::Helper which = e.op == BinaryOp::less         ? runtime::Helper::less
+                                  : e.op == BinaryOp::less_equal ? runtime::Helper::less_equal
+                                  : e.op == BinaryOp::greater    ? runtime::Helper::greater
+                                                                 : runtime::Helper::greater_equal;
+    helper(which, e.line);
     glue('(');
     single(*e.left);
     word(",");
     single(*e.right);
-    const bool swapped = e.op == BinaryOp::greater || e.op == BinaryOp::greater_equal;
-    word(swapped ? ", true)" : ")");
+    word(")");
     return;
   }
   expr(*e.left);

@@ -112,21 +112,31 @@ int compare_other(lua_State* L) {
 constexpr const char* comparison_source = R"(
 local type, other = ...
 local short = %SHORT%
-local function less(a, b, swapped)
-    if swapped then a, b = b, a end
+local function less(a, b)
     local ta, tb = type(a), type(b)
     if ta == "number" and tb == "number" then return a < b end
     if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return a < b end
     return other(a, b, false)
 end
-local function less_equal(a, b, swapped)
-    if swapped then a, b = b, a end
+local function less_equal(a, b)
     local ta, tb = type(a), type(b)
     if ta == "number" and tb == "number" then return a <= b end
     if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return a <= b end
     return other(a, b, true)
 end
-return less, less_equal
+local function greater(a, b)
+    local ta, tb = type(a), type(b)
+    if ta == "number" and tb == "number" then return b < a end
+    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return b < a end
+    return other(b, a, false)
+end
+local function greater_equal(a, b)
+    local ta, tb = type(a), type(b)
+    if ta == "number" and tb == "number" then return b <= a end
+    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return b <= a end
+    return other(b, a, true)
+end
+return less, less_equal, greater, greater_equal
 )";
 
 constexpr const char* native_source = "return function(a, b) return a < b end, function(a, b) return a <= b end";
@@ -145,7 +155,7 @@ void push_comparison_helpers(lua_State* L, const StepCounting* steps) {
   if (luaL_loadstring(L, native_source) != 0) lua_error(L);
   lua_call(L, 0, 2);
   lua_pushcclosure(L, compare_other, 3);
-  lua_call(L, 2, 2);
+  lua_call(L, 2, 4);
 }
 
 }  // namespace vexa_script::runtime

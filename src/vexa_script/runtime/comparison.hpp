@@ -14,9 +14,8 @@
 
 namespace vexa_script::runtime {
 
-// Pushes the two helpers: less(a, b, swapped) answers a < b (b < a when
-// `swapped`, for `a > b`, whose operands are still evaluated in order) and
-// less_equal(a, b, swapped) answers a <= b (b <= a). `steps` (null for none)
+// Pushes the four helpers less(a, b), less_equal(a, b), greater(a, b) and
+// greater_equal(a, b), each answering its operator. `steps` (null for none)
 // charges the running call.
 void push_comparison_helpers(lua_State* L, const StepCounting* steps);
 

@@ -24,8 +24,10 @@ enum class Helper {
   sized_multret, // sized_list for a constructor ending in a call or `...`
   vector_round,  // a number rounded to a vector component (float)
   vector_new,    // the vector of three numbers, for a vector kept as numbers
-  less,          // a < b (or b < a, for a > b) that may compare long texts
-  less_equal,    // a <= b (or b <= a, for a >= b) likewise
+  less,          // a < b that may compare long texts
+  less_equal,    // a <= b likewise
+  greater,       // a > b likewise
+  greater_equal, // a >= b likewise
   count
 };
 
@@ -39,7 +41,8 @@ inline constexpr HelperInfo helper_info[] = {
     {"floor_divide", "__vx_idiv"}, {"iterate", "__vx_iter"},  {"sized_list", "__vx_sized"},
     {"count_values", "__vx_count"}, {"sized_multret", "__vx_sizedm"}, {"vector_round", "__vx_f32"},
     {"vector_new", "__vx_vnew"},
-    {"less", "__vx_lt"},           {"less_equal", "__vx_le"},
+    {"less", "__vx_lt"},           {"less_equal", "__vx_le"},   {"greater", "__vx_gt"},
+    {"greater_equal", "__vx_ge"},
 };
 static_assert(std::size(helper_info) == static_cast<std::size_t>(Helper::count));
 

@@ -418,14 +418,15 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   // The vector helpers are Lua functions of the vector value (vector.hpp), the
   // list helpers Lua functions of list_source, the comparisons those of comparison.hpp.
-  const lua_CFunction functions[] = {concat,  interpolate, length,  floor_divide, iterate, nullptr,
-                                     nullptr, nullptr,     nullptr, nullptr,      nullptr, nullptr};
+  const lua_CFunction functions[] = {concat,  interpolate, length,  floor_divide, iterate, nullptr, nullptr,
+                                     nullptr, nullptr,     nullptr, nullptr,      nullptr, nullptr, nullptr};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   const int helpers = lua_gettop(L);
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
     const auto which = static_cast<Helper>(i);
     if (which == Helper::sized_list || which == Helper::count_values || which == Helper::sized_multret ||
-        which == Helper::less || which == Helper::less_equal) {
+        which == Helper::less || which == Helper::less_equal || which == Helper::greater ||
+        which == Helper::greater_equal) {
       continue;
     }
     const auto field = helper_info[i].field;
@@ -455,7 +456,7 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
     lua_setfield(L, helpers, std::string(info(which).field).c_str());
   }
   push_comparison_helpers(L, steps);
-  for (const Helper which : {Helper::less_equal, Helper::less}) {
+  for (const Helper which : {Helper::greater_equal, Helper::greater, Helper::less_equal, Helper::less}) {
     lua_setfield(L, helpers, std::string(info(which).field).c_str());
   }
   install_step_counting(L, steps);
