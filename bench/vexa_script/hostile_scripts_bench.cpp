@@ -89,12 +89,14 @@ constexpr Row hostile_rows[] = {
     {"ConcatOfInterpolations", "local a = string.rep('a', 1e6) while true do local r = `{a}` .. `{a}` .. `{a}` end"},
     // Memory filled with live data: the catchable memory error must come first.
     {"SmallTablesToMemoryLimit",
-     "while true do local t = {} pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) end"},
+     "while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) end"},
     {"TextKeysToMemoryLimit",
      "local k = string.rep('k', 64) while true do local t = {} "
      "pcall(function() local i = 0 while true do i += 1 t[k .. i] = i end end) end"},
     {"BuffersToMemoryLimit",
-     "while true do local t = {} pcall(function() local i = 0 while true do i += 1 t[i] = buffer.create(100) end end) end"},
+     "while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = buffer.create(100) end end) end"},
     {"InterpolationsToMemoryLimit",
      "local s = string.rep('x', 100) while true do local t = {} "
      "pcall(function() local i = 0 while true do i += 1 t[i] = `{s}{i}` end end) end"},

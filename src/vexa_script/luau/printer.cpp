@@ -152,9 +152,25 @@ bool bounds_comparison(const Expr& e) {
   }
 }
 
-bool is_ordering(BinaryOp op) {
-  return op == BinaryOp::less || op == BinaryOp::less_equal || op == BinaryOp::greater ||
-         op == BinaryOp::greater_equal;
+// The helper a binary operator other than `..` is written as, if any: `//`,
+// and an ordering either side of which may be a long text (compared by a
+// helper that pays for it).
+std::optional<runtime::Helper> helper_of(const BinaryExpr& e) {
+  const bool bounded = bounds_comparison(*e.left) || bounds_comparison(*e.right);
+  switch (e.op) {
+    case BinaryOp::floor_divide:
+      return runtime::Helper::floor_divide;
+    case BinaryOp::less:
+      return bounded ? std::nullopt : std::optional(runtime::Helper::less);
+    case BinaryOp::less_equal:
+      return bounded ? std::nullopt : std::optional(runtime::Helper::less_equal);
+    case BinaryOp::greater:
+      return bounded ? std::nullopt : std::optional(runtime::Helper::greater);
+    case BinaryOp::greater_equal:
+      return bounded ? std::nullopt : std::optional(runtime::Helper::greater_equal);
+    default:
+      return std::nullopt;
+  }
 }
 
 bool is_concat(const Expr& e) {
@@ -501,24 +517,10 @@ void Printer::binary(BinaryExpr& e) {
     word(")");
     return;
   }
-  if (e.op == BinaryOp::floor_divide) {
-    helper(runtime::Helper::floor_divide, e.line);
+  if (const auto which = helper_of(e)) {
+    helper(*which, e.line);
     glue('(');
     expr(*e.left);
-    word(",");
-    single(*e.right);
-    word(")");
-    return;
-  }
-  if (is_ordering(e.op) && !bounds_comparison(*e.left) && !bounds_comparison(*e.right)) {
-    // Either side may be a long text: compared by a helper that pays for it.
-    const runtime::Helper which = e.op == BinaryOp::less         ? runtime::Helper::less
-                                  : e.op == BinaryOp::less_equal ? runtime::Helper::less_equal
-                                  : e.op == BinaryOp::greater    ? runtime::Helper::greater
-                                                                 : runtime::Helper::greater_equal;
-    helper(which, e.line);
-    glue('(');
-    single(*e.left);
     word(",");
     single(*e.right);
     word(")");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "vexa_script/runtime/builtins.hpp"
@@ -90,7 +91,8 @@ int compare_other(lua_State* L) {
   const int b_type = lua_type(L, 2);
   if (a_type == LUA_TSTRING && b_type == LUA_TSTRING) return compare_texts(L);
   const bool has_own_rules = a_type > LUA_TTHREAD || b_type > LUA_TTHREAD;  // FFI data
-  const bool comparable = a_type == b_type && (a_type == LUA_TNUMBER || a_type == LUA_TTABLE || a_type == LUA_TUSERDATA);
+  const bool comparable =
+      a_type == b_type && (a_type == LUA_TNUMBER || a_type == LUA_TTABLE || a_type == LUA_TUSERDATA);
   const bool by_metamethod = comparable && (a_type == LUA_TNUMBER || share_metamethod(L, or_equal ? "__le" : "__lt") ||
                                             (or_equal && share_metamethod(L, "__lt")));
   if (has_own_rules || by_metamethod) {
@@ -107,46 +109,43 @@ int compare_other(lua_State* L) {
   raise_at_script_position(L, lua_tostring(L, -1));
 }
 
-// The helpers proper. Inlined by the compiler, where `type` of a known value
-// folds away: comparing numbers costs a trace nothing.
-constexpr const char* comparison_source = R"(
-local type, other = ...
-local short = %SHORT%
-local function less(a, b)
-    local ta, tb = type(a), type(b)
-    if ta == "number" and tb == "number" then return a < b end
-    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return a < b end
-    return other(a, b, false)
-end
-local function less_equal(a, b)
-    local ta, tb = type(a), type(b)
-    if ta == "number" and tb == "number" then return a <= b end
-    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return a <= b end
-    return other(a, b, true)
-end
-local function greater(a, b)
-    local ta, tb = type(a), type(b)
-    if ta == "number" and tb == "number" then return b < a end
-    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return b < a end
-    return other(b, a, false)
-end
-local function greater_equal(a, b)
-    local ta, tb = type(a), type(b)
-    if ta == "number" and tb == "number" then return b <= a end
-    if ta == "string" and tb == "string" and (#a <= short or #b <= short) then return b <= a end
-    return other(b, a, true)
-end
-return less, less_equal, greater, greater_equal
-)";
+// The helpers proper, one per operator, written from this table. Inlined by
+// the compiler, where `type` of a known value folds away: comparing numbers
+// costs a trace no call.
+struct Ordering {
+  const char* name;
+  const char* test;  // the VM's operator
+  bool swapped;      // a > b is b < a, a >= b is b <= a
+};
+
+constexpr Ordering orderings[] = {
+    {"less", "<", false}, {"less_equal", "<=", false}, {"greater", "<", true}, {"greater_equal", "<=", true}};
+
+std::string comparison_source() {
+  std::string source = "local type, other = ...\nlocal short = " + std::to_string(compare_bytes_per_step) + "\n";
+  std::string names;
+  for (const Ordering& ordering : orderings) {
+    const std::string operands = ordering.swapped ? "b, a" : "a, b";
+    const std::string test =
+        std::string(ordering.swapped ? "b " : "a ") + ordering.test + (ordering.swapped ? " a" : " b");
+    const std::string or_equal = std::string(ordering.test) == "<=" ? "true" : "false";
+    source += "local function " + std::string(ordering.name) + "(a, b)\n";
+    source += "    local ta, tb = type(a), type(b)\n";
+    source += "    if ta == 'number' and tb == 'number' then return " + test + " end\n";
+    source +=
+        "    if ta == 'string' and tb == 'string' and (#a <= short or #b <= short) then return " + test + " end\n";
+    source += "    return other(" + operands + ", " + or_equal + ")\nend\n";
+    names += (names.empty() ? "" : ", ") + std::string(ordering.name);
+  }
+  return source + "return " + names + "\n";
+}
 
 constexpr const char* native_source = "return function(a, b) return a < b end, function(a, b) return a <= b end";
 
 }  // namespace
 
 void push_comparison_helpers(lua_State* L, const StepCounting* steps) {
-  std::string source = comparison_source;
-  const std::string marker = "%SHORT%";
-  source.replace(source.find(marker), marker.size(), std::to_string(compare_bytes_per_step));
+  const std::string source = comparison_source();
   if (luaL_loadbuffer(L, source.data(), source.size(), "=comparison") != 0) lua_error(L);
   push_builtins(L);
   lua_getfield(L, -1, "type");
@@ -155,7 +154,7 @@ void push_comparison_helpers(lua_State* L, const StepCounting* steps) {
   if (luaL_loadstring(L, native_source) != 0) lua_error(L);
   lua_call(L, 0, 2);
   lua_pushcclosure(L, compare_other, 3);
-  lua_call(L, 2, 4);
+  lua_call(L, 2, static_cast<int>(std::size(orderings)));
 }
 
 }  // namespace vexa_script::runtime
