@@ -105,6 +105,34 @@ constexpr Row hostile_rows[] = {
      "while true do pcall(function() local t for i = 1, 1e7 do local u = t t = function() return u end end end) end"},
 };
 
+// The script machine hashes a number key by its two 32-bit halves (the high
+// one shifted left by one) mixed with rotations, with no seed. Doubles in
+// [2^40, 2^40 + 2^20) are 2^40 + low * 2^-12 with a high half that does not
+// change, so picking the low halves that hash to one slot of a 32,768-slot
+// hash part gives keys that make one chain at every table size up to it.
+uint32_t number_key_hash(uint32_t low, uint32_t high) {
+  const auto rotate = [](uint32_t value, int by) { return (value << by) | (value >> (32 - by)); };
+  low ^= high;
+  high = rotate(high, 14);
+  low -= high;
+  high = rotate(high, 5);
+  high ^= low;
+  high -= rotate(low, 13);
+  return high;
+}
+
+std::string colliding_number_keys_body() {
+  constexpr uint32_t high_half = 0x42700000;  // of 2^40
+  const int wanted = vexa_bench::smoke_run() ? 100 : 20000;
+  std::string list;
+  int found = 0;
+  for (uint32_t low = 0; found < wanted; ++low) {
+    if ((number_key_hash(low, high_half << 1) & 0x7fff) != 0) continue;
+    list += (found++ > 0 ? "," : "") + std::to_string(low);
+  }
+  return "local lows = {" + list + "} while true do local t = {} for i = 1, #lows do t[2^40 + lows[i] * 2^-12] = true end end";
+}
+
 void run_hostile(benchmark::State& state, const char* body) {
   auto created = ScriptHost::create(hostile_steps(), vexa_script::default_memory_limit, NullApi{});
   if (!created) {
@@ -184,6 +212,11 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
+  // After the fixed rows, so that finding the keys does not delay them.
+  benchmark::RegisterBenchmark("Hostile/CollidingNumberKeys", [](benchmark::State& state) {
+    static const std::string body = colliding_number_keys_body();
+    run_hostile(state, body.c_str());
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
   for (const Row& row : ordinary_rows) {
     benchmark::RegisterBenchmark((std::string("Ordinary/") + row.name).c_str(), run_ordinary, row.body)
         ->Unit(benchmark::kMillisecond);
