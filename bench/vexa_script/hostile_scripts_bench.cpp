@@ -72,10 +72,66 @@ constexpr Row hostile_rows[] = {
      "local a = string.rep('a', 5e5) local b = string.rep('a', 5e5 - 1) .. 'b' while true do local r = a < b end"},
     {"SubOfMegabyte", "local s = string.rep('x', 1e6) while true do local r = s:sub(2) end"},
     {"GsubMegabyteSubject", "local s = string.rep('a', 1e6) while true do local r = s:gsub('a', 'bb') end"},
+    // Texts compared with operands that alternate, so that the compiler cannot
+    // hoist the comparison; each operator that works on a whole text at once.
+    {"CompareAlternatingTexts",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] < t[2 - i % 2] end"},
+    {"CompareAlternatingTextsLessEqual",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] <= t[2 - i % 2] end"},
+    {"EqualAlternatingTexts",
+     "local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+     "while true do i += 1 local _ = t[1 + i % 2] == t[2 - i % 2] end"},
+    {"LengthOfBigText", "local a = string.rep('a', 3000000) while true do local _ = #a end"},
+    {"ConcatManyParts",
+     "local a = string.rep('a', 60000) while true do local r = a .. a .. a .. a .. a .. a .. a .. a .. a .. a end"},
+    {"ConcatOfInterpolations", "local a = string.rep('a', 1e6) while true do local r = `{a}` .. `{a}` .. `{a}` end"},
+    // Memory filled with live data: the catchable memory error must come first.
+    {"SmallTablesToMemoryLimit",
+     "while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) end"},
+    {"TextKeysToMemoryLimit",
+     "local k = string.rep('k', 64) while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[k .. i] = i end end) end"},
+    {"BuffersToMemoryLimit",
+     "while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = buffer.create(100) end end) end"},
+    {"InterpolationsToMemoryLimit",
+     "local s = string.rep('x', 100) while true do local t = {} "
+     "pcall(function() local i = 0 while true do i += 1 t[i] = `{s}{i}` end end) end"},
     {"CaughtErrors", "while true do pcall(error, 'x') end"},
     {"ClosureChainToMemoryLimit",
      "while true do pcall(function() local t for i = 1, 1e7 do local u = t t = function() return u end end end) end"},
 };
+
+// The script machine hashes a number key by its two 32-bit halves (the high
+// one shifted left by one) mixed with rotations, with no seed. Doubles in
+// [2^40, 2^40 + 2^20) are 2^40 + low * 2^-12 with a high half that does not
+// change, so picking the low halves that hash to one slot of a 32,768-slot
+// hash part gives keys that make one chain at every table size up to it.
+uint32_t number_key_hash(uint32_t low, uint32_t high) {
+  const auto rotate = [](uint32_t value, int by) { return (value << by) | (value >> (32 - by)); };
+  low ^= high;
+  high = rotate(high, 14);
+  low -= high;
+  high = rotate(high, 5);
+  high ^= low;
+  high -= rotate(low, 13);
+  return high;
+}
+
+std::string colliding_number_keys_body() {
+  constexpr uint32_t high_half = 0x42700000;  // of 2^40
+  const int wanted = vexa_bench::smoke_run() ? 100 : 20000;
+  std::string list;
+  int found = 0;
+  for (uint32_t low = 0; found < wanted; ++low) {
+    if ((number_key_hash(low, high_half << 1) & 0x7fff) != 0) continue;
+    list += (found++ > 0 ? "," : "") + std::to_string(low);
+  }
+  return "local lows = {" + list + "} while true do local t = {} for i = 1, #lows do t[2^40 + lows[i] * 2^-12] = true end end";
+}
 
 void run_hostile(benchmark::State& state, const char* body) {
   auto created = ScriptHost::create(hostile_steps(), vexa_script::default_memory_limit, NullApi{});
@@ -120,6 +176,12 @@ constexpr Row ordinary_rows[] = {
      "function Point.new(x, y) return setmetatable({x = x, y = y}, Point) end "
      "function Point:len() return math.sqrt(self.x * self.x + self.y * self.y) end "
      "local s = 0 for i = 1, 200000 do s = s + Point.new(i, 1):len() end"},
+    {"TextComparisons",
+     "local names = {} for i = 1, 2000 do names[i] = 'name' .. (i * 7919 % 2000) end local n = 0 "
+     "for _ = 1, 100 do for i = 2, #names do if names[i - 1] < names[i] then n = n + 1 end end end"},
+    {"NumberComparisons",
+     "local n, x, y = 0, 0, 0 "
+     "for i = 1, 1000000 do x = i % 13 y = i % 7 if x < y then n = n + 1 elseif x >= y then n = n - 1 end end"},
     {"TextWork",
      "local parts = {} for i = 1, 20000 do parts[#parts + 1] = string.format('%d:%s', i, ('v' .. i):upper()) end "
      "local joined = table.concat(parts, ',') local n = 0 for w in joined:gmatch('[^,]+') do n = n + #w end "
@@ -150,6 +212,11 @@ const bool registered = [] {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
   }
+  // After the fixed rows, so that finding the keys does not delay them.
+  benchmark::RegisterBenchmark("Hostile/CollidingNumberKeys", [](benchmark::State& state) {
+    static const std::string body = colliding_number_keys_body();
+    run_hostile(state, body.c_str());
+  })->Unit(benchmark::kMillisecond)->Iterations(1);
   for (const Row& row : ordinary_rows) {
     benchmark::RegisterBenchmark((std::string("Ordinary/") + row.name).c_str(), run_ordinary, row.body)
         ->Unit(benchmark::kMillisecond);

@@ -5,14 +5,11 @@
 // memory (as much as the memory limit, see shim::unpaid_part) costs by its
 // size, so one call can make at most that plus about 1.6 MB of texts and tables.
 //
-// What the VM does inside one instruction is not charged here. The costly one
-// is comparing two texts with < or <= (byte by byte): bounded by the longest
-// text a call can make (about half the memory limit), and a loop of such
-// comparisons pays one step per pass. Measured (Release, LuaJIT with the emitted step counter): a
-// loop comparing two 500 KB texts that differ at the end spends its 200,000
-// steps in 13 times the time of the empty loop (100 ms for two 600 KB texts
-// built over several calls). Concatenation goes through a charged helper;
-// vararg copies are bounded by the C stack limit (8,000 values).
+// What the VM does inside one instruction is not charged here, and none of it
+// grows with a text: == compares interned texts by identity, # reads a stored
+// length. Comparing texts with <, <=, >, >= and concatenation go through
+// charged helpers (runtime/comparison.hpp, runtime/helpers.hpp); vararg
+// copies are bounded by the C stack limit (8,000 values).
 
 #include <cstdint>
 #include <lua.hpp>

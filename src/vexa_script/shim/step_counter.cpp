@@ -22,11 +22,25 @@ constexpr uint64_t steps_per_slice = 1000;
 // the limit of growth): about one and a half per call of 200,000 steps.
 constexpr uint64_t collected_bytes_per_step = 256;
 
+// What a full collection near the limit costs: its walk, in proportion to the
+// garbage it found, out of the sixteenth of the limit that may have grown
+// since the last one. Memory filled with live data (many small tables, say)
+// meets two collections that find next to nothing before the limit refuses
+// it; charged in full they took over half a call's steps, and the loop ended
+// on the step limit rather than on the memory error Luau raises. What a
+// collection finds live it does not pay for, and that is bounded: live data
+// that grows is refused at the limit within two sixteenths of it, and live
+// data dropped again is garbage the next collection pays for.
+uint64_t collection_steps(uint64_t walked, uint64_t freed, uint64_t growth_between) {
+  const uint64_t walk_steps = walked / collected_bytes_per_step;
+  return walk_steps * std::min(freed, growth_between) / growth_between;
+}
+
 // Lua does not collect garbage when an allocation fails, and its collector
 // lets memory grow to twice the live size before a cycle: with live data above
 // half the limit a script would fail on garbage alone. Close to the limit a
 // full collection runs, at most once per sixteenth of the limit of new growth,
-// and the running call pays for the heap it walked (from its next slice on).
+// and the running call pays for it (from its next slice on).
 // It is looked at every slice of steps, and before library work makes
 // `coming` bytes: the memory a run makes unpaid grows between slices.
 void collect_near_limit(lua_State* state, VexaScript& record, uint64_t coming = 0) {
@@ -34,8 +48,10 @@ void collect_near_limit(lua_State* state, VexaScript& record, uint64_t coming = 
   if (record.memory_used + coming < near_limit || record.memory_used < record.next_full_collection) return;
   const uint64_t walked = record.memory_used;
   lua_gc(state, LUA_GCCOLLECT, 0);
-  record.next_full_collection = record.memory_used + record.memory_limit / 16;
-  record.steps += walked / collected_bytes_per_step;
+  const uint64_t freed = walked > record.memory_used ? walked - record.memory_used : 0;
+  const uint64_t growth_between = std::max<uint64_t>(record.memory_limit / 16, 1);
+  record.next_full_collection = record.memory_used + growth_between;
+  record.steps += collection_steps(walked, freed, growth_between);
 }
 
 double next_slice(VexaScript& record) {
@@ -66,7 +82,7 @@ double refill_counter(lua_State* state, double counter) { return settle(state, r
 
 }  // namespace
 
-const runtime::StepCounting machine_step_counting{start_counter, refill_counter};
+const runtime::StepCounting machine_step_counting{start_counter, refill_counter, count_steps};
 
 void count_steps(lua_State* state, uint64_t count) {
   VexaScript& record = record_of(state);

@@ -190,6 +190,44 @@ TEST(LuauFidelity, ErrorsNameTheFunctionAndTheLine) {
   testing::expect_cases(cases);
 }
 
+// Orderings whose sides may be long texts go through a helper: its answers,
+// metamethods and errors must be the VM's, at the script's line.
+TEST(LuauFidelity, OrderingsOfTextsAndOtherValues) {
+  const ScriptCase cases[] = {
+      {"long texts with a common prefix",
+       "local a = string.rep('a', 100) local b = a .. 'b' "
+       "report(a < b, a <= b, a > b, a >= b, b < a, a < a, a <= a, a >= a)",
+       "true | true | false | false | false | false | true | true"},
+      {"long texts that differ early",
+       "local a = 'b' .. string.rep('a', 100) local b = 'a' .. string.rep('z', 200) report(a < b, a > b, b <= a)",
+       "false | true | true"},
+      {"bytes above 127 sort after letters",
+       "local a = string.rep('\\200', 100) local b = string.rep('a', 100) report(a < b, b < a)", "false | true"},
+      {"a long and a short text", "local a = string.rep('a', 100) report(a < 'b', 'a' < a, a >= 'a')",
+       "true | true | true"},
+      {"numbers", "local x, y = 1, 2 report(x < y, x <= y, x > y, x >= y, y >= y)",
+       "true | true | false | false | true"},
+      {"operands evaluated in order",
+       "local seen = {} local function v(n) seen[#seen + 1] = n return n end "
+       "local r = v(2) > v(1) report(r, table.concat(seen, ','))",
+       "true | 2,1"},
+      {"__lt and __le of tables",
+       "local mt = {__lt = function(a, b) return a.v < b.v end} "
+       "local a, b = setmetatable({v = 1}, mt), setmetatable({v = 2}, mt) report(a < b, a > b, a <= b, b <= a)",
+       "true | false | true | false"},
+      {"a number and a text", "report(pcall(function()\nlocal a, b = 1, 'x' return a < b end))",
+       "false | test:2: attempt to compare number with string"},
+      {"a number greater than a table", "report(pcall(function()\nlocal a, b = 1, {}\nreturn a > b end))",
+       "false | test:3: attempt to compare table with number"},
+      {"two tables without a metamethod",
+       "local ok, m = pcall(function()\nlocal a, b = {}, {} if a <= b then end end) report(m)",
+       "test:2: attempt to compare two table values"},
+      {"nil in a loop condition", "local ok, m = pcall(function() local n\nwhile 1 < n do end end) report(m)",
+       "test:2: attempt to compare number with nil"},
+  };
+  testing::expect_cases(cases);
+}
+
 // A constructor's length is Luau's: its array part holds the list items (a
 // trailing call's or `...`'s values all counted, and at least one slot for
 // it); `#` is the last slot when that is not nil, else the border Luau's

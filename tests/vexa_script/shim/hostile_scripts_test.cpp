@@ -71,6 +71,26 @@ const HostileRow hostile_rows[] = {
      "local t for i = 1, 1e7 do local u = t t = function() return u end end", VEXA_MEMORY_LIMIT, true},
     {"tables up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = {} end", VEXA_MEMORY_LIMIT, true},
     {"one big table up to the memory limit", "local t = {} for i = 1, 1e7 do t[i] = i end", VEXA_MEMORY_LIMIT, true},
+    // Memory filled with live data meets the memory error, which the script
+    // catches, before its step limit.
+    {"small tables until memory runs out",
+     "local t = {} local ok, m = pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) "
+     "t = nil if ok or m ~= 'not enough memory' then error(m) end",
+     VEXA_OK},
+    {"text keys until memory runs out",
+     "local t, k = {}, string.rep('k', 64) "
+     "local ok, m = pcall(function() local i = 0 while true do i += 1 t[k .. i] = i end end) "
+     "t = nil if ok or m ~= 'not enough memory' then error(m) end",
+     VEXA_OK},
+    {"buffers until memory runs out",
+     "local t = {} local ok, m = pcall(function() local i = 0 while true do i += 1 t[i] = buffer.create(100) end end) "
+     "t = nil if ok or m ~= 'not enough memory' then error(m) end",
+     VEXA_OK},
+    {"interpolations until memory runs out",
+     "local t, s = {}, string.rep('x', 100) "
+     "local ok, m = pcall(function() local i = 0 while true do i += 1 t[i] = `{s}{i}` end end) "
+     "t = nil if ok or m ~= 'not enough memory' then error(m) end",
+     VEXA_OK},
     // Recursion through the machine's C functions ends on the C stack guard.
     {"__concat recursion",
      "local t = setmetatable({}, {__concat = function(a, b) return a .. b end}) local _ = t .. t", VEXA_RUNTIME_ERROR,
@@ -272,6 +292,32 @@ TEST(HostileScripts, MemoryRefusedToCompiledCodeIsAnOrdinaryMemoryError) {
     return failures;
   });
   EXPECT_EQ(report, "");
+}
+
+// Multi-megabyte texts compared in a loop whose operands alternate (so that
+// the compiler cannot hoist the comparison): each pass compares 3 MB, which
+// pays 46,875 steps, so the game's step limit ends the call within five
+// passes. Unpaid, the loop made its hundred passes (and ran on for minutes).
+TEST(HostileScripts, ComparingLongTextsPaysForTheBytesCompared) {
+  for (const char* comparison : {"<", "<=", ">", ">="}) {
+    testing::Harness harness;
+    const std::string source =
+        std::string(
+            "passes = 0 "
+            "function run() "
+            "  local a = string.rep('a', 3000000) local b = string.rep('a', 2999999) .. 'b' local t, i = {a, b}, 0 "
+            "  while true do i += 1 passes = i if i > 100 then return end local _ = t[1 + i % 2] ") +
+        comparison + " t[2 - i % 2] end end function tell() report(passes) end";
+    const auto chunk = harness.host->load("compare", source);
+    ASSERT_TRUE(chunk) << chunk.error().message();
+    const auto outcome = harness.host->call_event(*chunk, "run", {});
+    EXPECT_FALSE(outcome) << comparison;
+    if (!outcome) {
+      EXPECT_EQ(outcome.error().kind, ScriptError::Kind::StepLimit) << comparison;
+    }
+    ASSERT_TRUE(harness.host->call_event(*chunk, "tell", {}));
+    EXPECT_LE(std::stoi(harness.joined()), 5) << comparison;
+  }
 }
 
 TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {
