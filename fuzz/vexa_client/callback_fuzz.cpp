@@ -5,7 +5,8 @@
 //
 // Checked: the line read does not depend on how the bytes were split; the
 // answer is the 404 or a whole 200 whose Content-Length is its body's; a code
-// is taken only with the success page, and only for exactly the expected state.
+// is taken only with the success page, only for exactly the expected state,
+// and only when it is ASCII.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "vexa_client/hub/callback_request.hpp"
+#include "vexa_core/text/utf8.hpp"
 
 namespace {
 
@@ -89,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(body == (answer.code ? success_body : failure_body));
   if (!answer.code) return 0;
   check(split.line().find("/callback") != std::string_view::npos);
+  // The code goes into a JSON request: only ASCII is taken.
+  check(vexa_core::text::is_ascii(*answer.code));
 
   // The same request against any other state takes no code.
   std::string other(expected_state);

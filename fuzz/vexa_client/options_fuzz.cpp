@@ -177,7 +177,8 @@ void set_variable(std::size_t slot, const char* name, bool present, const std::s
 
 bool is_known_reason(std::string_view reason) {
   if (reason == "не обычный файл" || reason == "символическая ссылка" || reason == "больше 4096 байт" ||
-      reason == "больше 4194304 байт")
+      reason == "больше 4194304 байт" || reason == "больше 2048 байт" || reason == "в токене недопустимые символы" ||
+      reason == "в файле не текст UTF-8" || reason == "файл пуст")
     return true;
   for (int error = 1; error < 134; ++error)
     if (reason == std::strerror(error)) return true;
@@ -188,12 +189,15 @@ bool is_known_reason(std::string_view reason) {
 // taken from a file or a variable reaches a record.
 void check_records(const std::string& records) {
   const Place& at = place();
-  const std::array<std::string, 4> openings = {
+  const std::array<std::string, 5> openings = {
       "токен не прочитан из " + at.device_token.string() + ": ",
       "токен не прочитан из " + at.player_token.string() + ": ",
       "токен не сохранён в " + at.player_token.string() + ": ",
+      "токен в " + at.player_token.string() + " заменён новым: ",
       "не удалось прочитать VEXA_TLS_CA=" + at.bundle.string() + ": ",
   };
+  // A failed save names the temporary file when that is what stands in the way.
+  const std::string temporary = at.player_token.string() + ".tmp: ";
   std::string_view rest = records;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -203,7 +207,9 @@ void check_records(const std::string& records) {
     bool known = false;
     for (const auto& opening : openings) {
       if (!line.starts_with(opening)) continue;
-      known = is_known_reason(line.substr(opening.size()));
+      auto reason = line.substr(opening.size());
+      if (reason.starts_with(temporary)) reason.remove_prefix(temporary.size());
+      known = is_known_reason(reason);
       break;
     }
     if (!known) std::abort();

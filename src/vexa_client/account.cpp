@@ -19,6 +19,20 @@ void line(std::ostream& stream, const std::string& text) {
   stream << vexa_core::text::escaped(text) << '\n' << std::flush;
 }
 
+// A nick is a few dozen characters; the hub may send megabytes.
+constexpr std::size_t longest_shown_name = 64;
+
+// The first `longest_shown_name` characters of a name and "…" when it is longer.
+std::string shown_name(std::string_view name) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    if ((static_cast<unsigned char>(name[at]) & 0xC0U) == 0x80U) continue;  // inside a character
+    if (characters == longest_shown_name) return std::string(name.substr(0, at)) + "…";
+    ++characters;
+  }
+  return std::string(name);
+}
+
 constexpr std::string_view login_failed = "вход не удался: ";
 constexpr std::string_view logout_failed = "выход не удался: ";
 
@@ -40,17 +54,22 @@ int login(const hub::Hub& hub, const std::string& base, const std::filesystem::p
     line(err, fmt::format("токен не сохранён в {}: {}", token_file.string(), saved.error()));
     return 1;
   }
-  line(out, fmt::format("Вошли как {} на {}", signed_in->name, base));
+  line(out, fmt::format("Вошли как {} на {}", shown_name(signed_in->name), base));
   return 0;
 }
 
 int logout(const hub::Hub& hub, const std::filesystem::path& token_file, std::ostream& out, std::ostream& err) {
-  const auto token = stored_device_token();
+  const auto token = read_device_token_file(token_file);
   if (!token) {
+    // The device may be signed in all the same: nothing was revoked.
+    line(err, std::string(logout_failed) + fmt::format(fmt::runtime(token_not_read), token_file.string(), token.error()));
+    return 1;
+  }
+  if (!*token) {
     line(out, "Приложение и так не входило");
     return 0;
   }
-  if (auto done = hub.sign_out(*token); !done) {
+  if (auto done = hub.sign_out(**token); !done) {
     line(err, std::string(logout_failed) + done.error());
     return 1;
   }

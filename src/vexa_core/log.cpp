@@ -3,6 +3,7 @@
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -14,27 +15,26 @@
 namespace vexa_core::log {
 namespace {
 
-// The most bytes of message one record carries; the rest is dropped and
-// "… (N bytes cut)" says how much. Far above any record of the program's own,
-// small enough that a megabyte-long answer cannot flood the log.
+// The most bytes of message one record carries. Far above any record of the
+// program's own, small enough that a megabyte-long answer cannot flood the log.
 constexpr std::size_t longest_record = 4096;
 
-// The end of an address's authority (user info, host and port) in `text`.
+// A longer record keeps its start and its end and loses the middle, with
+// "… (N bytes cut) …" in its place: outside text (a hub's answer, an address)
+// sits inside a record, between the record's own words, and the outcome a
+// record states comes last («{}. Играем без сервера»).
+constexpr std::size_t kept_from_start = longest_record / 2;
+
+// The end of an address's authority (user info, host and port) in `text`: the
+// first '/', '?' or '#'. User info may hold any byte (a blank, a quote, a
+// control character), so nothing else ends it before its '@'.
 std::size_t authority_end(std::string_view text, std::size_t from) {
-  std::size_t at = from;
-  while (at < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte <= 0x20 || byte == 0x7F || byte == '/' || byte == '?' || byte == '#' || byte == '"' || byte == '\'' ||
-        byte == '<' || byte == '>') {
-      break;
-    }
-    ++at;
-  }
-  return at;
+  const auto end = text.find_first_of("/?#", from);
+  return end == std::string_view::npos ? text.size() : end;
 }
 
 // The text with the user info ("user:password@") taken out of every address
-// ("scheme://...") in it.
+// ("scheme://...") in it: everything up to the last '@' of the authority.
 std::string without_user_info(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -52,6 +52,25 @@ std::string without_user_info(std::string_view text) {
   return out;
 }
 
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; }
+
+// Where the last part of `text` begins whose escaped form takes at most
+// `budget` bytes; never inside a character.
+std::size_t start_of_end(std::string_view text, std::size_t budget) {
+  std::size_t start = text.size();
+  std::string form;
+  while (start > 0) {
+    std::size_t first = start - 1;
+    while (first > 0 && start - first < 4 && is_continuation(text[first])) --first;
+    form.clear();
+    text::append_escaped(form, text.substr(first, start - first));
+    if (form.size() > budget) break;
+    budget -= form.size();
+    start = first;
+  }
+  return start;
+}
+
 // Messages often carry outside text (a hub's answer, an address, a script's
 // output), so before any sink sees a record its message loses the user info
 // of every address, has its control characters escaped (text/escapes.hpp) and
@@ -66,8 +85,12 @@ std::optional<std::string> safe_record_text(std::string_view message) {
     message = kept;
   }
   std::string out;
-  const std::size_t taken = text::append_escaped(out, message, text::Escaping::controls, longest_record);
-  if (taken < message.size()) out += fmt::format("… ({} bytes cut)", message.size() - taken);
+  if (text::append_escaped(out, message, text::Escaping::controls, longest_record) == message.size()) return out;
+  out.clear();
+  const std::size_t start_kept = text::append_escaped(out, message, text::Escaping::controls, kept_from_start);
+  const std::size_t end_kept = std::max(start_kept, start_of_end(message, longest_record - out.size()));
+  out += fmt::format("… ({} bytes cut) …", end_kept - start_kept);
+  text::append_escaped(out, message.substr(end_kept));
   return out;
 }
 

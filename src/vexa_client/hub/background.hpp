@@ -16,17 +16,30 @@
 
 namespace vexa_client::hub {
 
+// The record of an operation that ended by an exception. Nothing may leave the
+// thread, since that would end the program: not even a failure to log.
+inline void report_lost_operation(std::exception_ptr thrown) noexcept try {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::exception& error) {
+    vexa_core::log::logger("vexa_client::hub")->error("фоновая задача оборвалась: {}", error.what());
+  } catch (...) {
+    vexa_core::log::logger("vexa_client::hub")->error("фоновая задача оборвалась: неизвестная ошибка");
+  }
+} catch (...) {
+}
+
 template <class Operation>
 auto in_background(Operation operation) -> Receiver<std::invoke_result_t<Operation&>> {
   using Result = std::invoke_result_t<Operation&>;
   auto [sender, receiver] = make_channel<Result>();
   try {
-    std::thread([operation = std::move(operation), sender = std::move(sender)]() mutable {
+    std::thread([operation = std::move(operation), sender = std::move(sender)]() mutable noexcept {
       pthread_setname_np(pthread_self(), "vexa-hub");
       try {
         sender.push(operation());  // dropped quietly when the receiver is gone
-      } catch (const std::exception& error) {
-        vexa_core::log::logger("vexa_client::hub")->error("фоновая задача оборвалась: {}", error.what());
+      } catch (...) {
+        report_lost_operation(std::current_exception());
       }
     }).detach();
   } catch (const std::system_error& error) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "vexa_core/text/utf8.hpp"
+
 namespace vexa_client::hub {
 
 namespace {
@@ -86,6 +88,9 @@ std::optional<CallbackQuery> read_callback_target(std::string_view target) {
     if (name == "code" && !found.code) found.code = form_decoded(pair.substr(equals + 1));
     if (name == "state" && !found.state) found.state = form_decoded(pair.substr(equals + 1));
   }
+  // The code goes into the token request's JSON, where a byte past ASCII (only
+  // an escape brings one) could be invalid UTF-8: refused like a bad escape.
+  if (found.code && !vexa_core::text::is_ascii(*found.code)) return std::nullopt;
   return found;
 }
 

@@ -1,5 +1,6 @@
 #include "vexa_client/hub/listener.hpp"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -38,6 +39,7 @@ struct Connection {
   tcp::socket socket;
   asio::steady_timer limit;
   std::array<char, request_line_limit> buffer{};
+  bool answering = false;  // its request is read (or refused as too long): it is being answered
 };
 
 using Outcome = std::expected<std::string, std::string>;
@@ -70,6 +72,18 @@ void close(Connection& connection) {
 void drop(Wait& wait, std::shared_ptr<Connection> connection) {
   close(*connection);
   std::erase(wait.open, connection);
+}
+
+// Room for a newcomer when the cap is reached: the connection that has waited
+// longest without a whole request line goes. A browser sends its whole
+// request at once, so only a client holding its place without asking loses
+// it, and a callback is never locked out by connections that only wait.
+bool make_room(Wait& wait) {
+  // `open` is in the order of acceptance: the first one still reading has waited longest.
+  const auto oldest = std::ranges::find_if(wait.open, [](const auto& connection) { return !connection->answering; });
+  if (oldest == wait.open.end()) return false;
+  drop(wait, *oldest);
+  return true;
 }
 
 void end(Wait& wait, Outcome outcome) {
@@ -106,6 +120,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, Wait& wait) 
       request.feed(std::string_view(connection->buffer.data(), read));
     }
   }
+  connection->answering = true;
   auto answer = answer_callback_request(request, wait.expected_state);
   co_await asio::async_write(connection->socket, asio::buffer(answer.bytes), tuple_awaitable);  // failures ignored
   drop(wait, connection);
@@ -120,7 +135,8 @@ asio::awaitable<void> accept_connections(Wait& wait) {
       end(wait, std::unexpected(fmt::format("слушатель: {}", error.message())));
       co_return;
     }
-    if (wait.open.size() >= max_open_callback_connections) {
+    if (wait.open.size() >= max_open_callback_connections && !make_room(wait)) {
+      // Every place holds a request being answered; they end at once.
       boost::system::error_code ignored;
       socket.close(ignored);
       continue;

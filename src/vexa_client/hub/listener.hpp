@@ -36,8 +36,9 @@ struct CallbackWaits {
   std::chrono::milliseconds per_connection{5'000};  // one connection, from accept to answer
 };
 
-// Connections served at once; more are closed as soon as they are accepted.
-// A browser opens a few at most, and this bounds what a local client can hold.
+// Connections served at once. A browser opens a few at most, and this bounds
+// what a local client can hold: at the cap, the connection that has waited
+// longest without a whole request line is closed to make room for the newcomer.
 inline constexpr std::size_t max_open_callback_connections = 16;
 
 // Serves connections side by side until a "/callback" carries a code and the

@@ -7,6 +7,7 @@
 // hide in the bytes of a UTF-8 character.
 
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,8 +37,14 @@ constexpr bool is_usable_device_token(std::string_view token) {
 namespace vexa_client {
 
 // The device token a file holds: its UTF-8 text trimmed of white space at both
-// ends, when that is a usable device token (hub::is_usable_device_token); else
-// none. The file is read as every token file is (read_token_file).
+// ends. None when nothing of the hub's is there (no file, a blank one, not
+// UTF-8, a text without the hub's prefix); why, when the file is there but
+// cannot be read, or holds a text with the prefix that is no usable token
+// (hub::is_usable_device_token): the user may be signed in all the same. The
+// file is read as every token file is (read_token_file).
+std::expected<std::optional<std::string>, std::string> read_device_token_file(const std::filesystem::path& path);
+
+// The same with a file that cannot be used reported as a warn record: none.
 std::optional<std::string> read_device_token(const std::filesystem::path& path);
 
 // The device token of the "device-token" file in the configuration directory, or none.

@@ -75,12 +75,19 @@ std::string player_token() {
   if (!directory) return new_player_token();
   const auto path = *directory / player_token_file;
   auto stored = read_token_file(path);
-  // A file that cannot be read is kept: a new token serves this run only.
-  if (!stored) return new_player_token();
-  if (*stored) return std::move(**stored);
+  if (stored) return std::move(*stored);
+  const auto log = vexa_core::log::logger(log_target);
+  if (stored.error().kind == NoToken::Kind::unreadable) {
+    // It may still hold the player's identity: kept, and a new token serves this run only.
+    log->warn(fmt::runtime(token_not_read), path.string(), stored.error().why);
+    return new_player_token();
+  }
   std::string token = new_player_token();
-  if (auto written = write_private_file(path, token); !written)
-    vexa_core::log::logger(log_target)->warn("токен не сохранён в {}: {}", path.string(), written.error());
+  if (auto written = write_private_file(path, token); !written) {
+    log->warn("токен не сохранён в {}: {}", path.string(), written.error());
+  } else if (stored.error().kind != NoToken::Kind::missing) {
+    log->warn("токен в {} заменён новым: {}", path.string(), stored.error().why);
+  }
   return token;
 }
 

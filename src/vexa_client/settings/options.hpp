@@ -39,7 +39,8 @@ std::optional<std::filesystem::path> config_dir();
 
 // The connection options from the environment and the player-token file;
 // makes and stores a new player token when that file is missing, blank or not
-// UTF-8. A player-token file that is there but cannot be read (a link, not a
+// UTF-8 (a file so replaced gets a warn record saying why, as does every
+// failed save). A player-token file that is there but cannot be read (a link, not a
 // regular file, too large, a read error) may still hold the player's identity:
 // it is kept as it is, with a warn record, and a new token serves this call
 // only. Never fails.

@@ -61,11 +61,14 @@ std::expected<void, std::string> write_private_file(const std::filesystem::path&
 
   std::filesystem::path temporary = path;
   temporary += ".tmp";
-  // A stale temporary file (or a link planted in its place) is removed, never opened.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return std::unexpected(system_error_text(errno));
+  // A stale temporary file (or a link planted in its place) is removed, never
+  // opened. What stands in the way there is named, as the target is not at fault.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(temporary.string() + ": " + system_error_text(errno));
+  }
 
   const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (descriptor < 0) return std::unexpected(system_error_text(errno));
+  if (descriptor < 0) return std::unexpected(temporary.string() + ": " + system_error_text(errno));
   // The umask may only have narrowed the mode; make it exactly owner read and write.
   std::expected<void, std::string> result;
   if (::fchmod(descriptor, 0600) != 0) result = std::unexpected(system_error_text(errno));

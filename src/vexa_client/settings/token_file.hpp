@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vexa_client {
 
@@ -17,15 +17,26 @@ namespace vexa_client {
 // a token, and reading it whole would only fill memory.
 inline constexpr std::size_t longest_token_file = 4096;
 
-// A token file that is there but cannot be read (a link, not a regular file,
-// too large, a read error). It is reported when found, and must be kept, since
-// it may still hold the user's token.
-struct KeptFile {};
+// The record, or the account command's line, of a token file that is there
+// but cannot be used: its path and why.
+inline constexpr std::string_view token_not_read = "токен не прочитан из {}: {}";
 
-// A token file's text trimmed of white space at both ends, or none when the
-// file is missing, not UTF-8 or blank: nothing worth keeping is there. Only a
-// regular file of at most longest_token_file bytes is read, never through a
-// symbolic link; any other file found there gets a warn record.
-std::expected<std::optional<std::string>, KeptFile> read_token_file(const std::filesystem::path& path);
+// Why a token file gives no token.
+struct NoToken {
+  enum class Kind {
+    missing,     // no file (nor a directory above it): nothing stood in the way
+    not_utf8,    // its bytes are not UTF-8 text
+    blank,       // empty, or white space only
+    unreadable,  // there but not read (a link, not a regular file, too large, a read error)
+  };
+  Kind kind = Kind::missing;
+  std::string why;  // for a record; never any of the file's contents
+};
+
+// A token file's text trimmed of white space at both ends, or why there is
+// none. Only a regular file of at most longest_token_file bytes is read, never
+// through a symbolic link. An unreadable file may still hold the user's token:
+// callers keep it.
+std::expected<std::string, NoToken> read_token_file(const std::filesystem::path& path);
 
 }  // namespace vexa_client

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "vexa_client/support/browser_standin.hpp"
 #include "vexa_client/support/hub_process.hpp"
@@ -119,6 +120,17 @@ TEST_F(AccountCommand, HubWordsReachTheTerminalEscaped) {
   EXPECT_TRUE(done.out.ends_with(R"(Вошли как \u{1b}]0;x\u{7}Аня\n на )" + hub_.base() + "\n")) << done.out;
 }
 
+TEST_F(AccountCommand, LoginCutsALongNickToOneShortLine) {
+  std::string nick;
+  for (int i = 0; i < 100'000; ++i) nick += "я";
+  hub_.script("POST", "/api/desktop/token", {HubReply{200, R"({"token":"nbd_ok","user":{"nick":")" + nick + R"("}})"}});
+  const auto done = login(environment());
+  EXPECT_EQ(done.exit_code, 0) << done.err;
+  // 64 characters and "…".
+  EXPECT_TRUE(done.out.ends_with("\nВошли как " + nick.substr(0, 128) + "… на " + hub_.base() + "\n"))
+      << done.out.substr(0, 1000);
+}
+
 TEST_F(AccountCommand, WithoutAConfigurationDirectoryNothingIsAsked) {
   for (const char* command : {"login", "logout"}) {
     const auto result = vexa_test::run_client(VEXA_CLIENT_BINARY, {command}, environment(false));
@@ -138,6 +150,43 @@ TEST_F(AccountCommand, LogoutWithoutAUsableTokenAsksNobody) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, "Приложение и так не входило\n");
   EXPECT_TRUE(std::filesystem::exists(token_file()));
+  EXPECT_TRUE(hub_.requests().empty());
+}
+
+// A device-token file that is there but cannot be used may stand for a device
+// still signed in: logout says why and fails, revoking nothing, keeping the file.
+TEST_F(AccountCommand, LogoutWithATokenFileThatCannotBeUsedSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+    std::string why;
+  };
+  const std::string long_token = "nbd_" + std::string(2045, 'a');
+  const Case cases[] = {
+      {"link", [this](const std::filesystem::path& path) {
+         std::ofstream(config_home_ / "elsewhere") << "nbd_abc";
+         std::filesystem::create_symlink(config_home_ / "elsewhere", path);
+       }, "символическая ссылка"},
+      {"fifo", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "не обычный файл"},
+      {"token over 2048 bytes", [&](const std::filesystem::path& path) { std::ofstream(path) << long_token; },
+       "больше 2048 байт"},
+      {"file over 4096 bytes", [](const std::filesystem::path& path) { std::ofstream(path) << std::string(5000, 'a'); },
+       "больше 4096 байт"},
+      {"blank inside the token", [](const std::filesystem::path& path) { std::ofstream(path) << "nbd_a b"; },
+       "в токене недопустимые символы"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::create_directories(token_file().parent_path());
+    c.plant(token_file());
+    const auto result = vexa_test::run_client(VEXA_CLIENT_BINARY, {"logout"}, environment());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "выход не удался: токен не прочитан из " + token_file().string() + ": " + c.why + "\n");
+    EXPECT_TRUE(std::filesystem::symlink_status(token_file()).type() != std::filesystem::file_type::not_found);
+    std::filesystem::remove(token_file());
+    std::filesystem::remove(config_home_ / "elsewhere");
+  }
   EXPECT_TRUE(hub_.requests().empty());
 }
 

@@ -4,14 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <chrono>
 #include <future>
 #include <list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vexa_client/hub/callback_request.hpp"
@@ -80,6 +88,10 @@ TEST(CallbackRequest, AnswersEachTargetShape) {
       not_found("bad escape in the fragment", "GET /callback?code=c&state=s1#% HTTP/1.1"),
       not_found("control byte", "GET /callback?code=\x01&state=s1 HTTP/1.1"),
       not_found("byte past ASCII", "GET /callback?code=\xc3\xa9&state=s1 HTTP/1.1"),
+      not_found("escaped byte past ASCII in the code", "GET /callback?code=a%FF&state=s1 HTTP/1.1"),
+      not_found("escaped UTF-8 in the code", "GET /callback?code=%C3%A9&state=s1 HTTP/1.1"),
+      taken("a later code is ignored, escape and all", "/callback?code=c&state=s1&code=%80", "c"),
+      refused("escaped byte past ASCII in the state", "/callback?code=c&state=s1%FF"),
       not_found("other path", "GET /favicon.ico HTTP/1.1"),
       not_found("longer path", "GET /callbacks?code=c&state=s1 HTTP/1.1"),
       not_found("path below", "GET /callback/?code=c&state=s1 HTTP/1.1"),
@@ -224,25 +236,106 @@ TEST(Listener, IdleConnectionsDoNotDelayTheCallback) {
   EXPECT_LT(Clock::now() - start, 2'500ms);
 }
 
-TEST(Listener, ConnectionsPastTheCapAreClosedAtOnce) {
+// A local client that holds connections to the listener, each silent or
+// sending a byte of a request line now and then but never its end, and opens
+// each again as soon as the listener closes it. Slots connect one after the
+// other, so the listener accepts them in slot order.
+class HoldingClient {
+ public:
+  HoldingClient(std::uint16_t port, std::size_t slots, std::chrono::milliseconds trickle_every)
+      : port_(port), trickle_every_(trickle_every) {
+    boost::asio::co_spawn(io_, open_all(slots), boost::asio::detached);
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~HoldingClient() {
+    io_.stop();
+    thread_.join();
+  }
+  HoldingClient(const HoldingClient&) = delete;
+  HoldingClient& operator=(const HoldingClient&) = delete;
+
+  std::size_t reopened() const { return reopened_.load(); }
+  // The slot whose connection the listener closed first, once one was closed.
+  std::optional<std::size_t> first_closed() const {
+    const auto slot = first_closed_.load();
+    return slot == no_slot ? std::nullopt : std::optional<std::size_t>(slot);
+  }
+
+ private:
+  using Socket = boost::asio::ip::tcp::socket;
+  static constexpr std::size_t no_slot = ~std::size_t{0};
+
+  boost::asio::awaitable<void> open_all(std::size_t slots) {
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+      auto socket = co_await connect();
+      boost::asio::co_spawn(io_, hold(slot, std::move(socket)), boost::asio::detached);
+    }
+  }
+
+  boost::asio::awaitable<std::shared_ptr<Socket>> connect() {
+    auto socket = std::make_shared<Socket>(io_);
+    co_await socket->async_connect({boost::asio::ip::address_v4::loopback(), port_}, boost::asio::use_awaitable);
+    co_return socket;
+  }
+
+  // Odd slots trickle; every slot waits for the listener to close it, then reopens.
+  boost::asio::awaitable<void> hold(std::size_t slot, std::shared_ptr<Socket> socket) {
+    for (;;) {
+      if (slot % 2 == 1) boost::asio::co_spawn(io_, trickle(socket), boost::asio::detached);
+      char byte = 0;
+      // Ends when the listener closes the connection: it never answers a line without its end.
+      co_await socket->async_read_some(boost::asio::buffer(&byte, 1), boost::asio::as_tuple(boost::asio::use_awaitable));
+      boost::system::error_code ignored;
+      socket->close(ignored);
+      auto expected = no_slot;
+      first_closed_.compare_exchange_strong(expected, slot);
+      ++reopened_;
+      socket = co_await connect();
+    }
+  }
+
+  boost::asio::awaitable<void> trickle(std::shared_ptr<Socket> socket) {
+    boost::asio::steady_timer pause(io_);
+    while (socket->is_open()) {
+      pause.expires_after(trickle_every_);
+      co_await pause.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+      if (!socket->is_open()) break;
+      const char byte = 'G';
+      auto [error, written] = co_await boost::asio::async_write(*socket, boost::asio::buffer(&byte, 1),
+                                                                boost::asio::as_tuple(boost::asio::use_awaitable));
+      if (error) break;
+    }
+  }
+
+  std::uint16_t port_;
+  std::chrono::milliseconds trickle_every_;
+  boost::asio::io_context io_;
+  std::thread thread_;
+  std::atomic<std::size_t> reopened_{0};
+  std::atomic<std::size_t> first_closed_{no_slot};
+};
+
+// Connections that hold every place and take a freed one back at once cannot
+// keep the browser's callback out. No per-connection limit runs out during
+// the test, so the callback is served only if a holder makes room for it.
+TEST(Listener, HeldConnectionsCannotLockTheCallbackOut) {
+  constexpr CallbackWaits waits{60'000ms, 60'000ms};
   auto listener = Listener::bind();
   ASSERT_TRUE(listener) << listener.error();
   const auto port = listener->port();
-  auto waiting =
-      std::async(std::launch::async, [&] { return wait_for_code(*listener, "s1", CallbackWaits{20'000ms, 2'000ms}); });
-  IdleClients idle;
-  idle.open(port, static_cast<int>(max_open_callback_connections));
-  IdleClients extra;
-  extra.open(port, 1);
   const auto start = Clock::now();
-  EXPECT_TRUE(closed_without_answer(extra.sockets().front()));
-  EXPECT_LT(Clock::now() - start, 1'000ms);
-  // Once the per-connection limit has closed the idle ones, there is room again.
-  for (auto& socket : idle.sockets()) EXPECT_TRUE(closed_without_answer(socket));
+  auto waiting = std::async(std::launch::async, [&] { return wait_for_code(*listener, "s1", waits); });
+  // One slot past the cap: the place it takes proves every slot was accepted.
+  HoldingClient holder(port, max_open_callback_connections + 1, 20ms);
+  while (holder.reopened() == 0 && Clock::now() - start < waits.total) std::this_thread::sleep_for(5ms);
+  ASSERT_GT(holder.reopened(), 0u);
+  // The first one accepted, which has waited longest, made room.
+  EXPECT_EQ(holder.first_closed(), std::optional<std::size_t>(0));
   EXPECT_EQ(call_listener(port, good_callback), callback_reply(callback_success_page));
   const auto code = waiting.get();
   ASSERT_TRUE(code) << code.error();
   EXPECT_EQ(*code, "the-code");
+  EXPECT_LT(Clock::now() - start, waits.per_connection);
 }
 
 }  // namespace

@@ -126,6 +126,12 @@ TEST(HubLogs, NoSecretReachesALogRecord) {
   vexa_core::log::setup(vexa_core::log::default_filter());
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 TEST(HubLogs, EveryRecordIsOneSafeLine) {
   struct Case {
     const char* name;
@@ -141,23 +147,36 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
       {"user info of addresses", "подключаюсь к ws://user:pass@game.example:7000/p?at=a@b, хаб https://u@hub/x",
        "подключаюсь к ws://game.example:7000/p?at=a@b, хаб https://hub/x"},
       {"an e-mail address is no address", "вошли как a@b.c", "вошли как a@b.c"},
-      {"long record cut", std::string(10'000, 'x'), std::string(4096, 'x') + "… (5904 bytes cut)"},
-      {"cut between characters", [] {
-         std::string text;
-         for (int i = 0; i < 3000; ++i) text += "я";
-         return text;
-       }(),
-       [] {
-         std::string text;
-         for (int i = 0; i < 2048; ++i) text += "я";
-         return text;
-       }() + "… (1904 bytes cut)"},
-      // 682 escapes of six bytes fill 4092 bytes; the 683rd would not fit.
-      {"escapes count toward the cut", std::string(1000, '\x1b'), [] {
-         std::string text;
-         for (int i = 0; i < 682; ++i) text += "\\u{1b}";
-         return text;
-       }() + "… (318 bytes cut)"},
+      // User info ends only at the authority's last '@', whatever bytes it holds.
+      {"blank in the password", "подключаюсь к ws://user:sec ret@host/g", "подключаюсь к ws://host/g"},
+      {"tab in the password", "подключаюсь к ws://user:sec\tret@host/g", "подключаюсь к ws://host/g"},
+      {"control character in the user", "подключаюсь к ws://us\x1b" "er:secret@host/g", "подключаюсь к ws://host/g"},
+      {"quote and angle brackets in the password", R"(ws://user:"se<c>'@host:7/g)", "ws://host:7/g"},
+      {"'@' in the password", "ws://user:p@ss@host/g?to=a@b", "ws://host/g?to=a@b"},
+      {"no path: the authority runs to the end",
+       "не удалось подключиться к ws://u:sec ret@host:7: недопустимый байт 0x20 в позиции 10",
+       "не удалось подключиться к ws://host:7: недопустимый байт 0x20 в позиции 10"},
+      {"two addresses", "ws://a:b c@x/ и wss://d:e\tf@y/", "ws://x/ и wss://y/"},
+      // A long record keeps 2048 bytes from its start and what fits of 4096 from its end.
+      {"long record cut in the middle", std::string(10'000, 'x'),
+       std::string(2048, 'x') + "… (5904 bytes cut) …" + std::string(2048, 'x')},
+      {"the outcome after a long hub error stays", "хаб: " + std::string(7'000'000, 'E') + ". Играем без сервера",
+       "хаб: " + std::string(2040, 'E') + "… (6995948 bytes cut) …" + std::string(2012, 'E') +
+           ". Играем без сервера"},
+      {"the reason after a long address stays",
+       "не удалось подключиться к ws://" + std::string(70'000, 'a') +
+           ": неверный адрес (длиннее 2048 байт). Играем без сервера",
+       "не удалось подключиться к ws://" + std::string(1995, 'a') + "… (66053 bytes cut) …" +
+           std::string(1952, 'a') + ": неверный адрес (длиннее 2048 байт). Играем без сервера"},
+      {"cut between characters", repeated("я", 3000), repeated("я", 1024) + "… (1904 bytes cut) …" + repeated("я", 1024)},
+      {"cut between characters at uneven places", "a" + repeated("я", 3000),
+       "a" + repeated("я", 1023) + "… (1906 bytes cut) …" + repeated("я", 1024)},
+      // 341 escapes of six bytes fill 2046 bytes from the start and 341 more
+      // the 2050 left for the end; the 342nd would not fit either.
+      {"escapes count toward the cut", std::string(1000, '\x1b'),
+       repeated("\\u{1b}", 341) + "… (318 bytes cut) …" + repeated("\\u{1b}", 341)},
+      {"a character escaped as a whole", std::string(5000, 'x') + "\xC2\x9b!",
+       std::string(2048, 'x') + "… (911 bytes cut) …" + std::string(2041, 'x') + "\\u{9b}!"},
   };
   vexa_client::testing::LogCapture capture;
   const auto log = vexa_core::log::logger("vexa_client::hub::log_test");

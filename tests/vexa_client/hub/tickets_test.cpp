@@ -1,5 +1,6 @@
 // Play tickets fetched in the background: one request at a time, each result
-// handed back once, and a thread that ends without a result reported.
+// handed back once, and a thread that ends without a result reported,
+// whatever its operation threw.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -9,6 +10,7 @@
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/tickets.hpp"
 #include "vexa_client/support/hub_server.hpp"
+#include "vexa_client/support/log_capture.hpp"
 
 namespace vexa_client::hub {
 namespace {
@@ -55,19 +57,29 @@ TEST(HubTickets, OneRequestAtATimeAndEachResultOnce) {
   EXPECT_EQ(server.count("/api/games"), 2u);
 }
 
-TEST(HubBackground, RunsOnANamedThreadAndReportsALostResult) {
+TEST(HubBackground, RunsOnANamedThread) {
   auto name = in_background([] {
     char buffer[16] = {};
     pthread_getname_np(pthread_self(), buffer, sizeof buffer);
     return std::string(buffer);
   });
   EXPECT_EQ(wait_for([&] { return name.try_pop(); }), std::optional<std::string>("vexa-hub"));
+}
 
-  auto lost = in_background([]() -> int { throw std::runtime_error("сбой"); });
-  const auto until = std::chrono::steady_clock::now() + 5s;
-  while (!lost.finished() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(lost.finished());
-  EXPECT_FALSE(lost.try_pop());
+// An operation that throws, whatever it throws, ends its thread with a record
+// and leaves the receiver without a result; the program goes on.
+TEST(HubBackground, WhateverAnOperationThrowsIsReportedAsALostResult) {
+  vexa_client::testing::LogCapture capture;
+  auto standard = in_background([]() -> int { throw std::runtime_error("сбой"); });
+  auto other = in_background([]() -> int { throw 7; });
+  for (auto* lost : {&standard, &other}) {
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!lost->finished() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(lost->finished());
+    EXPECT_FALSE(lost->try_pop());
+  }
+  EXPECT_TRUE(capture.contains("фоновая задача оборвалась: сбой"));
+  EXPECT_TRUE(capture.contains("фоновая задача оборвалась: неизвестная ошибка"));
 }
 
 }  // namespace

@@ -225,20 +225,32 @@ TEST_F(TokenFiles, MissingTokenIsMadeAndStoredPrivately) {
   EXPECT_EQ(connect_options().token, token) << "the next start reads it back";
 }
 
-TEST_F(TokenFiles, UnusableTokenFileIsReplacedByANewToken) {
-  const std::pair<const char*, std::string> cases[] = {
-      {"not utf-8", "\xFF\xFEtoken"},
-      {"blank", " \n\t "},
-      {"empty", ""},
+TEST_F(TokenFiles, UnusableTokenFileIsReplacedByANewTokenAndReported) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    const char* why;
   };
-  for (const auto& [name, contents] : cases) {
-    SCOPED_TRACE(name);
-    write(token_path(), contents);
+  const Case cases[] = {
+      {"not utf-8", "\xFF\xFEtoken", "в файле не текст UTF-8"},
+      {"blank", " \n\t ", "файл пуст"},
+      {"empty", "", "файл пуст"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(token_path(), c.contents);
+    testing::TargetLog log({"vexa_client"});
     const std::string token = connect_options().token;
     EXPECT_TRUE(is_player_token(token)) << token;
     EXPECT_EQ(read(token_path()), token);
     EXPECT_EQ(mode_of(token_path()), 0600u);
+    EXPECT_EQ(log.text(), "warning токен в " + token_path().string() + " заменён новым: " + c.why + "\n");
   }
+  // A missing file is simply made: nothing was replaced.
+  fs::remove(token_path());
+  testing::TargetLog log({"vexa_client"});
+  EXPECT_TRUE(is_player_token(connect_options().token));
+  EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(TokenFiles, PlantedTemporaryLinkNeverReceivesTheToken) {
@@ -264,6 +276,24 @@ TEST_F(TokenFiles, PlantedWideTemporaryFileDoesNotWidenTheToken) {
   EXPECT_EQ(read(token_path()), token);
   EXPECT_EQ(mode_of(token_path()), 0600u);
   EXPECT_FALSE(fs::exists(temporary));
+}
+
+TEST_F(TokenFiles, EveryFailedSaveIsReportedWithWhatStandsInTheWay) {
+  // A directory where the temporary file goes: no save can succeed, and the
+  // record names it, not the token file that is not there.
+  const fs::path temporary = fs::path(token_path()) += ".tmp";
+  fs::create_directories(temporary);
+  testing::TargetLog log({"vexa_client"});
+  const std::string first = connect_options().token;
+  const std::string second = connect_options().token;
+  EXPECT_NE(first, second) << "nothing was stored, so each call makes another";
+  EXPECT_FALSE(fs::exists(token_path()));
+  const std::string failed =
+      "warning токен не сохранён в " + token_path().string() + ": " + temporary.string() + ": Is a directory\n";
+  const std::string records = log.text();
+  const auto at = records.find(failed);
+  ASSERT_NE(at, std::string::npos) << records;
+  EXPECT_NE(records.find(failed, at + failed.size()), std::string::npos) << records;
 }
 
 TEST_F(TokenFiles, UnwritableDirectoryIsLoggedAndTheNewTokenStillUsed) {
