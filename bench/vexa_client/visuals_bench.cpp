@@ -16,7 +16,7 @@
 #include "../support/bench_smoke.hpp"
 #include "vexa_client/hud/build_hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_render/profile/profile.hpp"
 #include "vexa_game/bundled.hpp"

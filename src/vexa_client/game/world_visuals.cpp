@@ -2,7 +2,7 @@
 // and, online, from the snapshots, with the animation memory of every drawn
 // character and rig.
 
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -44,26 +44,6 @@ vexa_core::world::Primitive liquid_primitive(const vexa_core::liquid::LiquidLook
 // Walkers and mounts face where their player looks; every other body turns
 // with its own heading.
 bool faces_look(BodyKind kind) { return (static_cast<unsigned>(kind) & 3U) == 0U; }
-
-// What every drawn character takes alike: what it holds (nothing in the
-// hands while seated), its tint, its seat and the state of its body; the
-// caller adds the pose, the look angles and the charge.
-character::PoseInput character_input(const vexa_core::world::HeldItem* held, bool seated, vexa_core::Rgb tint,
-                                     const vexa_core::world::CharacterState* state, BodyKind body) {
-  character::PoseInput input;
-  input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
-  if (held != nullptr) input.item_size = held->size;
-  input.color = tint;
-  if (state != nullptr) {
-    input.vertical_speed = state->vertical_speed;
-    input.submersion = state->immersion;
-    input.grounded = state->grounded;
-    input.swimming = state->swimming;
-  }
-  input.seated = seated;
-  input.body_kind = static_cast<std::uint8_t>(body);
-  return input;
-}
 
 }  // namespace
 
@@ -107,6 +87,8 @@ float WorldVisuals::take_step(double clock) {
   return std::isnan(dt) ? 0.0F : static_cast<float>(dt);
 }
 
+std::span<const DrawnCharacter> WorldVisuals::drawn_characters() const { return drawn_characters_; }
+
 const character::Motion* WorldVisuals::character_motion(PlayerId player) const {
   const auto found = character_motions_.find(player);
   return found == character_motions_.end() ? nullptr : &found->second;
@@ -141,6 +123,7 @@ void WorldVisuals::push_rig(std::vector<Visual>& out, NetId owner, const Transfo
 void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, NetId character_id, Vec3 position,
                                   const character::PoseInput& given, const vexa_core::world::HeldItem* held,
                                   float state_yaw, const character::LookView& look, float dt) {
+  const std::size_t first_piece = out.size();
   character::Motion& motion = character_motions_[player];
   const bool seated = given.seated;
   const bool looking = !seated && faces_look(static_cast<BodyKind>(given.body_kind));
@@ -177,6 +160,9 @@ void WorldVisuals::push_character(std::vector<Visual>& out, PlayerId player, Net
                          {posed.held->position, posed.held->rotation,
                           held->size * size}});
   }
+  const auto placed = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(first_piece), out.end(),
+                                   [](const Visual& visual) { return finite(visual.transform); });
+  if (placed != out.end()) drawn_characters_.push_back({character_id, placed->transform.translation});
 }
 
 // Where one frame's characters take their seats, vehicles, looks and held
@@ -232,8 +218,55 @@ struct WorldVisuals::CharacterSources {
   }
 };
 
+// One player's character as a frame draws it, from whichever side knows the
+// player: the offline simulation, another player's newest state, or the own
+// prediction.
+struct WorldVisuals::CharacterFacts {
+  PlayerId player;
+  NetId character;
+  Vec3 position;  // where it stands unless seated
+  const vexa_core::world::HeldItem* held = nullptr;
+  vexa_core::Rgb tint;
+  const vexa_core::world::CharacterState* state = nullptr;  // the state of its body, when known
+  BodyKind body = BodyKind::Walker;
+  std::optional<std::pair<std::string_view, std::uint64_t>> pose;  // (name, start tick)
+  float look_yaw = 0.0F;
+  float look_pitch = 0.0F;
+  std::optional<float> charge;
+  bool charging = false;
+};
+
+// Seats the character, assembles its pose input (nothing in the hands while
+// seated) and poses it.
+void WorldVisuals::push_player_character(const CharacterSources& sources, const CharacterFacts& facts, float dt,
+                                         std::vector<Visual>& out) {
+  const bool seated = sources.is_seated(facts.player);
+  const Vec3 position = seated ? sources.seat_world(facts.player).value_or(facts.position) : facts.position;
+  const vexa_core::world::HeldItem* held = facts.held;
+  character::PoseInput input;
+  input.hold = held != nullptr && !seated ? static_cast<std::uint8_t>(held->hold) : character::nothing_held;
+  if (held != nullptr) input.item_size = held->size;
+  input.color = facts.tint;
+  if (const auto* state = facts.state) {
+    input.vertical_speed = state->vertical_speed;
+    input.submersion = state->immersion;
+    input.grounded = state->grounded;
+    input.swimming = state->swimming;
+  }
+  input.seated = seated;
+  input.body_kind = static_cast<std::uint8_t>(facts.body);
+  input.charge = facts.charge;
+  input.charging = facts.charging;
+  input.pose = resolve_pose(sources.simulation, sources.input.clock, facts.pose);
+  input.look_yaw = facts.look_yaw;
+  input.look_pitch = facts.look_pitch;
+  push_character(out, facts.player, facts.character, position, input, held,
+                 facts.state != nullptr ? facts.state->heading : 0.0F, sources.look(facts.player), dt);
+}
+
 void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
   out.clear();
+  drawn_characters_.clear();
   const vexa_sim::Simulation& simulation = input.simulation;
   const float dt = take_step(input.clock);
   Scratch& scratch = *scratch_;
@@ -280,41 +313,50 @@ void WorldVisuals::build(const VisualsInput& input, std::vector<Visual>& out) {
     }
     if (input.online) continue;  // characters come from the snapshots below
 
-    const bool seated = sources.is_seated(*player);
     Vec3 position = drawn.transform.translation;
-    if (seated) {
-      position = sources.seat_world(*player).value_or(position);
-    } else if (input.own_id == player && input.own_net_id == drawn.id && input.own_position) {
+    // A seated character sits where its seat is, the own one included.
+    if (!sources.is_seated(*player) && input.own_id == player && input.own_net_id == drawn.id && input.own_position) {
       position = *input.own_position;
     }
     const auto state = simulation.player_state(*player);
     const auto* record = sources.info(*player);
-    const vexa_core::world::HeldItem* held = sources.held_item(*player);
-
-    character::PoseInput pose_input =
-        character_input(held, seated, drawn.primitive.color, state ? &state->second : nullptr,
-                        record != nullptr ? record->body.kind : BodyKind::Walker);
-    pose_input.charge = input.charge;
+    std::optional<std::pair<std::string_view, std::uint64_t>> pose;
     if (record != nullptr && record->pose && simulation.tick < record->pose->until) {
-      pose_input.pose = resolve_pose(simulation, input.clock, std::pair{std::string_view(record->pose->name), record->pose->since});
+      pose = std::pair{std::string_view(record->pose->name), record->pose->since};
     }
-    pose_input.look_yaw = input.look_yaw;
-    pose_input.look_pitch = input.look_pitch;
-    push_character(out, *player, drawn.id, position, pose_input, held, state ? state->second.heading : 0.0F,
-                   sources.look(*player), dt);
+    push_player_character(sources,
+                          {.player = *player,
+                           .character = drawn.id,
+                           .position = position,
+                           .held = sources.held_item(*player),
+                           .tint = drawn.primitive.color,
+                           .state = state ? &state->second : nullptr,
+                           .body = record != nullptr ? record->body.kind : BodyKind::Walker,
+                           .pose = pose,
+                           .look_yaw = input.look_yaw,
+                           .look_pitch = input.look_pitch,
+                           .charge = input.charge},
+                          dt, out);
   }
   if (input.interpolation != nullptr) push_snapshot_objects(input, sources, dt, out);
   // A server may place a body anywhere, off the float range or at no number
   // at all: a piece without a finite place is left out of this frame.
   std::erase_if(out, [](const Visual& visual) { return !finite(visual.transform); });
+  // Drawn nearly in NetId order already: an insertion sort keeps equal ids in
+  // the order drawn, without the buffer a stable sort takes.
+  for (auto it = drawn_characters_.begin(); it != drawn_characters_.end(); ++it) {
+    const auto place = std::upper_bound(drawn_characters_.begin(), it, *it,
+                                        [](const auto& a, const auto& b) { return a.character < b.character; });
+    std::rotate(place, it, std::next(it));
+  }
 }
 
 void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const CharacterSources& sources, float dt,
                                          std::vector<Visual>& out) {
   const Interpolation& between = *input.interpolation;
   const vexa_sim::Simulation& simulation = input.simulation;
-  const auto pose_of = [&](const vexa_net::PlayerState& state) {
-    return state.pose ? resolve_pose(simulation, input.clock, std::pair{std::string_view(state.pose->name), state.pose->start_tick})
+  const auto pose_of = [](const vexa_net::PlayerState& state) {
+    return state.pose ? std::optional(std::pair{std::string_view(state.pose->name), state.pose->start_tick})
                       : std::nullopt;
   };
   // Another player's character, drawn with the player's newest state; not
@@ -322,15 +364,19 @@ void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const Charac
   const auto push_other_player = [&](PlayerId player, NetId character_id, Vec3 position) {
     const vexa_net::PlayerState* state = sources.newest_state(player);
     if (state == nullptr) return;
-    const bool seated = sources.is_seated(player);
-    if (seated) position = sources.seat_world(player).value_or(position);
-    const vexa_core::world::HeldItem* held = state->held ? &*state->held : nullptr;
-    character::PoseInput pose_input = character_input(held, seated, state->primitive.color, &state->state, state->body.kind);
-    pose_input.pose = pose_of(*state);
-    pose_input.look_yaw = state->aim_yaw;
-    pose_input.look_pitch = state->aim_pitch;
-    pose_input.charging = state->charging;
-    push_character(out, player, character_id, position, pose_input, held, state->state.heading, sources.look(player), dt);
+    push_player_character(sources,
+                          {.player = player,
+                           .character = character_id,
+                           .position = position,
+                           .held = state->held ? &*state->held : nullptr,
+                           .tint = state->primitive.color,
+                           .state = &state->state,
+                           .body = state->body.kind,
+                           .pose = pose_of(*state),
+                           .look_yaw = state->aim_yaw,
+                           .look_pitch = state->aim_pitch,
+                           .charging = state->charging},
+                          dt, out);
   };
   const auto push_object = [&](const vexa_net::ObjectState& object) {
     const auto earlier = std::lower_bound(between.from->objects.begin(), between.from->objects.end(), object.id,
@@ -384,21 +430,21 @@ void WorldVisuals::push_snapshot_objects(const VisualsInput& input, const Charac
 
   // The own character where the prediction puts it.
   if (!input.own_id || !input.own_net_id || !input.own_position || !input.own_primitive) return;
-  const bool seated = sources.is_seated(*input.own_id);
-  Vec3 position = *input.own_position;
-  if (seated) position = sources.seat_world(*input.own_id).value_or(position);
   const vexa_net::PlayerState* own = input.own_state;
   const auto predicted = simulation.player_state(*input.own_id);
-  const vexa_core::world::HeldItem* held = own != nullptr && own->held ? &*own->held : nullptr;
-  character::PoseInput pose_input =
-      character_input(held, seated, input.own_primitive->color, predicted ? &predicted->second : nullptr,
-                      own != nullptr ? own->body.kind : BodyKind::Walker);
-  pose_input.charge = input.charge;
-  if (own != nullptr) pose_input.pose = pose_of(*own);
-  pose_input.look_yaw = input.look_yaw;
-  pose_input.look_pitch = input.look_pitch;
-  push_character(out, *input.own_id, *input.own_net_id, position, pose_input, held,
-                 predicted ? predicted->second.heading : 0.0F, sources.look(*input.own_id), dt);
+  push_player_character(sources,
+                        {.player = *input.own_id,
+                         .character = *input.own_net_id,
+                         .position = *input.own_position,
+                         .held = own != nullptr && own->held ? &*own->held : nullptr,
+                         .tint = input.own_primitive->color,
+                         .state = predicted ? &predicted->second : nullptr,
+                         .body = own != nullptr ? own->body.kind : BodyKind::Walker,
+                         .pose = own != nullptr ? pose_of(*own) : std::nullopt,
+                         .look_yaw = input.look_yaw,
+                         .look_pitch = input.look_pitch,
+                         .charge = input.charge},
+                        dt, out);
 }
 
 }  // namespace vexa_client::game

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "vexa_client/game/prediction.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_core/character/rig.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_game/bundled.hpp"
@@ -283,9 +283,13 @@ TEST(WorldVisuals, SnapshotObjectsAndOtherPlayersInterleaveByIdBetweenTwoSnapsho
     EXPECT_EQ(out[k].owner, character) << k;
     EXPECT_NEAR(out[k].transform.translation.x, 2.0F, 1.0F) << "halfway between the snapshots, part " << k;
   }
+  // Name tags stand over the character's first piece.
+  EXPECT_EQ(std::vector<DrawnCharacter>(visuals.drawn_characters().begin(), visuals.drawn_characters().end()),
+            (std::vector<DrawnCharacter>{{character, out[1].transform.translation}}));
 
   build({});
   ASSERT_EQ(out.size(), 2U) << "no newest state, no character";
+  EXPECT_TRUE(visuals.drawn_characters().empty());
   EXPECT_EQ(out[0].owner, first);
   EXPECT_EQ(out[1].owner, last);
 }
