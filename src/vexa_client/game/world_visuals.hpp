@@ -12,6 +12,7 @@
 
 #include "vexa_client/character/motion.hpp"
 #include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/visuals_budget.hpp"
 
 namespace vexa_net {
 struct PlayerState;
@@ -43,6 +44,10 @@ struct VisualsInput {
   std::span<const vexa_net::PlayerState> players;
   const vexa_net::PlayerState* own_state = nullptr;
   std::optional<vexa_core::world::Primitive> own_primitive;
+
+  // The characters and objects drawn at most, the nearest to the own position
+  // (the origin while it is unknown); the own character is always drawn.
+  VisualsBudget budget;
 };
 
 // A character a build drew, with the place of its first piece with a finite place.
@@ -62,6 +67,8 @@ class WorldVisuals {
   // Fills `out` (cleared first) with the world as the local simulation holds
   // it, animating every drawn character by the time since the previous call
   // (at most 0.1 s; a second call at the same clock animates by nothing).
+  // Within the input's budget only: the rest is left out, and the animation
+  // memory of what has long been left out is forgotten.
   void build(const VisualsInput& input, std::vector<Visual>& out);
 
   // Poses a rigged object and appends its parts.
@@ -94,10 +101,21 @@ class WorldVisuals {
                              std::vector<Visual>& out);
   void push_snapshot_objects(const VisualsInput& input, const CharacterSources& sources, float dt,
                              std::vector<Visual>& out);
+  // Marks what this build draws within the budget, and finds the newest
+  // states of the players among it.
+  void choose_drawn(const VisualsInput& input);
+  void forget_undrawn(const VisualsBudget& budget);
+
+  // The animation memory of one character or rig, and the build that last drew it.
+  struct Remembered {
+    character::Motion motion;
+    std::uint64_t drawn_in = 0;
+  };
 
   double previous_clock_ = 0.0;
-  std::unordered_map<PlayerId, character::Motion> character_motions_;
-  std::unordered_map<NetId, character::Motion> rig_motions_;
+  std::uint64_t builds_ = 0;
+  std::unordered_map<PlayerId, Remembered> character_motions_;
+  std::unordered_map<NetId, Remembered> rig_motions_;
   std::vector<DrawnCharacter> drawn_characters_;
   std::unique_ptr<Scratch> scratch_;
 };

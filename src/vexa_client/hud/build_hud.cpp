@@ -139,13 +139,14 @@ void fill_teams(Hud& hud, const vexa_sim::game::Area* own_area) {
   finish(hud.teams, count);
 }
 
-// Roster of the own area: offline from the simulation's records, otherwise
-// from the snapshot in the server's order.
+// Roster of the own area, its first max_roster_rows: offline from the
+// simulation's records, otherwise from the snapshot in the server's order.
 void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
   std::size_t count = 0;
   if (source.offline) {
     for (const auto& [id, info] : source.simulation.runtime.players) {
       if (info.scope != own_scope) continue;
+      if (count == max_roster_rows) break;
       HudPlayer& entry = next(hud.roster, count);
       entry.team = info.team;
       entry.name = info.name;
@@ -156,6 +157,7 @@ void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
   } else {
     for (const auto& state : source.players) {
       if (state.scope != own_scope) continue;
+      if (count == max_roster_rows) break;
       HudPlayer& entry = next(hud.roster, count);
       entry.team = state.team ? std::optional<std::size_t>(*state.team) : std::nullopt;
       entry.name = state.name;

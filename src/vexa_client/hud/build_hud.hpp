@@ -36,6 +36,10 @@ inline constexpr double announcement_fade_ticks = 1.0 * vexa_core::time::ticks_p
 inline constexpr double announcement_lifetime_ticks = announcement_shown_ticks + announcement_fade_ticks;
 // Only the newest announcements are shown, and only these are kept.
 inline constexpr std::size_t shown_announcements = 4;
+// The roster keeps the first rows of the own area in its order: more than a
+// scoreboard shows on any window (the rest would be laid out below its edge,
+// every frame, however many players a server sends).
+inline constexpr std::size_t max_roster_rows = 256;
 // Name tags float this far above the character's first drawn piece.
 inline constexpr float name_tag_lift = 1.25F;
 // Script labels float this far above the top of their object.
