@@ -10,19 +10,32 @@
 //   (renderer, game view and application made, one frame drawn and finished),
 //   and of one finished frame at 1280 × 720, against an empty frame (clear the
 //   surface and present it, finished) timed the same way in the same run.
+// - BM_OnlineGameFrame: the same frame played online, the built-in game
+//   welcomed from an in-memory server that sends a snapshot with 48 other
+//   players walking around the own one every frame: the frame's CPU against a
+//   second build of the world visuals at the same clock, which is what every
+//   online frame did on top before the name tags were placed from the frame's
+//   own build. `after_x_before` is the frame's CPU over that frame's plus the
+//   second build's.
 // With VEXA_BENCH_SMOKE=1 the frames shrink to 160 × 90 and run once.
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "../support/bench_smoke.hpp"
 #include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/app/app.hpp"
+#include "vexa_client/support/builtin_game_text.hpp"
+#include "vexa_client/support/memory_peer.hpp"
+#include "vexa_net/message_codec.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_render/gpu/commands.hpp"
 #include "vexa_render/renderer/renderer.hpp"
@@ -142,6 +155,102 @@ void BM_GameFrame(benchmark::State& state) {
   state.counters["warm_frame_allocations"] = static_cast<double>(allocations) / n;
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->Iterations(vexa_bench::smoke_run() ? 1 : 40);
+
+// The in-memory server of an online frame: the welcome, then a snapshot per
+// frame with the own player and `others` walking in a ring around it.
+struct OnlineServer {
+  vexa_client::Sender<vexa_client::net::NetEvent> events;
+  vexa_client::Receiver<vexa_client::net::native::Bytes> outgoing;
+  std::uint64_t tick = 100;
+  std::uint32_t others = 48;
+
+  void push(const vexa_net::ServerMsg& message) {
+    if (auto bytes = vexa_net::encode_server_msg(message)) events.push(vexa_client::net::Data{std::move(*bytes)});
+  }
+
+  void snapshot() {
+    vexa_net::ServerMsg::Snapshot message;
+    message.tick = ++tick;
+    const auto player = [&](std::uint32_t id, vexa_core::Vec3 at) {
+      vexa_net::PlayerState state;
+      state.player = vexa_core::world::PlayerId{id};
+      state.character = vexa_core::world::NetId{0x700000 + id};
+      state.acked_input = 0;
+      state.input_backlog = 2;
+      state.state.position = at;
+      state.state.grounded = true;
+      state.name = "Игрок " + std::to_string(id);
+      return state;
+    };
+    message.players.push_back(player(1, {0.0F, 1.0F, 0.0F}));
+    for (std::uint32_t k = 0; k < others; ++k) {
+      const float angle = 6.2832F * static_cast<float>(k) / static_cast<float>(others) + static_cast<float>(tick) * 0.01F;
+      message.players.push_back(player(2 + k, {8.0F * std::cos(angle), 1.0F, 8.0F * std::sin(angle)}));
+    }
+    push(vexa_net::ServerMsg{std::move(message)});
+    while (outgoing.try_pop()) {
+    }
+  }
+};
+
+void BM_OnlineGameFrame(benchmark::State& state) {
+  const glm::uvec2 size = vexa_bench::smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(640, 360);
+  std::string error;
+  auto renderer = headless_renderer(size, error);
+  const auto game_text = vexa_client::testing::builtin_game_file_with_scripts();
+  if (!renderer || !game_text) {
+    state.SkipWithError(renderer ? game_text.error().c_str() : error.c_str());
+    return;
+  }
+  auto game = vexa_client::game::Game::idle("ws://127.0.0.1:9", {});
+  auto peer = vexa_client::testing::make_memory_peer();
+  game.connection.emplace(std::move(peer.connection));
+  OnlineServer server{std::move(peer.events), std::move(peer.outgoing)};
+  server.events.push(vexa_client::net::Connected{});
+  vexa_net::ServerMsg::Welcome welcome;
+  welcome.protocol = vexa_net::PROTOCOL;
+  welcome.player = vexa_core::world::PlayerId{1};
+  welcome.game = *game_text;
+  server.push(vexa_net::ServerMsg{std::move(welcome)});
+
+  AppClock::time_point now = AppClock::now();
+  auto app = std::make_unique<App>(std::move(game), vexa_client::input::Input(), vexa_client::audio::Audio(), now);
+  app->input.set_screen_width(size.x);
+  app->renderer = std::move(renderer);
+  for (int warm = 0; warm < 30; ++warm) {
+    server.snapshot();
+    app->frame_at(now += frame_step);
+    glFinish();
+  }
+  if (!app->game.status.is<vexa_client::game::Status::Online>()) {
+    state.SkipWithError("the game view did not come online");
+    return;
+  }
+
+  double frame_sum = 0.0;
+  double second_build_sum = 0.0;
+  std::vector<vexa_client::game::Visual> second;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    server.snapshot();
+    const double start = thread_cpu_ms();
+    app->frame_at(now += frame_step);
+    frame_sum += thread_cpu_ms() - start;
+    glFinish();
+
+    const double build_start = thread_cpu_ms();
+    app->game.visuals(second);
+    second_build_sum += thread_cpu_ms() - build_start;
+    ++frames;
+  }
+  const double n = static_cast<double>(std::max<std::int64_t>(frames, 1));
+  state.counters["visuals"] = static_cast<double>(app->visuals.size());
+  state.counters["name_tags"] = static_cast<double>(app->hud_model.labels.size());
+  state.counters["frame_cpu_ms"] = frame_sum / n;
+  state.counters["second_build_cpu_ms"] = second_build_sum / n;
+  if (frame_sum > 0.0) state.counters["after_x_before"] = frame_sum / (frame_sum + second_build_sum);
+}
+BENCHMARK(BM_OnlineGameFrame)->Unit(benchmark::kMillisecond)->Iterations(vexa_bench::smoke_run() ? 1 : 40);
 
 void BM_StartAndFrame720(benchmark::State& state) {
   const glm::uvec2 size = vexa_bench::smoke_run() ? glm::uvec2(160, 90) : glm::uvec2(1280, 720);

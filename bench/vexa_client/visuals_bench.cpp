@@ -3,7 +3,10 @@
 // against copying the same number of instance bytes; and the frame's world
 // draw list (culling, looks, last frame's matrices) over those visuals and the
 // cached landscape. Warm frames' heap allocations are counted through the
-// global operator new (vexa_heap_count).
+// global operator new (vexa_heap_count). And an online crowd: the world
+// visuals of a snapshot with 256 other players and 4,096 objects against the
+// same with 200,000 players and 10,000 objects, of which a frame draws the
+// same budget; the time per other player is the figure to compare.
 
 #include <benchmark/benchmark.h>
 
@@ -16,11 +19,13 @@
 #include "../support/bench_smoke.hpp"
 #include "vexa_client/hud/build_hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/prediction.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_render/profile/profile.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_heap_count/heap_count.hpp"
+#include "vexa_net/player_state.hpp"
 #include "vexa_sim/simulation.hpp"
 
 
@@ -128,6 +133,53 @@ void BusyDrawList(benchmark::State& state) {
   state.counters["warm_allocations"] = static_cast<double>(warm_allocations);
 }
 BENCHMARK(BusyDrawList)->Unit(benchmark::kMillisecond);
+
+// Args: other players, objects. Players stand on a grid 2 m apart around the
+// own one at the origin, objects on a grid 1 m apart.
+void OnlineCrowd(benchmark::State& state) {
+  const auto others = static_cast<std::uint32_t>(vexa_bench::smoke_run() ? 300 : state.range(0));
+  const auto objects = static_cast<std::uint32_t>(vexa_bench::smoke_run() ? 300 : state.range(1));
+  const vexa_sim::Simulation simulation = vexa_sim::Simulation::empty();
+  vexa_client::game::Snapshot snapshot;
+  for (std::uint32_t k = 0; k < objects; ++k) {
+    snapshot.objects.push_back(vexa_net::ObjectState{
+        .id = vexa_core::world::NetId{0x200000 + k},
+        .translation = {static_cast<float>(k % 100) - 50.0F, 0.5F, static_cast<float>(k / 100) - 50.0F}});
+  }
+  std::vector<vexa_net::PlayerState> players;
+  for (std::uint32_t k = 0; k < others; ++k) {
+    vexa_net::PlayerState player{.player = PlayerId{2 + k}, .character = vexa_core::world::NetId{0x100000 + k}};
+    player.state.position = {static_cast<float>(k % 500) * 2.0F - 500.0F, 0.9F, static_cast<float>(k / 500) * 2.0F - 400.0F};
+    player.name = "Игрок " + std::to_string(k);
+    players.push_back(player);
+  }
+  snapshot.players = players;
+  const vexa_client::game::Interpolation between{&snapshot, &snapshot, 100.0, 1.0F};
+  vexa_client::game::WorldVisuals visuals;
+  std::vector<Visual> list;
+  double clock = 100.0;
+  const auto frame = [&] {
+    clock += 1.0;
+    visuals.build(vexa_client::game::VisualsInput{.simulation = simulation,
+                                                  .clock = clock,
+                                                  .own_position = vexa_core::Vec3{0.0F, 0.9F, 0.0F},
+                                                  .online = true,
+                                                  .interpolation = &between,
+                                                  .players = players},
+                  list);
+  };
+  frame();
+  frame();
+  const std::size_t warm_allocations = vexa_heap_count::heap_use_of(frame).allocations;
+  for (auto _ : state) {
+    frame();
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["visuals"] = static_cast<double>(list.size());
+  state.counters["characters_drawn"] = static_cast<double>(visuals.drawn_characters().size());
+  state.counters["warm_allocations"] = static_cast<double>(warm_allocations);
+}
+BENCHMARK(OnlineCrowd)->Args({256, 4096})->Args({200000, 10000})->Unit(benchmark::kMillisecond);
 
 // The baseline: the bytes of as many renderer instances as the frame makes, copied.
 void CopyInstanceBytes(benchmark::State& state) {

@@ -2,12 +2,13 @@
 // (they end the process and never open a window), the script engine's
 // self-test, the start decision (the start menu, a game through hub tickets, or
 // a server at once), then the window's event loop with the application object
-// until the window closes.
+// until the window closes or SIGTERM or SIGINT asks the program to end.
 
 #include <SDL.h>
 #include <fmt/core.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "vexa_client/account.hpp"
 #include "vexa_client/app/app.hpp"
 #include "vexa_client/app/startup.hpp"
+#include "vexa_client/app/termination.hpp"
 #include "vexa_client/camera/camera_option.hpp"
 #include "vexa_client/hub/tickets.hpp"
 #include "vexa_client/menu/menu.hpp"
@@ -72,11 +74,15 @@ vexa_client::window::WindowMetrics metrics_of(SDL_Window* window) {
   return metrics;
 }
 
-void run_loop(App& app) {
+bool keep_running(const App& app, const vexa_client::TerminationWatch& termination) {
+  return !app.exit_requested && !termination.requested();
+}
+
+void run_loop(App& app, const vexa_client::TerminationWatch& termination) {
   app.resumed();
   SDL_Event event{};
-  while (!app.exit_requested) {
-    while (!app.exit_requested && SDL_PollEvent(&event) == 1) {
+  while (keep_running(app, termination)) {
+    while (keep_running(app, termination) && SDL_PollEvent(&event) == 1) {
       if (auto user = vexa_client::take_user_event(event)) {
         app.user_event(std::move(*user));
         continue;
@@ -84,7 +90,7 @@ void run_loop(App& app) {
       const auto translated = vexa_client::window::translate(event, metrics_of(app.window.get()));
       for (const auto& window_event : translated.view()) app.window_event(window_event);
     }
-    if (!app.exit_requested) app.frame();
+    if (keep_running(app, termination)) app.frame();
   }
 }
 
@@ -96,6 +102,15 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "login") return vexa_client::account_command(true, std::cout, std::cerr);
   if (argc > 1 && std::string_view(argv[1]) == "logout") return vexa_client::account_command(false, std::cout, std::cerr);
   const auto log = vexa_core::log::logger("vexa_client");
+  // Before any thread starts, so that every thread leaves the signals to the watch.
+  vexa_client::TerminationWatch::block_signals();
+  // Whatever a frame is stuck on, a requested end comes within the grace; the
+  // loop's own end is the normal road.
+  vexa_client::TerminationWatch termination(vexa_client::termination_grace, [log] {
+    log->warn("завершение: программа не закончила работу за {} мс после сигнала и завершается сразу",
+              vexa_client::termination_grace.count());
+    std::_Exit(0);
+  });
   log->info("vexa-client {} (protocol {})", vexa_core::client_version, vexa_net::PROTOCOL);
   // A failing engine is logged and start-up goes on: games without scripts still work.
   if (const auto failure = vexa_script::self_check::run())
@@ -103,6 +118,8 @@ int main(int argc, char** argv) {
   else
     log->info("скрипты Luau: проверка пройдена");
 
+  // The watch takes SIGTERM and SIGINT; SDL leaves them alone.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "цикл событий: %s\n", SDL_GetError());
     return 1;
@@ -114,7 +131,7 @@ int main(int argc, char** argv) {
     Start start = starting_game(mode);
     App app(std::move(start.game), std::move(input), vexa_client::audio::Audio(), vexa_client::AppClock::now(),
             std::move(start.menu));
-    run_loop(app);
+    run_loop(app, termination);
     // Whatever the loop left queued is ours to free before the window goes.
     vexa_client::discard_user_events();
   }

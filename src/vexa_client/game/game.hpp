@@ -28,7 +28,7 @@
 #include "vexa_client/game/landscape_visuals.hpp"
 #include "vexa_client/game/status.hpp"
 #include "vexa_client/game/tickets.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_client/net/connect_options.hpp"
 #include "vexa_client/net/connection.hpp"
 #include "vexa_core/body/body_params.hpp"
@@ -211,6 +211,8 @@ class Game {
   void visuals(std::vector<Visual>& out);
   // Every landscape object to be drawn, as a ready renderer instance.
   void landscape_visuals(LandscapeSink sink) const;
+  // The HUD model. Online, other players' name tags stand over the
+  // characters the frame's `visuals` drew: no second build for them.
   Hud hud();
   // hud() with the client scripts' screen texts and labels.
   Hud hud_with_scripts();
@@ -218,6 +220,9 @@ class Game {
   // steady frame allocates nothing.
   void hud(Hud& out);
   void hud_with_scripts(Hud& out);
+  // The server's newest state of the own player, held while online or waiting
+  // to return; none offline.
+  const vexa_net::PlayerState* server_own_state() const;
   std::optional<vexa_core::character::CharacterLook> rig_look(std::string_view name) const;
   std::optional<vexa_core::character::JointPose> resolve_pose(
       std::optional<std::pair<std::string_view, std::uint64_t>> pose) const;
@@ -269,7 +274,6 @@ class Game {
   vexa_net::ServerMsg incoming_;    // reused for every decoded message
   std::vector<PlayerInput> replay_;  // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
-  std::vector<Visual> label_visuals_;  // the second list of a frame, for name tags
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
   std::string hud_prompt_;             // the HUD's per-frame use prompt, reused
   std::string hud_label_name_;         // the HUD's lookups of labelled objects, reused

@@ -5,9 +5,11 @@
 // server (or the scripts run offline) fill.
 
 #include <algorithm>
+#include <span>
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
+#include "vexa_client/game/own_scope.hpp"
 #include "vexa_core/text/white_space.hpp"
 #include "vexa_sim/client_scripts/client_players.hpp"
 
@@ -17,12 +19,26 @@ namespace {
 
 bool is_anchor(std::string_view anchor) { return anchor == "top" || anchor == "center" || anchor == "bottom"; }
 
-// The team's name in the player's area, when it has a valid team there.
-std::optional<std::string> team_name(const vexa_sim::Simulation& sim, Scope scope, std::optional<std::size_t> team) {
-  if (!team) return std::nullopt;
-  const auto* area = sim.runtime.area(scope);
-  if (area == nullptr || *team >= area->teams.size()) return std::nullopt;
-  return area->teams[*team].name;
+// The newest snapshot's players as the client scripts see them, in the
+// server's order, written over `out` as offline play writes its own.
+void snapshot_client_players(const vexa_sim::Simulation& sim, std::span<const vexa_net::PlayerState> states,
+                             std::vector<vexa_sim::client_scripts::ClientPlayer>& out) {
+  out.resize(states.size());
+  for (std::size_t k = 0; k < states.size(); ++k) {
+    const vexa_net::PlayerState& state = states[k];
+    vexa_sim::client_scripts::ClientPlayer& player = out[k];
+    vexa_sim::client_scripts::write_client_player(
+        sim,
+        {.id = state.player,
+         .name = state.name,
+         .scope = state.scope,
+         .team = state.team ? std::optional<std::size_t>(*state.team) : std::nullopt,
+         .score = state.score,
+         .held = state.slot ? std::optional<std::size_t>(*state.slot) : std::nullopt},
+        player);
+    player.data = state.data;
+    vexa_sim::client_scripts::write_inventory(state.inventory, player);
+  }
 }
 
 }  // namespace
@@ -50,26 +66,9 @@ void Game::run_client_scripts() {
   if (status.is<Status::Offline>()) {
     vexa_sim::client_scripts::client_players(sim, own_id, client_players_);
   } else {
-    client_players_.clear();
-    for (const auto& state : players) {
-      vexa_sim::client_scripts::ClientPlayer player;
-      player.id = state.player;
-      player.name = state.name;
-      player.scope = state.scope;
-      player.team = team_name(sim, state.scope, state.team);
-      player.score = state.score;
-      player.data = state.data;
-      for (const auto& entry : state.inventory) player.inventory.emplace_back(entry.kind, entry.count);
-      if (state.slot) player.held = *state.slot;
-      client_players_.push_back(std::move(player));
-    }
+    snapshot_client_players(sim, players, client_players_);
   }
-  Scope scope = Scope::lobby();
-  if (own_state && !status.is<Status::Offline>()) {
-    scope = own_state->scope;
-  } else if (own_id && sim.runtime.players.contains(*own_id)) {
-    scope = sim.scope_of(*own_id);
-  }
+  const Scope scope = own_scope(sim, own_id, server_own_state());
   const vexa_sim::client_scripts::UpdateInput input{
       own_id, own.ready ? std::optional<Vec3>(own.position) : std::nullopt, client_players_, client_events, scope};
   offline_loop_.run_client(loop_parts(), input);

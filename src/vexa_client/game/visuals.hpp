@@ -1,21 +1,17 @@
 #pragma once
 // The world as a flat list of drawable pieces: plain objects, liquid volumes,
-// every part of every posed character and rigged object, and held items. The
-// animation memory (one Motion per drawn character and rig) and the scratch of
-// a frame live in WorldVisuals, kept by the game view for its whole life.
+// every part of every posed character and rigged object, and held items; with
+// the free helpers the world visuals and the game view share (a vehicle's drawn
+// pose, a seat's place, rigs as looks, named poses). The builder that keeps the
+// animation memory is WorldVisuals (world_visuals.hpp).
 
 #include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "vexa_client/character/motion.hpp"
 #include "vexa_client/character/posing.hpp"
 #include "vexa_core/body/body_params.hpp"
 #include "vexa_core/character/look.hpp"
@@ -27,11 +23,6 @@
 
 namespace vexa_sim {
 class Simulation;
-struct DrawnPrimitive;
-}  // namespace vexa_sim
-
-namespace vexa_net {
-struct PlayerState;
 }
 
 namespace vexa_client::game {
@@ -63,29 +54,6 @@ constexpr std::uint64_t piece_key(const Visual& visual) { return piece_key(visua
 
 struct Interpolation;
 
-// What the world visuals read of the game view this frame. Offline, the
-// simulation holds everything; online the game view adds its snapshots.
-struct VisualsInput {
-  const vexa_sim::Simulation& simulation;
-  double clock = 0.0;  // the game view's clock, in ticks
-  std::optional<PlayerId> own_id;
-  std::optional<NetId> own_net_id;
-  std::optional<vexa_core::Vec3> own_position;  // the smoothed own position, when known
-  float look_yaw = 0.0F;                        // angles of the latest input
-  float look_pitch = 0.0F;
-  std::optional<float> charge;  // the local charge, min(charge, 1), while charging
-  const std::map<PlayerId, vexa_core::character::CharacterLook>* looks = nullptr;  // received from the server
-
-  // Online only: the snapshot pair of the render tick (characters are drawn
-  // from it, and not at all without one), the newest player states, the own
-  // one among them, and the own character's primitive.
-  bool online = false;
-  const Interpolation* interpolation = nullptr;
-  std::span<const vexa_net::PlayerState> players;
-  const vexa_net::PlayerState* own_state = nullptr;
-  std::optional<vexa_core::world::Primitive> own_primitive;
-};
-
 // A rig as a look (scale 1, neutral face, nothing worn): the running game's
 // rig of that name, else the built-in one; none when neither exists.
 std::optional<vexa_core::character::CharacterLook> rig_look(const vexa_sim::Simulation& simulation,
@@ -111,47 +79,5 @@ std::optional<vexa_core::world::Transform> vehicle_drawn_pose(const vexa_sim::Si
 std::optional<vexa_core::Vec3> seat_world(const vexa_sim::Simulation& simulation, NetId vehicle, std::uint8_t seat,
                                           const vexa_core::world::Transform& vehicle_pose,
                                           const character::LookView& rider);
-
-class WorldVisuals {
- public:
-  WorldVisuals();
-  ~WorldVisuals();
-  WorldVisuals(WorldVisuals&&) noexcept;
-  WorldVisuals& operator=(WorldVisuals&&) noexcept;
-
-  // Fills `out` (cleared first) with the world as the local simulation holds
-  // it, animating every drawn character by the time since the previous call
-  // (at most 0.1 s; a second call at the same clock animates by nothing).
-  void build(const VisualsInput& input, std::vector<Visual>& out);
-
-  // Poses a rigged object and appends its parts.
-  void push_rig(std::vector<Visual>& out, NetId owner, const vexa_core::world::Transform& transform,
-                const character::LookView& look, vexa_core::body::BodyKind body, vexa_core::Rgb tint, float dt);
-
-  // Poses a player character and appends its parts and held item. `state_yaw`
-  // is the body yaw of the player's state, used for vehicles and seats.
-  void push_character(std::vector<Visual>& out, PlayerId player, NetId character_id, vexa_core::Vec3 position,
-                      const character::PoseInput& input, const vexa_core::world::HeldItem* held, float state_yaw,
-                      const character::LookView& look, float dt);
-
-  // The animation memory of a drawn character or rig, or null before its first drawing.
-  const character::Motion* character_motion(PlayerId player) const;
-  const character::Motion* rig_motion(NetId owner) const;
-
-  // The animation step of a call at `clock`: (clock - previous clock) / 60 s
-  // within 0..0.1; the clock is remembered.
-  float take_step(double clock);
-
- private:
-  struct Scratch;
-  struct CharacterSources;
-  void push_snapshot_objects(const VisualsInput& input, const CharacterSources& sources, float dt,
-                             std::vector<Visual>& out);
-
-  double previous_clock_ = 0.0;
-  std::unordered_map<PlayerId, character::Motion> character_motions_;
-  std::unordered_map<NetId, character::Motion> rig_motions_;
-  std::unique_ptr<Scratch> scratch_;
-};
 
 }  // namespace vexa_client::game

@@ -27,7 +27,7 @@ void Game::visuals(std::vector<Visual>& out) {
                                    .online = online,
                                    .interpolation = between ? &*between : nullptr,
                                    .players = players,
-                                   .own_state = own_state ? &*own_state : nullptr,
+                                   .own_state = server_own_state(),
                                    .own_primitive = own_primitive},
                       out);
 }
@@ -50,15 +50,19 @@ void Game::hud(Hud& out) { build_hud(hud_source(false), out); }
 
 void Game::hud_with_scripts(Hud& out) { build_hud(hud_source(true), out); }
 
+const vexa_net::PlayerState* Game::server_own_state() const {
+  // Going offline keeps the last online state; the built-in game never reads it.
+  return own_state && !status.is<Status::Offline>() ? &*own_state : nullptr;
+}
+
 HudSource Game::hud_source(bool with_scripts) {
-  const bool online = status.is<Status::Online>();
-  if (online) visuals(label_visuals_);  // the same clock: animates by nothing
   my_inventory(hud_inventory_);
   const bool prompted = nearest_prompt(hud_prompt_).has_value();
   HudSource source{.simulation = sim,
                    .offline = status.is<Status::Offline>(),
-                   .online = online,
+                   .online = status.is<Status::Online>(),
                    .own_id = own_id,
+                   .own_state = server_own_state(),
                    .players = players,
                    .clock = clock,
                    .announcements = &announcements,
@@ -67,13 +71,8 @@ HudSource Game::hud_source(bool with_scripts) {
                    .inventory = hud_inventory_.items,
                    .selected = hud_inventory_.selected,
                    .buttons = script_buttons,
-                   .visuals = online ? std::span<const Visual>(label_visuals_) : std::span<const Visual>()};
+                   .characters = world_visuals.drawn_characters()};
   if (with_scripts && client_scripts) {
-    if (own_state) {
-      source.script_scope = own_state->scope;
-    } else if (own_id) {
-      source.script_scope = sim.scope_of(*own_id);
-    }
     source.script_texts = &client_scripts->api().texts;
     source.script_labels = &client_scripts->api().labels;
     source.name_scratch = &hud_label_name_;

@@ -1,4 +1,4 @@
-// The HUD model's steps, one function each, in the order build_hud runs them.
+// The HUD model's steps, one function each; build_hud lists them in order.
 // Every list is refilled in place (`next`, `finish`), so that a steady frame
 // reuses the texts and lists of the last one.
 
@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "vexa_client/game/own_scope.hpp"
 #include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/player_state.hpp"
 #include "vexa_sim/scripting/names.hpp"
@@ -31,13 +32,6 @@ T& next(std::vector<T>& list, std::size_t& count) {
 template <class T>
 void finish(std::vector<T>& list, std::size_t count) {
   list.resize(count, T{});
-}
-
-const vexa_net::PlayerState* state_of(std::span<const vexa_net::PlayerState> players, std::optional<PlayerId> id) {
-  if (!id) return nullptr;
-  const auto found =
-      std::find_if(players.begin(), players.end(), [&](const auto& state) { return state.player == *id; });
-  return found == players.end() ? nullptr : &*found;
 }
 
 const vexa_sim::game::Area* area_of(const vexa_sim::Simulation& simulation, Scope scope) {
@@ -113,8 +107,8 @@ void assign_or_reset(std::optional<std::string>& text, std::optional<std::string
   }
 }
 
-// The own player as this frame knows it: its entry in the newest snapshot and
-// its record in the simulation, either or both missing.
+// The own player as this frame knows it: the server's state of it and its
+// record in the simulation, either or both missing.
 struct OwnPlayer {
   const vexa_net::PlayerState* state = nullptr;
   const vexa_sim::game::PlayerInfo* info = nullptr;
@@ -123,21 +117,15 @@ struct OwnPlayer {
   bool known() const { return state != nullptr || info != nullptr; }
 };
 
-// 1. Own scope: the snapshot's entry first, then the simulation's record; the
-// lobby when neither knows the own player.
 OwnPlayer find_own_player(const HudSource& source) {
   OwnPlayer own;
-  own.state = state_of(source.players, source.own_id);
+  own.state = source.own_state;
   own.info = source.own_id ? source.simulation.runtime.known_player(*source.own_id) : nullptr;
-  if (own.state != nullptr) {
-    own.scope = own.state->scope;
-  } else if (own.info != nullptr) {
-    own.scope = own.info->scope;
-  }
+  own.scope = own_scope(source.simulation, source.own_id, source.own_state);
   return own;
 }
 
-// 2. Teams of the own area.
+// Teams of the own area.
 void fill_teams(Hud& hud, const vexa_sim::game::Area* own_area) {
   std::size_t count = 0;
   if (own_area != nullptr) {
@@ -151,13 +139,14 @@ void fill_teams(Hud& hud, const vexa_sim::game::Area* own_area) {
   finish(hud.teams, count);
 }
 
-// 3. Roster of the own area: offline from the simulation's records, otherwise
-// from the snapshot in the server's order.
+// Roster of the own area, its first max_roster_rows: offline from the
+// simulation's records, otherwise from the snapshot in the server's order.
 void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
   std::size_t count = 0;
   if (source.offline) {
     for (const auto& [id, info] : source.simulation.runtime.players) {
       if (info.scope != own_scope) continue;
+      if (count == max_roster_rows) break;
       HudPlayer& entry = next(hud.roster, count);
       entry.team = info.team;
       entry.name = info.name;
@@ -168,6 +157,7 @@ void fill_roster(Hud& hud, const HudSource& source, Scope own_scope) {
   } else {
     for (const auto& state : source.players) {
       if (state.scope != own_scope) continue;
+      if (count == max_roster_rows) break;
       HudPlayer& entry = next(hud.roster, count);
       entry.team = state.team ? std::optional<std::size_t>(*state.team) : std::nullopt;
       entry.name = state.name;
@@ -189,7 +179,7 @@ std::uint64_t players_in(const HudSource& source, Scope scope) {
                                                   [&](const auto& state) { return state.scope == scope; }));
 }
 
-// 4. Running matches: arena areas marked as a match, the lobby area first.
+// Running matches: arena areas marked as a match, the lobby area first.
 void fill_matches(Hud& hud, const HudSource& source) {
   const auto& runtime = source.simulation.runtime;
   std::size_t count = 0;
@@ -205,7 +195,7 @@ void fill_matches(Hud& hud, const HudSource& source) {
   finish(hud.matches, count);
 }
 
-// 5. The newest announcements, oldest first, fading out once shown long enough.
+// The newest announcements, oldest first, fading out once shown long enough.
 void fill_announcements(Hud& hud, const HudSource& source) {
   std::size_t count = 0;
   const std::size_t queued = source.announcements != nullptr ? source.announcements->size() : 0;
@@ -221,7 +211,7 @@ void fill_announcements(Hud& hud, const HudSource& source) {
   finish(hud.announcements, count);
 }
 
-// 7. Screen texts of the game view in slot order, then the client scripts'
+// Screen texts of the game view in slot order, then the client scripts'
 // in the slots still free, ordered again.
 void fill_screen_texts(Hud& hud, const HudSource& source) {
   std::size_t count = 0;
@@ -249,12 +239,12 @@ void fill_screen_texts(Hud& hud, const HudSource& source) {
 void add_name_tags(Hud& hud, std::size_t& count, const HudSource& source) {
   for (const auto& state : source.players) {
     if (source.own_id == state.player) continue;
-    const auto drawn = std::find_if(source.visuals.begin(), source.visuals.end(),
-                                    [&](const Visual& visual) { return visual.owner == state.character; });
-    if (drawn == source.visuals.end()) continue;
+    const auto drawn = std::lower_bound(source.characters.begin(), source.characters.end(), state.character,
+                                        [](const DrawnCharacter& entry, NetId id) { return entry.character < id; });
+    if (drawn == source.characters.end() || drawn->character != state.character) continue;
     WorldLabel& label = next(hud.labels, count);
     label.text = state.name;
-    label.position = drawn->transform.translation + vexa_core::Vec3{0.0F, name_tag_lift, 0.0F};
+    label.position = drawn->position + vexa_core::Vec3{0.0F, name_tag_lift, 0.0F};
     label.name_tag = true;
     label.colour.reset();
     const vexa_sim::game::Area* area = area_of(source.simulation, state.scope);
@@ -263,12 +253,12 @@ void add_name_tags(Hud& hud, std::size_t& count, const HudSource& source) {
   }
 }
 
-// 8. Labels: name tags online, then the client scripts' labels.
-void fill_labels(Hud& hud, const HudSource& source) {
+// Labels: name tags online, then the client scripts' labels.
+void fill_labels(Hud& hud, const HudSource& source, Scope own_scope) {
   std::size_t count = 0;
   if (source.online) add_name_tags(hud, count, source);
   if (source.script_labels != nullptr) {
-    const std::string_view prefix = vexa_sim::scripting::instance_prefix(source.simulation, source.script_scope);
+    const std::string_view prefix = vexa_sim::scripting::instance_prefix(source.simulation, own_scope);
     std::string unkept;
     std::string& prefixed = source.name_scratch != nullptr ? *source.name_scratch : unkept;
     for (const auto& [object, text] : *source.script_labels)
@@ -291,7 +281,14 @@ const vexa_core::world::HeldItem* held_item(const HudSource& source, const OwnPl
   return own.state != nullptr && own.state->held ? &*own.state->held : nullptr;
 }
 
-// 10. The held item: how it is used and what it lacks.
+// Inventory, selection and slot count.
+void fill_inventory(Hud& hud, const HudSource& source) {
+  refill(hud.inventory, source.inventory);
+  hud.selected = source.selected;
+  hud.slots = source.simulation.runtime.inventory_slots;
+}
+
+// The held item: how it is used and what it lacks.
 void fill_held_item(Hud& hud, const HudSource& source, const OwnPlayer& own) {
   const vexa_core::world::HeldItem* held = held_item(source, own);
   hud.hold_release = held == nullptr || held->usable;
@@ -301,7 +298,7 @@ void fill_held_item(Hud& hud, const HudSource& source, const OwnPlayer& own) {
   assign_or_reset(hud.missing, lacking ? std::optional<std::string_view>(*held->needs) : std::nullopt);
 }
 
-// 11. Breath and health: offline from the simulation, otherwise from the snapshot.
+// Breath and health: offline from the simulation, otherwise from the snapshot.
 void fill_breath_and_health(Hud& hud, const HudSource& source, const OwnPlayer& own) {
   if (source.offline) {
     hud.breath = source.own_id ? source.simulation.breath_of(*source.own_id) : std::nullopt;
@@ -325,15 +322,13 @@ void build_hud(const HudSource& source, Hud& hud) {
   fill_roster(hud, source, own.scope);
   fill_matches(hud, source);
   fill_announcements(hud, source);
-  assign_or_reset(hud.prompt, source.prompt);  // 6. Use prompt.
+  assign_or_reset(hud.prompt, source.prompt);
   fill_screen_texts(hud, source);
-  fill_labels(hud, source);
-  refill(hud.inventory, source.inventory);  // 9. Inventory, selection and slot count.
-  hud.selected = source.selected;
-  hud.slots = source.simulation.runtime.inventory_slots;
+  fill_labels(hud, source, own.scope);
+  fill_inventory(hud, source);
   fill_held_item(hud, source, own);
   fill_breath_and_health(hud, source, own);
-  refill(hud.buttons, source.buttons);  // 12. Client-script buttons.
+  refill(hud.buttons, source.buttons);
 }
 
 Hud build_hud(const HudSource& source) {

@@ -14,29 +14,36 @@ void client_players(const Simulation& simulation, std::optional<PlayerId> viewer
   players.resize(simulation.runtime.players.size());
   auto player = players.begin();
   for (const auto& [id, info] : simulation.runtime.players) {
-    player->id = id;
-    player->name = info.name;
-    player->scope = info.scope;
-    player->score = info.score;
-    const game::Area* area = simulation.runtime.area(info.scope);
-    if (area != nullptr && info.team && *info.team < area->teams.size()) {
-      player->team = area->teams[*info.team].name;
-    } else {
-      player->team.reset();
-    }
+    write_client_player(simulation,
+                        {.id = id,
+                         .name = info.name,
+                         .scope = info.scope,
+                         .team = info.team,
+                         .score = info.score,
+                         .held = info.selected_slot},
+                        *player);
     if (viewer) {
       simulation.player_data_for(*viewer, id, player->data);
     } else {
       player->data.clear();
     }
-    player->inventory.resize(info.inventory.size());
-    for (std::size_t slot = 0; slot < info.inventory.size(); ++slot) {
-      player->inventory[slot].first = info.inventory[slot].kind;
-      player->inventory[slot].second = info.inventory[slot].count;
-    }
-    player->held = info.selected_slot;
+    write_inventory(info.inventory, *player);
     ++player;
   }
+}
+
+void write_client_player(const Simulation& simulation, const PlayerFacts& facts, ClientPlayer& player) {
+  player.id = facts.id;
+  player.name = facts.name;
+  player.scope = facts.scope;
+  player.score = facts.score;
+  const game::Area* area = simulation.runtime.area(facts.scope);
+  if (area != nullptr && facts.team && *facts.team < area->teams.size()) {
+    player.team = area->teams[*facts.team].name;
+  } else {
+    player.team.reset();
+  }
+  player.held = facts.held;
 }
 
 }  // namespace vexa_sim::client_scripts

@@ -99,16 +99,9 @@ TEST(HudModel, OnlineRosterAndNameTagsComeFromTheSnapshot) {
   players[1].team = 0;
   players[1].connected = false;
   players[2].team = 3;  // beyond the area's teams: no colour
-  std::vector<Visual> visuals(4);
-  visuals[0].owner = NetId{40};
-  visuals[0].transform.translation = {1, 2, 3};
-  visuals[1].owner = NetId{40};
-  visuals[1].part = 1;
-  visuals[2].owner = NetId{10};
-  visuals[3].owner = NetId{50};
-  visuals[3].transform.translation = {5, 0, 5};
+  const std::vector<DrawnCharacter> drawn = {{NetId{10}, {}}, {NetId{40}, {1, 2, 3}}, {NetId{50}, {5, 0, 5}}};
   const Hud hud = build_hud(HudSource{.simulation = simulation, .offline = false, .online = true, .own_id = me,
-                                      .players = players, .visuals = visuals});
+                                      .own_state = &players[0], .players = players, .characters = drawn});
   EXPECT_TRUE(hud.in_arena);
   EXPECT_EQ(hud.teams, (std::vector<HudTeam>{{"синие", {0, 0, 1}, 9}}));
   EXPECT_EQ(hud.roster, (std::vector<HudPlayer>{{std::nullopt, "Игрок", 0, true, true},
@@ -121,8 +114,8 @@ TEST(HudModel, OnlineRosterAndNameTagsComeFromTheSnapshot) {
                                         {"Чужой", std::nullopt, {5, 1.25F, 5}, true}};
   EXPECT_EQ(hud.labels, tags);
   // Not yet online (connecting, reconnecting): no tags.
-  EXPECT_TRUE(build_hud(HudSource{.simulation = simulation, .offline = false, .own_id = me, .players = players,
-                                  .visuals = visuals})
+  EXPECT_TRUE(build_hud(HudSource{.simulation = simulation, .offline = false, .own_id = me, .own_state = &players[0],
+                                  .players = players, .characters = drawn})
                   .labels.empty());
 }
 
@@ -207,7 +200,8 @@ TEST(HudModel, BreathAndHealthOfflineComeFromThePlayerRecord) {
 
   std::vector<vexa_net::PlayerState> players = {state(1, "Игрок", Scope::lobby())};
   players[0].breath = vexa_net::Breath{3.0F, 8.0F};
-  const Hud online = build_hud(HudSource{.simulation = simulation, .offline = false, .own_id = me, .players = players});
+  const Hud online =
+      build_hud(HudSource{.simulation = simulation, .offline = false, .own_id = me, .own_state = &players[0], .players = players});
   EXPECT_EQ(online.breath, (std::pair{3.0F, 8.0F}));
   EXPECT_FALSE(online.health.has_value());
 }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_client/hud/build_hud.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/view/world_draw_list.hpp"

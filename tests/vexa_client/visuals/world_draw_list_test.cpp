@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vexa_heap_count/heap_count.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_render/profile/profile.hpp"

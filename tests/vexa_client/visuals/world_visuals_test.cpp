@@ -1,6 +1,6 @@
 // The world as drawable pieces: the built-in game's objects, rigs, liquids and
-// characters, the animation clock, seats, owner ids that stay apart, and
-// server poses off the float range.
+// characters, the animation clock, seats, owner ids that stay apart, server
+// poses off the float range, and a crowd drawn within the frame's budget.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "vexa_client/game/prediction.hpp"
-#include "vexa_client/game/visuals.hpp"
+#include "vexa_client/game/world_visuals.hpp"
 #include "vexa_core/character/rig.hpp"
+#include "vexa_heap_count/heap_count.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_game/bundled.hpp"
 #include "vexa_net/player_state.hpp"
@@ -283,11 +284,83 @@ TEST(WorldVisuals, SnapshotObjectsAndOtherPlayersInterleaveByIdBetweenTwoSnapsho
     EXPECT_EQ(out[k].owner, character) << k;
     EXPECT_NEAR(out[k].transform.translation.x, 2.0F, 1.0F) << "halfway between the snapshots, part " << k;
   }
+  // Name tags stand over the character's first piece.
+  EXPECT_EQ(std::vector<DrawnCharacter>(visuals.drawn_characters().begin(), visuals.drawn_characters().end()),
+            (std::vector<DrawnCharacter>{{character, out[1].transform.translation}}));
 
   build({});
   ASSERT_EQ(out.size(), 2U) << "no newest state, no character";
+  EXPECT_TRUE(visuals.drawn_characters().empty());
   EXPECT_EQ(out[0].owner, first);
   EXPECT_EQ(out[1].owner, last);
+}
+
+// A snapshot with far more players and objects than a frame draws: the
+// nearest within the budget are drawn, and the own character besides; as the
+// crowd moves, the animation memory of those long left out is dropped, and a
+// warm frame allocates nothing.
+TEST(WorldVisuals, ACrowdIsDrawnNearestFirstWithinTheBudget) {
+  const vexa_sim::Simulation simulation = vexa_sim::Simulation::empty();
+  constexpr std::uint32_t others = 2000;
+  constexpr std::uint32_t objects = 3000;
+  constexpr VisualsBudget budget{.characters = 10, .objects = 20};
+  const PlayerId own{1};
+  const NetId own_character{1};
+  const auto character_of = [](std::uint32_t k) { return NetId{50000 + k}; };
+  const auto object_of = [](std::uint32_t k) { return NetId{100000 + k}; };
+  // In round `round` the other player k stands (k + 700 round) mod 2000 + 1 m
+  // away; object k is k + 1 m away, all with a size of 1 m.
+  const auto crowd = [&](std::uint32_t round) {
+    Snapshot snapshot;
+    snapshot.tick = 100 + round;
+    for (std::uint32_t k = 0; k < objects; ++k) {
+      snapshot.objects.push_back(vexa_net::ObjectState{.id = object_of(k), .translation = {0.0F, 0.5F, -1.5F - static_cast<float>(k)}});
+    }
+    for (std::uint32_t k = 0; k < others; ++k) {
+      vexa_net::PlayerState state{.player = PlayerId{10 + k}, .character = character_of(k)};
+      state.state.position = {1.0F + static_cast<float>((k + 700 * round) % others), 0.9F, 0.0F};
+      snapshot.players.push_back(state);
+    }
+    return snapshot;
+  };
+  WorldVisuals visuals;
+  std::vector<Visual> out;
+  double clock = 100.0;
+  const auto build = [&](const Snapshot& snapshot) {
+    const Interpolation between{&snapshot, &snapshot, clock, 1.0F};
+    clock += 1.0;
+    visuals.build(VisualsInput{.simulation = simulation,
+                               .clock = clock,
+                               .own_id = own,
+                               .own_net_id = own_character,
+                               .own_position = vexa_core::Vec3{0.0F, 0.9F, 0.0F},
+                               .online = true,
+                               .interpolation = &between,
+                               .players = snapshot.players,
+                               .own_primitive = vexa_core::world::Primitive{},
+                               .budget = budget},
+                  out);
+  };
+  for (std::uint32_t round = 0; round < 4; ++round) {
+    const Snapshot snapshot = crowd(round);
+    build(snapshot);
+    std::set<std::uint32_t> drawn;
+    for (const Visual& visual : out) drawn.insert(visual.owner.value);
+    std::set<std::uint32_t> nearest{own_character.value};
+    for (std::uint32_t j = 0; j < budget.characters; ++j) nearest.insert(character_of((j + others * 4 - 700 * round) % others).value);
+    for (std::uint32_t j = 0; j < budget.objects; ++j) nearest.insert(object_of(j).value);
+    EXPECT_EQ(drawn, nearest) << "round " << round;
+    EXPECT_LE(out.size(), (budget.characters + 1) * 32 + budget.objects) << "round " << round;
+    EXPECT_EQ(visuals.drawn_characters().size(), budget.characters + 1) << "round " << round;
+  }
+  // Four rounds drew 40 others: those of the first rounds are forgotten.
+  EXPECT_EQ(visuals.character_motion(PlayerId{10}), nullptr);
+  EXPECT_NE(visuals.character_motion(PlayerId{10 + (others * 4 - 700 * 3) % others}), nullptr);
+  EXPECT_NE(visuals.character_motion(own), nullptr);
+
+  const Snapshot steady = crowd(3);
+  build(steady);
+  EXPECT_EQ(vexa_heap_count::thread_heap_use_of([&] { build(steady); }).allocations, 0U);
 }
 
 TEST(WorldVisuals, RigsAndPosesResolveByName) {
