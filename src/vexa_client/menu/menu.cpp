@@ -47,9 +47,16 @@ std::string shortened(std::string_view text, std::size_t characters) {
   return std::string(text);
 }
 
+// `words` cut to what the screen can show at `size`: a title, a name or an
+// error from the hub may be megabytes long, and must not spend the frame's
+// glyphs before the rows and buttons below it are drawn.
+std::string_view fitted(ui::UiPainter& painter, std::string_view words, float size) {
+  return painter.fitted(words, size, painter.screen_place(size));
+}
+
 void text(ui::UiPainter& painter, float x, float y, float size, glm::vec4 colour, std::string_view words,
           ui::Align align = ui::align_start) {
-  painter.text({x, y}, size, colour, align, vexa_render::ui::TextStyle::Plain, words);
+  painter.text({x, y}, size, colour, align, vexa_render::ui::TextStyle::Plain, fitted(painter, words, size));
 }
 
 }  // namespace
@@ -242,7 +249,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   if (!device_token_) {
     status = sign_in_task_ ? "Ждём подтверждения входа в браузере…" : "Вы играете гостем";
   } else {
-    status = user_name_ ? "Вы вошли как " + *user_name_ : "Проверяем вход…";
+    status = user_name_ ? "Вы вошли как " + std::string(fitted(painter, *user_name_, 18.0F * scale)) : "Проверяем вход…";
   }
   text(painter, left, top + 58.0F * scale, 18.0F * scale, main_text, status);
 
@@ -282,7 +289,8 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   if (!games_) {
     text(painter, left, line_top, 18.0F * scale, secondary_text, "Загружаем игры…");
   } else if (!*games_) {
-    text(painter, left, line_top, 16.0F * scale, warning_text, "Список игр: " + games_->error());
+    text(painter, left, line_top, 16.0F * scale, warning_text,
+         "Список игр: " + std::string(fitted(painter, games_->error(), 16.0F * scale)));
   } else if (listed->empty()) {
     text(painter, left, line_top, 18.0F * scale, secondary_text, "Опубликованных игр пока нет");
   }
