@@ -17,6 +17,7 @@
 #include <string>
 
 #include "vexa_client/hud/colours.hpp"
+#include "vexa_client/input/key_table.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_core/text/code_points.hpp"
 
@@ -442,7 +443,7 @@ void use_prompt(Layout& layout) {
   std::string& caption = layout.scratch.caption;
   caption.clear();
   const float size = prompt_size * s;
-  if (layout.view.key_hints) caption.append("[F]  ");
+  if (layout.view.key_hints) caption.append("[").append(input::hint_name(input::use_key)).append("]  ");
   caption.append(layout.fit(*layout.hud.prompt, size));
   caption.resize(layout.fit(caption, size).size());
   const glm::vec2 m = layout.painter.measure(caption, size);
@@ -529,12 +530,12 @@ void inventory_hint(Layout& layout, glm::vec2 at) {
     layout.shadowed(at, size, missing_colour, align_start, layout.fit(caption, size));
     return;
   }
-  std::string_view hint;
-  if (hud.hold_release) {
-    hint =
-        layout.view.key_hints ? "держать и отпустить: применить   G: бросить" : "держать кнопку и отпустить: применить";
-  } else if (layout.view.key_hints) {
-    hint = "G: бросить";
+  std::string& hint = layout.scratch.caption;
+  hint.clear();
+  if (hud.hold_release) hint = layout.view.key_hints ? "держать и отпустить: применить" : "держать кнопку и отпустить: применить";
+  if (layout.view.key_hints) {
+    if (!hint.empty()) hint.append("   ");
+    hint.append(input::hint_name(input::drop_item_key)).append(": бросить");
   }
   layout.shadowed(at, size, soft_text, align_start, hint);
 }
@@ -592,10 +593,10 @@ void hint_line(Layout& layout) {
                   layout.fit(layout.view.hint, size));
 }
 
+// An action's key as its button names it: "[Q]" for "KeyQ".
 std::string_view short_key(std::string_view key) {
-  if (key.starts_with("Key")) return key.substr(3);
-  if (key.starts_with("Digit")) return key.substr(5);
-  return key;
+  const auto code = input::action_key(key);
+  return code ? input::hint_name(*code) : key;
 }
 
 void action_buttons(Layout& layout) {

@@ -9,7 +9,9 @@
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/sign_in.hpp"
 #include "vexa_client/settings/options.hpp"
+#include "vexa_client/window/window_title.hpp"
 #include "vexa_core/log.hpp"
+#include "vexa_core/text/code_points.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_render/ui/painter.hpp"
 
@@ -38,13 +40,8 @@ constexpr float button_caption_size = 17.0F;
 
 // The first `characters` characters of UTF-8 text and "…" when it is longer.
 std::string shortened(std::string_view text, std::size_t characters) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == characters) return std::string(text.substr(0, i)) + "…";
-    ++count;
-  }
-  return std::string(text);
+  const std::string_view kept = vexa_core::text::first_characters(text, characters);
+  return kept.size() == text.size() ? std::string(text) : std::string(kept) + "…";
 }
 
 // `words` cut to what the screen can show at `size`: a title, a name or an
@@ -241,7 +238,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   const float right = panel_left + panel_width - panel_padding * scale;
   const float top = margin + panel_padding * scale;
 
-  text(painter, left, top, 30.0F * scale, main_text, "Игры Pelora");
+  text(painter, left, top, 30.0F * scale, main_text, window_title);
   const std::string address = shown_address(hub_.base);
   text(painter, right, top + 8.0F * scale, 15.0F * scale, secondary_text, address, ui::align_end);
 
@@ -279,8 +276,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
     if (other != listed->end()) {
       playable = false;
       text(painter, left, line_top, 16.0F * scale, warning_text,
-           fmt::format("Версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново на {}/app",
-                       hub::PROTOCOL, *other->protocol, address));
+           fmt::format("{} на {}/app", hub::protocol_refusal(*other->protocol, true), address));
       line_top += 30.0F * scale;
     }
   }
