@@ -213,7 +213,9 @@ struct Layout {
   }
   // `text` cut to one line as wide as the screen: a name, which its tag or
   // board row shows on one line.
-  std::string_view fit_line(std::string_view text, float size) { return painter.fitted(text, size, {width, 1}); }
+  std::string_view fit_line(std::string_view text, float size) {
+    return painter.fitted(text, size, {painter.screen_place(size).width, 1});
+  }
 
   void text(glm::vec2 at, float size, glm::vec4 colour, vexa_render::ui::Align align, std::string_view text) {
     painter.text_pass(at, vexa_render::ui::text_pixel_size(size), colour, align, text);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <glm/common.hpp>
 #include <utility>
 
 #include "vexa_core/log.hpp"
@@ -165,8 +166,9 @@ glm::vec2 UiPainter::measure(std::string_view text, float size) {
 }
 
 TextPlace UiPainter::screen_place(float size) const {
-  const float lines = std::ceil(screen_.y / line_height(text_pixel_size(size)));
-  return {screen_.x, vexa_core::saturating_cast<std::size_t>(lines)};
+  const glm::vec2 screen = glm::max(screen_, least_text_screen);
+  const float lines = std::ceil(screen.y / line_height(text_pixel_size(size)));
+  return {screen.x, vexa_core::saturating_cast<std::size_t>(lines)};
 }
 
 std::string_view UiPainter::fitted(std::string_view text, float size, TextPlace place) {

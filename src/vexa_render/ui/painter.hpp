@@ -39,6 +39,9 @@ inline constexpr std::size_t max_text_characters = std::size_t{1} << 20;
 // vertices stay below 88 MB however much text there is.
 inline constexpr std::size_t max_frame_glyphs = std::size_t{1} << 18;
 
+// The least screen size screen_place measures: the window's full logical size.
+inline constexpr glm::vec2 least_text_screen{1600.0F, 900.0F};
+
 // The first max_text_characters characters of `text`, as the painter walks
 // them: a cut never splits a character.
 std::string_view shown_text(std::string_view text);
@@ -127,7 +130,8 @@ class UiPainter {
   glm::vec2 measure(std::string_view text, float size);
 
   // The whole screen as a place for text at `size`: its width, and every line
-  // that starts on it.
+  // that starts on it; a screen smaller than least_text_screen counts as that
+  // large, so that a small window crops a text as it always did.
   TextPlace screen_place(float size) const;
 
   // The start of `text` that `place` can show at `size`, for cutting a text

@@ -265,13 +265,17 @@ TEST(UiPainter, FittedKeepsWhatThePlaceShows) {
 
 TEST(UiPainter, TheScreenPlaceHoldsEveryLineStartingOnIt) {
   Fixture f;
-  f.painter.set_screen(800, 600);
+  f.painter.set_screen(2000, 1000);
   const TextPlace at_20 = f.painter.screen_place(20.0F);  // lines 25 apart
-  EXPECT_EQ(at_20.width, 800.0F);
-  EXPECT_EQ(at_20.lines, 24U);
-  f.painter.set_screen(800, 601);
-  EXPECT_EQ(f.painter.screen_place(20.0F).lines, 25U);
-  EXPECT_EQ(f.painter.screen_place(3.0F).lines, 76U) << "measured at the clamped 6 px, lines 8 apart";
+  EXPECT_EQ(at_20.width, 2000.0F);
+  EXPECT_EQ(at_20.lines, 40U);
+  f.painter.set_screen(2000, 1001);
+  EXPECT_EQ(f.painter.screen_place(20.0F).lines, 41U);
+  EXPECT_EQ(f.painter.screen_place(3.0F).lines, 126U) << "measured at the clamped 6 px, lines 8 apart";
+  // A small window counts as the full one: it crops what it cannot show.
+  f.painter.set_screen(400, 300);
+  EXPECT_EQ(f.painter.screen_place(20.0F).width, 1600.0F);
+  EXPECT_EQ(f.painter.screen_place(20.0F).lines, 36U);
 }
 
 TEST(UiPainter, GlyphsAreRasterisedOncePerCharacterAndSize) {
