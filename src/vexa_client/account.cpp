@@ -90,7 +90,7 @@ int account_command(bool signing_in, std::ostream& out, std::ostream& err, const
     line(err, "нет папки настроек: не заданы ни XDG_CONFIG_HOME, ни HOME");
     return 1;
   }
-  const auto token_file = *dir / "device-token";
+  const auto token_file = *dir / device_token_file;
   return signing_in ? login(hub, base, token_file, out, err) : logout(hub, token_file, out, err);
 } catch (...) {
   line(err, std::string(signing_in ? login_failed : logout_failed) + hub::thrown_text());

@@ -29,13 +29,13 @@
 #include "vexa_client/menu/menu.hpp"
 #include "vexa_client/view/world_draw_list.hpp"
 #include "vexa_client/window/window_event.hpp"
+#include "vexa_client/window/window_title.hpp"
 #include "vexa_render/renderer/draw_list.hpp"
 
 namespace vexa_client {
 
 using AppClock = std::chrono::steady_clock;
 
-inline constexpr const char* window_title = "Игры Pelora";
 inline constexpr int window_logical_width = 1600;
 inline constexpr int window_logical_height = 900;
 inline constexpr float max_frame_seconds = 0.25F;

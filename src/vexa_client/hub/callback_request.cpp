@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+#include "vexa_client/window/window_title.hpp"
 #include "vexa_core/text/utf8.hpp"
 
 namespace vexa_client::hub {
@@ -118,8 +119,8 @@ CallbackAnswer answer_callback_request(std::string_view request_line, std::strin
   const auto query = read_callback_target(second_word(request_line));
   if (!query) return CallbackAnswer{std::string(not_found), std::nullopt};
   const bool good = query->code && query->state && *query->state == expected_state;
-  const std::string body = fmt::format("<!doctype html><meta charset=utf-8><title>Игры Pelora</title><p>{}</p>",
-                                       good ? good_page : bad_page);
+  const std::string body = fmt::format("<!doctype html><meta charset=utf-8><title>{}</title><p>{}</p>",
+                                       window_title, good ? good_page : bad_page);
   CallbackAnswer answer;
   answer.bytes = fmt::format(
       "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}",

@@ -80,9 +80,7 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
       std::find_if(listings->begin(), listings->end(), [&](const Listing& listing) { return listing.slug == slug; });
   if (game == listings->end()) return std::unexpected(fmt::format("игры {} нет среди опубликованных", vexa_core::text::quoted_form(slug)));
   if (!plays_our_protocol(*game)) {
-    return std::unexpected(fmt::format(
-        "версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново", PROTOCOL,
-        *game->protocol));
+    return std::unexpected(protocol_refusal(*game->protocol));
   }
   auto segment = path_segment(slug);
   if (!segment) return std::unexpected(segment.error());
@@ -130,6 +128,11 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
   return std::unexpected("сервер игры не успел подготовиться, попробуйте ещё раз");
 } catch (...) {
   return std::unexpected(thrown_text());
+}
+
+std::string protocol_refusal(std::uint16_t hub_protocol, bool capital) {
+  return fmt::format("{}ерсия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново",
+                     capital ? "В" : "в", PROTOCOL, hub_protocol);
 }
 
 std::string device_label() { return fmt::format("vexa-client {} · linux", vexa_core::client_version); }

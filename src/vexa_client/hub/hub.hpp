@@ -6,6 +6,7 @@
 // the menu and the game view run them on "vexa-hub" threads (background.hpp).
 // Every failure is a Russian text for the user.
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -44,6 +45,12 @@ inline constexpr std::string_view sign_in_again = "вход в приложен�
 // The text when the hub grants a device token that may not be stored or sent
 // (settings/device_token.hpp): sign-in fails and nothing is kept.
 inline constexpr std::string_view unusable_token = "обмен кода: хаб выдал непригодный токен устройства";
+
+// The refusal of a listed game whose servers speak another protocol, the ticket
+// request's failure: "версия клиента не подходит стенду (протокол 24, на стенде
+// {hub_protocol}): скачайте клиент заново". The menu's warning opens with the
+// same words as a sentence of its own, so `capital` starts them with a capital.
+std::string protocol_refusal(std::uint16_t hub_protocol, bool capital = false);
 
 // "vexa-client 0.1.0 · linux": names this device to the hub.
 std::string device_label();

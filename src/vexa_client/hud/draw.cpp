@@ -1,7 +1,10 @@
 // The HUD's painting steps, one function each, in painting order. Lengths are
 // pixels in multiples of the HUD scale s: each step's values below are in
 // units of s, and a length is always one such value times s. Texts are drawn
-// at whole pixel sizes and measured at the unrounded size.
+// at whole pixel sizes and measured at the unrounded size. Every text from a
+// game, a server or a script is cut to what its place can show before it is
+// measured, so that no one text spends the frame's glyphs and a long text
+// costs no more than its place holds.
 
 #include "vexa_client/hud/draw.hpp"
 
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "vexa_client/hud/colours.hpp"
+#include "vexa_client/input/key_table.hpp"
 #include "vexa_core/math/glm_convert.hpp"
 #include "vexa_core/text/code_points.hpp"
 
@@ -203,6 +207,16 @@ struct Layout {
   bool column_below_pill = false;
   float action_bottom = 0.0F;
 
+  // `text` cut to what the screen can show at `size`.
+  std::string_view fit(std::string_view text, float size) {
+    return painter.fitted(text, size, painter.screen_place(size));
+  }
+  // `text` cut to one line as wide as the screen: a name, which its tag or
+  // board row shows on one line.
+  std::string_view fit_line(std::string_view text, float size) {
+    return painter.fitted(text, size, {painter.screen_place(size).width, 1});
+  }
+
   void text(glm::vec2 at, float size, glm::vec4 colour, vexa_render::ui::Align align, std::string_view text) {
     painter.text_pass(at, vexa_render::ui::text_pixel_size(size), colour, align, text);
   }
@@ -237,7 +251,8 @@ void world_labels(Layout& layout) {
         std::clamp((range - glm::distance(layout.view.eye, point)) / (range * label_fade_share), 0.0F, 1.0F);
     if (!(alpha > 0.0F)) continue;
     const float size = (label.name_tag ? name_tag_size : script_label_size) * s;
-    const glm::vec2 measured = layout.painter.measure(label.text, size);
+    const std::string_view shown = label.name_tag ? layout.fit_line(label.text, size) : layout.fit(label.text, size);
+    const glm::vec2 measured = layout.painter.measure(shown, size);
     const float w = measured.x;
     const float h = measured.y;
     const float width = layout.width;
@@ -246,12 +261,12 @@ void world_labels(Layout& layout) {
     const float y = std::max(layout.height * (0.5F - n.y * 0.5F), label_margin * s + h) - h;
     const vexa_core::Rgb colour = label.colour ? brighten(to_srgb(*label.colour)) : vexa_core::Rgb{1.0F, 1.0F, 1.0F};
     if (label.name_tag) {
-      layout.shadowed({x, y}, size, with_alpha(colour, alpha), align_centre, label.text);
+      layout.shadowed({x, y}, size, with_alpha(colour, alpha), align_centre, shown);
     } else {
       layout.painter.rect({x - w / 2.0F - plate_inset_x * s, y - 2.0F * plate_inset_y * s},
                           {w + 2.0F * plate_inset_x * s, h + 2.0F * plate_inset_y * s}, plate_radius * s,
                           with_alpha(panel_colour, plate_alpha * alpha));
-      layout.text({x, y - plate_inset_y * s}, size, with_alpha(colour, alpha), align_centre, label.text);
+      layout.text({x, y - plate_inset_y * s}, size, with_alpha(colour, alpha), align_centre, shown);
     }
   }
 }
@@ -272,7 +287,8 @@ ScoreRow& next_row(std::vector<ScoreRow>& rows, std::size_t& count) {
 }
 
 // The scoreboard's rows, in the scratch list: teams, then players unless the
-// screen is narrow, then matches outside an arena.
+// screen is narrow, then matches outside an arena. A row is one line: each
+// name is cut to it before the row is composed, and the row once composed.
 std::span<ScoreRow> score_rows(Layout& layout) {
   const Hud& hud = layout.hud;
   const float s = layout.s;
@@ -280,7 +296,7 @@ std::span<ScoreRow> score_rows(Layout& layout) {
   std::size_t count = 0;
   for (const auto& team : hud.teams) {
     ScoreRow& row = next_row(rows, count);
-    row.name.assign(team.name);
+    row.name.assign(layout.fit_line(team.name, team_row_size * s));
     assign_number(row.value, team.score);
     row.colour = white;
     row.swatch = to_srgb(team.colour);
@@ -292,7 +308,7 @@ std::span<ScoreRow> score_rows(Layout& layout) {
       ScoreRow& row = next_row(rows, count);
       row.name.clear();
       if (player.me) row.name.append("▶ ");
-      row.name.append(player.name);
+      row.name.append(layout.fit_line(player.name, player_row_size * s));
       if (!player.present) row.name.append(" (отошёл)");
       assign_number(row.value, player.score);
       row.colour = player.me ? gold : (player.present ? soft_text : with_alpha(soft_text, absent_alpha));
@@ -305,13 +321,14 @@ std::span<ScoreRow> score_rows(Layout& layout) {
     for (const auto& match : hud.matches) {
       const std::string_view phase = phase_words[std::min<std::size_t>(static_cast<std::size_t>(match.phase), 3)];
       ScoreRow& row = next_row(rows, count);
-      row.name.assign("матч: ").append(match.name).append(" · ").append(phase);
+      row.name.assign("матч: ").append(layout.fit_line(match.name, player_row_size * s)).append(" · ").append(phase);
       assign_number(row.value, match.players);
       row.colour = soft_text;
       row.swatch.reset();
       row.size = player_row_size * s;
     }
   }
+  for (ScoreRow& row : std::span(rows.data(), count)) row.name.resize(layout.fit_line(row.name, row.size).size());
   return {rows.data(), count};
 }
 
@@ -357,7 +374,8 @@ void top_text(Layout& layout) {
   const auto* top = slot_text(layout.hud, "top");
   if (top == nullptr) return;
   const float size = top_text_size * s;
-  const glm::vec2 m = layout.painter.measure(top->text, size);
+  const std::string_view shown = layout.fit(top->text, size);
+  const glm::vec2 m = layout.painter.measure(shown, size);
   const float centre = layout.width / 2.0F;
   float y0 = edge_margin * s;
   // A scoreboard reaching under the pill pushes it below the board.
@@ -367,7 +385,7 @@ void top_text(Layout& layout) {
   const float left = centre - m.x / 2.0F - pill_inset_x * s;
   layout.painter.rect({left, y0}, {m.x + 2.0F * pill_inset_x * s, m.y + 2.0F * pill_inset_y * s},
                       m.y / 2.0F + pill_inset_y * s, panel_colour);
-  layout.shadowed({centre, y0 + pill_inset_y * s}, size, opaque(top->color), align_centre, top->text);
+  layout.shadowed({centre, y0 + pill_inset_y * s}, size, opaque(top->color), align_centre, shown);
   layout.pill_left = left;
   layout.next_line = y0 + m.y + line_after_pill * s;
 }
@@ -377,12 +395,12 @@ void script_buttons(Layout& layout) {
   const float size = caption_size * s;
   float widest = 0.0F;
   for (const auto& [id, caption] : layout.hud.buttons) {
-    widest = std::max(widest, layout.painter.measure(caption, size).x + button_extra_width * s);
+    widest = std::max(widest, layout.painter.measure(layout.fit(caption, size), size).x + button_extra_width * s);
   }
   layout.column_below_pill = layout.pill_left && *layout.pill_left < widest + column_clearance * s;
   float y = layout.column_below_pill ? layout.next_line : edge_margin * s;
   for (std::size_t i = 0; i < layout.hud.buttons.size(); ++i) {
-    const std::string& caption = layout.hud.buttons[i].second;
+    const std::string_view caption = layout.fit(layout.hud.buttons[i].second, size);
     const glm::vec2 m = layout.painter.measure(caption, size);
     const glm::vec2 box{m.x + button_extra_width * s, m.y + button_extra_height * s};
     layout.painter.rect({edge_margin * s, y}, box, button_radius * s, button_colour);
@@ -396,8 +414,9 @@ void script_buttons(Layout& layout) {
 void announcements(Layout& layout) {
   const float s = layout.s;
   float y = layout.column_below_pill && !layout.hud.buttons.empty() ? layout.button_column_end : layout.next_line;
-  for (const auto& [text, alpha] : layout.hud.announcements) {
+  for (const auto& [whole, alpha] : layout.hud.announcements) {
     const float size = announcement_size * s;
+    const std::string_view text = layout.fit(whole, size);
     const glm::vec2 m = layout.painter.measure(text, size);
     if (alpha > 0.0F) layout.shadowed({layout.width / 2.0F, y}, size, with_alpha(white, alpha), align_centre, text);
     y += m.y + announcement_gap * s;
@@ -407,12 +426,14 @@ void announcements(Layout& layout) {
 void centre_and_bottom_texts(Layout& layout) {
   const float s = layout.s;
   if (const auto* centre = slot_text(layout.hud, drawn_slots[1])) {
-    layout.shadowed({layout.width / 2.0F, layout.height * centre_text_height}, centre_text_size * s,
-                    opaque(centre->color), align_centre, centre->text);
+    const float size = centre_text_size * s;
+    layout.shadowed({layout.width / 2.0F, layout.height * centre_text_height}, size, opaque(centre->color),
+                    align_centre, layout.fit(centre->text, size));
   }
   if (const auto* bottom = slot_text(layout.hud, drawn_slots[2])) {
-    layout.shadowed({layout.width / 2.0F, layout.height - bottom_text_rise * s}, bottom_text_size * s,
-                    opaque(bottom->color), align_centre, bottom->text);
+    const float size = bottom_text_size * s;
+    layout.shadowed({layout.width / 2.0F, layout.height - bottom_text_rise * s}, size, opaque(bottom->color),
+                    align_centre, layout.fit(bottom->text, size));
   }
 }
 
@@ -423,9 +444,10 @@ void use_prompt(Layout& layout) {
   if (!layout.hud.prompt) return;
   std::string& caption = layout.scratch.caption;
   caption.clear();
-  if (layout.view.key_hints) caption.append("[F]  ");
-  caption.append(*layout.hud.prompt);
   const float size = prompt_size * s;
+  if (layout.view.key_hints) caption.append("[").append(input::hint_name(input::use_key)).append("]  ");
+  caption.append(layout.fit(*layout.hud.prompt, size));
+  caption.resize(layout.fit(caption, size).size());
   const glm::vec2 m = layout.painter.measure(caption, size);
   const float y = layout.hud.inventory.empty() ? height - prompt_rise * s : height - prompt_rise_over_inventory * s;
   const glm::vec2 at{layout.width / 2.0F - m.x / 2.0F - prompt_inset_x * s, y};
@@ -505,15 +527,17 @@ void inventory_hint(Layout& layout, glm::vec2 at) {
   const Hud& hud = layout.hud;
   const float size = inventory_hint_size * layout.s;
   if (hud.missing) {
-    layout.shadowed(at, size, missing_colour, align_start, "нет: " + *hud.missing);
+    std::string& caption = layout.scratch.caption;
+    caption.assign("нет: ").append(layout.fit(*hud.missing, size));
+    layout.shadowed(at, size, missing_colour, align_start, layout.fit(caption, size));
     return;
   }
-  std::string_view hint;
-  if (hud.hold_release) {
-    hint =
-        layout.view.key_hints ? "держать и отпустить: применить   G: бросить" : "держать кнопку и отпустить: применить";
-  } else if (layout.view.key_hints) {
-    hint = "G: бросить";
+  std::string& hint = layout.scratch.caption;
+  hint.clear();
+  if (hud.hold_release) hint = layout.view.key_hints ? "держать и отпустить: применить" : "держать кнопку и отпустить: применить";
+  if (layout.view.key_hints) {
+    if (!hint.empty()) hint.append("   ");
+    hint.append(input::hint_name(input::drop_item_key)).append(": бросить");
   }
   layout.shadowed(at, size, soft_text, align_start, hint);
 }
@@ -566,14 +590,15 @@ void inventory(Layout& layout) {
 void hint_line(Layout& layout) {
   if (!layout.view.key_hints || layout.view.hint.empty()) return;
   const float s = layout.s;
-  layout.shadowed({edge_margin * s, layout.height - hint_line_rise * s}, hint_line_size * s, soft_text, align_start,
-                  layout.view.hint);
+  const float size = hint_line_size * s;
+  layout.shadowed({edge_margin * s, layout.height - hint_line_rise * s}, size, soft_text, align_start,
+                  layout.fit(layout.view.hint, size));
 }
 
+// An action's key as its button names it: "[Q]" for "KeyQ".
 std::string_view short_key(std::string_view key) {
-  if (key.starts_with("Key")) return key.substr(3);
-  if (key.starts_with("Digit")) return key.substr(5);
-  return key;
+  const auto code = input::action_key(key);
+  return code ? input::hint_name(*code) : key;
 }
 
 void action_buttons(Layout& layout) {
@@ -585,7 +610,8 @@ void action_buttons(Layout& layout) {
     std::string& caption = layout.scratch.caption;
     caption.clear();
     if (layout.view.key_hints && action.key) caption.append("[").append(short_key(*action.key)).append("]  ");
-    caption.append(*action.label);
+    caption.append(layout.fit(*action.label, caption_size * s));
+    caption.resize(layout.fit(caption, caption_size * s).size());
     const glm::vec2 m = layout.painter.measure(caption, caption_size * s);
     const glm::vec2 at{layout.width - edge_margin * s - m.x - button_extra_width * s,
                        bottom - m.y - button_extra_height * s};

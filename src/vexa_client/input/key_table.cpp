@@ -1,15 +1,17 @@
 #include "vexa_client/input/key_table.hpp"
 
+#include "vexa_game/validate/action_key.hpp"
+
 namespace vexa_client::input {
 
 GameKey game_key(KeyCode key) {
-  if (key >= KeyCode::Digit1 && key <= KeyCode::Digit8)
-    return {GameCommand::select_slot, static_cast<std::uint8_t>(index_of(key) - index_of(KeyCode::Digit1))};
+  if (key >= first_slot_key && key <= last_slot_key)
+    return {GameCommand::select_slot, static_cast<std::uint8_t>(index_of(key) - index_of(first_slot_key))};
   switch (key) {
-    case KeyCode::KeyF: return {GameCommand::use};
-    case KeyCode::KeyG: return {GameCommand::drop_item};
-    case KeyCode::Tab: return {GameCommand::toggle_controls};
-    case KeyCode::Escape: return {GameCommand::release_mouse};
+    case use_key: return {GameCommand::use};
+    case drop_item_key: return {GameCommand::drop_item};
+    case toggle_controls_key: return {GameCommand::toggle_controls};
+    case release_mouse_key: return {GameCommand::release_mouse};
     default: return {};
   }
 }
@@ -25,12 +27,22 @@ DebugCommand debug_key(KeyCode key) {
 }
 
 std::optional<KeyCode> action_key(std::string_view name) {
-  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  const bool letter_key = name.size() == 4 && name.starts_with("Key") && upper(name[3]);
-  const bool digit_key = name.size() == 6 && name.starts_with("Digit") && digit(name[5]);
-  if (!letter_key && !digit_key) return std::nullopt;
+  if (!vexa_game::validate::is_action_key_name(name)) return std::nullopt;
   return key_from_name(name);
+}
+
+std::string_view hint_name(KeyCode key) {
+  switch (key) {
+    case KeyCode::Space: return "пробел";
+    case KeyCode::ShiftLeft:
+    case KeyCode::ShiftRight: return "Shift";
+    case KeyCode::Escape: return "Esc";
+    default: break;
+  }
+  const std::string_view name = key_name(key);
+  if (name.starts_with("Key")) return name.substr(3);
+  if (name.starts_with("Digit")) return name.substr(5);
+  return name;
 }
 
 }  // namespace vexa_client::input

@@ -2,7 +2,8 @@
 // What every key means, in one table: the held keys that move and turn the
 // character (read by Input::sample), the pressed keys the frame turns into
 // game commands, the window's debug keys, and the key names a game file may
-// give its actions. The application acts on what this table answers.
+// give its actions. The application acts on what this table answers, and the
+// hints name the keys it holds.
 
 #include <array>
 #include <cstdint>
@@ -36,12 +37,20 @@ enum class GameCommand : std::uint8_t {
 
 struct GameKey {
   GameCommand command = GameCommand::none;
-  std::uint8_t slot = 0;  // for select_slot: Digit1 is slot 0, Digit8 slot 7
+  std::uint8_t slot = 0;  // for select_slot: first_slot_key is slot 0
   friend constexpr bool operator==(const GameKey&, const GameKey&) = default;
 };
 
-// F use, G drop, Digit1..Digit8 slots, Tab the controls, Escape the mouse.
-// Every key may in addition fire a game file's action (action_key).
+// The pressed keys of the game commands.
+inline constexpr KeyCode use_key = KeyCode::KeyF;
+inline constexpr KeyCode drop_item_key = KeyCode::KeyG;
+inline constexpr KeyCode first_slot_key = KeyCode::Digit1;
+inline constexpr KeyCode last_slot_key = KeyCode::Digit8;
+inline constexpr KeyCode toggle_controls_key = KeyCode::Tab;
+inline constexpr KeyCode release_mouse_key = KeyCode::Escape;
+
+// The command of a key pressed during play. Every key may in addition fire a
+// game file's action (action_key).
 GameKey game_key(KeyCode key);
 
 // The window's debug keys, acted on when pressed while a renderer exists.
@@ -57,5 +66,10 @@ DebugCommand debug_key(KeyCode key);
 
 // The key names a game file may give its actions: "KeyA".."KeyZ", "Digit0".."Digit9".
 std::optional<KeyCode> action_key(std::string_view name);
+
+// A key as the hints name it: a letter or digit key by its character ("F"),
+// Space as "пробел", either Shift as "Shift", Escape as "Esc", any other key by
+// its code value ("Tab").
+std::string_view hint_name(KeyCode key);
 
 }  // namespace vexa_client::input

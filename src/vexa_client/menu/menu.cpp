@@ -9,7 +9,9 @@
 #include "vexa_client/hub/background.hpp"
 #include "vexa_client/hub/sign_in.hpp"
 #include "vexa_client/settings/options.hpp"
+#include "vexa_client/window/window_title.hpp"
 #include "vexa_core/log.hpp"
+#include "vexa_core/text/code_points.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_render/ui/painter.hpp"
 
@@ -38,18 +40,20 @@ constexpr float button_caption_size = 17.0F;
 
 // The first `characters` characters of UTF-8 text and "…" when it is longer.
 std::string shortened(std::string_view text, std::size_t characters) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (count == characters) return std::string(text.substr(0, i)) + "…";
-    ++count;
-  }
-  return std::string(text);
+  const std::string_view kept = vexa_core::text::first_characters(text, characters);
+  return kept.size() == text.size() ? std::string(text) : std::string(kept) + "…";
+}
+
+// `words` cut to what the screen can show at `size`: a title, a name or an
+// error from the hub may be megabytes long, and must not spend the frame's
+// glyphs before the rows and buttons below it are drawn.
+std::string_view fitted(ui::UiPainter& painter, std::string_view words, float size) {
+  return painter.fitted(words, size, painter.screen_place(size));
 }
 
 void text(ui::UiPainter& painter, float x, float y, float size, glm::vec4 colour, std::string_view words,
           ui::Align align = ui::align_start) {
-  painter.text({x, y}, size, colour, align, vexa_render::ui::TextStyle::Plain, words);
+  painter.text({x, y}, size, colour, align, vexa_render::ui::TextStyle::Plain, fitted(painter, words, size));
 }
 
 }  // namespace
@@ -234,7 +238,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   const float right = panel_left + panel_width - panel_padding * scale;
   const float top = margin + panel_padding * scale;
 
-  text(painter, left, top, 30.0F * scale, main_text, "Игры Pelora");
+  text(painter, left, top, 30.0F * scale, main_text, window_title);
   const std::string address = shown_address(hub_.base);
   text(painter, right, top + 8.0F * scale, 15.0F * scale, secondary_text, address, ui::align_end);
 
@@ -242,7 +246,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   if (!device_token_) {
     status = sign_in_task_ ? "Ждём подтверждения входа в браузере…" : "Вы играете гостем";
   } else {
-    status = user_name_ ? "Вы вошли как " + *user_name_ : "Проверяем вход…";
+    status = user_name_ ? "Вы вошли как " + std::string(fitted(painter, *user_name_, 18.0F * scale)) : "Проверяем вход…";
   }
   text(painter, left, top + 58.0F * scale, 18.0F * scale, main_text, status);
 
@@ -272,8 +276,7 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
     if (other != listed->end()) {
       playable = false;
       text(painter, left, line_top, 16.0F * scale, warning_text,
-           fmt::format("Версия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново на {}/app",
-                       hub::PROTOCOL, *other->protocol, address));
+           fmt::format("{} на {}/app", hub::protocol_refusal(*other->protocol, true), address));
       line_top += 30.0F * scale;
     }
   }
@@ -282,7 +285,8 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   if (!games_) {
     text(painter, left, line_top, 18.0F * scale, secondary_text, "Загружаем игры…");
   } else if (!*games_) {
-    text(painter, left, line_top, 16.0F * scale, warning_text, "Список игр: " + games_->error());
+    text(painter, left, line_top, 16.0F * scale, warning_text,
+         "Список игр: " + std::string(fitted(painter, games_->error(), 16.0F * scale)));
   } else if (listed->empty()) {
     text(painter, left, line_top, 18.0F * scale, secondary_text, "Опубликованных игр пока нет");
   }

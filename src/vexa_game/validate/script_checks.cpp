@@ -9,6 +9,7 @@
 
 #include "vexa_core/math/saturate.hpp"
 #include "vexa_core/text/placeholders.hpp"
+#include "vexa_game/validate/action_key.hpp"
 #include "vexa_game/validate/check_helpers.hpp"
 #include "vexa_game/validate/checker.hpp"
 #include "vexa_game/validate/messages.hpp"
@@ -55,12 +56,6 @@ bool is_action_name(std::string_view name) {
   if (name.empty() || name.size() > max_action_name_bytes) return false;
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
-}
-
-bool is_key_code(std::string_view key) {
-  if (key.size() == 4 && key.starts_with("Key")) return key[3] >= 'A' && key[3] <= 'Z';
-  if (key.size() == 6 && key.starts_with("Digit")) return key[5] >= '0' && key[5] <= '9';
-  return false;
 }
 
 // ceil(60 / rate) ticks, a rate below 0.1 counting as 0.1; never 0.
@@ -141,7 +136,7 @@ void Checker::check_actions(const file::GameFile& file, GameBuild& build) {
     }
     if (def.key) {
       const std::string& key = *def.key;
-      if (!is_key_code(key)) {
+      if (!is_action_key_name(key)) {
         fail(path + ".key", fill(messages::key_unknown, {quoted_form(key)}));
       } else if (std::find(reserved_keys.begin(), reserved_keys.end(), key) != reserved_keys.end()) {
         fail(path + ".key", fill(messages::key_reserved, {quoted_form(key)}));

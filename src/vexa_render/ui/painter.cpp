@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <glm/common.hpp>
 #include <utility>
 
 #include "vexa_core/log.hpp"
@@ -162,6 +163,36 @@ glm::vec2 UiPainter::measure(std::string_view text, float size) {
     ++lines;
   });
   return {width, line_height(pixel_size) * static_cast<float>(lines)};
+}
+
+TextPlace UiPainter::screen_place(float size) const {
+  const glm::vec2 screen = glm::max(screen_, least_text_screen);
+  const float lines = std::ceil(screen.y / line_height(text_pixel_size(size)));
+  return {screen.x, vexa_core::saturating_cast<std::size_t>(lines)};
+}
+
+std::string_view UiPainter::fitted(std::string_view text, float size, TextPlace place) {
+  const std::uint32_t pixel_size = text_pixel_size(size);
+  const auto pixels = vexa_core::saturating_cast<std::size_t>(place.width);
+  std::size_t line = 1;
+  std::size_t on_line = 0;
+  float pen = 0.0F;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\n') {
+      if (line >= place.lines) return text.substr(0, at);
+      ++line;
+      on_line = 0;
+      pen = 0.0F;
+      ++at;
+      continue;
+    }
+    if (pen >= place.width || on_line > pixels) return text.substr(0, at);
+    std::size_t next = at;
+    pen += glyph(vexa_core::text::decode_utf8(text, next), pixel_size).advance;
+    ++on_line;
+    at = next;
+  }
+  return text;
 }
 
 float UiPainter::line_width(std::string_view line, std::uint32_t pixel_size) {

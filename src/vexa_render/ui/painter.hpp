@@ -39,6 +39,9 @@ inline constexpr std::size_t max_text_characters = std::size_t{1} << 20;
 // vertices stay below 88 MB however much text there is.
 inline constexpr std::size_t max_frame_glyphs = std::size_t{1} << 18;
 
+// The least screen size screen_place measures: the window's full logical size.
+inline constexpr glm::vec2 least_text_screen{1600.0F, 900.0F};
+
 // The first max_text_characters characters of `text`, as the painter walks
 // them: a cut never splits a character.
 std::string_view shown_text(std::string_view text);
@@ -93,6 +96,13 @@ struct PaintOp {
 // The text size in whole pixels: rounded, halves away from zero, then 6..160.
 std::uint32_t text_pixel_size(float size);
 
+// The room a text has where it is laid out: the width of its widest line, in
+// pixels, and how many lines it may take.
+struct TextPlace {
+  float width = 0.0F;
+  std::size_t lines = 1;
+};
+
 class UiPainter {
  public:
   // The painter on the built-in font. The font is fixed and tested, so a
@@ -118,6 +128,20 @@ class UiPainter {
 
   // Width of the widest line and height of all lines of shown_text(text), in pixels.
   glm::vec2 measure(std::string_view text, float size);
+
+  // The whole screen as a place for text at `size`: its width, and every line
+  // that starts on it; a screen smaller than least_text_screen counts as that
+  // large, so that a small window crops a text as it always did.
+  TextPlace screen_place(float size) const;
+
+  // The start of `text` that `place` can show at `size`, for cutting a text
+  // before its layout so that it costs what its place holds, not what it
+  // holds: at most place.lines lines, each ending before the first character
+  // that starts at or past place.width (and after one character per pixel, for
+  // marks that do not advance). A line cut at the width ends the text: reaching
+  // the line after it would mean reading everything past the edge. A text
+  // that fits is returned whole.
+  std::string_view fitted(std::string_view text, float size, TextPlace place);
 
   // The glyph of a character, rasterised and packed on first use.
   Glyph glyph(char32_t character, std::uint32_t pixel_size);

@@ -74,8 +74,10 @@ using GameEvent =
 
 inline constexpr std::size_t game_event_count = std::variant_size_v<GameEvent>;
 
-// The script callback of each tag; Announce has none (empty), and Use also
-// reaches "on_used" of the used object's own script.
+// The script callback of each tag; Announce has none (empty). Use reaches
+// "on_use" of the used object's own script, and the area's script as well
+// through used_handler_name.
+inline constexpr std::string_view used_handler_name = "on_used";
 inline constexpr std::array<std::string_view, game_event_count> event_handler_names{
     "on_player_join", "on_player_leave", "on_touch",         "on_collected",     "on_activated",
     "on_plate",       "on_use",          "on_timer",         "on_pickup",        "on_use_item",

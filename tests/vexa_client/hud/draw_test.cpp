@@ -15,6 +15,7 @@
 #include "vexa_client/hud/colours.hpp"
 #include "vexa_client/hud/draw.hpp"
 #include "vexa_client/hud/hud.hpp"
+#include "vexa_client/support/painted_whole.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::hud {
@@ -266,6 +267,56 @@ TEST_F(HudDrawing, ServerTextsOfAnyLengthDrawWithinOneFramesGlyphs) {
   EXPECT_LE(painter.vertices().size(), vexa_render::ui::max_frame_glyphs * 6 + rect_vertices);
   for (const PaintOp& op : painter.ops()) {
     EXPECT_LE(op.text.size(), 2 * vexa_render::ui::max_text_characters) << "two bytes a character at most here";
+  }
+}
+
+// Mended: a 2 MiB top text spent the frame's glyphs off screen and hid every
+// text after it, the client's own hints included. Each text is now cut to
+// what its place shows, so one huge text leaves the others drawn.
+TEST_F(HudDrawing, OneHugeTextLeavesEveryOtherTextDrawn) {
+  const std::string one_line(2 << 20, 'i');
+  std::string short_lines;
+  while (short_lines.size() < (2 << 20)) short_lines += "Собери\n";
+  struct Case {
+    const char* name;
+    void (*place)(Hud&, const std::string&);
+    const std::string& huge;
+  };
+  const auto top = [](Hud& hud, const std::string& huge) { hud.texts[0].second.text = huge; };
+  const auto centre = [](Hud& hud, const std::string& huge) { hud.texts[1].second.text = huge; };
+  const auto name = [](Hud& hud, const std::string& huge) { hud.roster[0].name = huge; };
+  const auto news = [](Hud& hud, const std::string& huge) { hud.announcements[0].first = huge; };
+  const auto caption = [](Hud& hud, const std::string& huge) { hud.buttons[0].second = huge; };
+  for (const Case& c : {Case{"top, one line", top, one_line}, Case{"top, many lines", top, short_lines},
+                        Case{"centre", centre, short_lines}, Case{"player name", name, one_line},
+                        Case{"player name of lines", name, short_lines}, Case{"announcement", news, one_line},
+                        Case{"script button", caption, short_lines}}) {
+    SCOPED_TRACE(c.name);
+    Hud hud;
+    hud.roster = {{std::nullopt, "Игрок", 5, true, true}};
+    hud.texts = {{"top", {"Раунд", {1, 1, 1}}}, {"center", {"3", {1, 1, 1}}}, {"bottom", {"внизу", {1, 1, 1}}}};
+    hud.buttons = {{"go", "Вперёд"}};
+    hud.announcements = {{"первое", 1.0F}};
+    hud.prompt = "Открыть";
+    hud.inventory = {{"Мяч", 1}};
+    hud.slots = 1;
+    hud.selected = 0;
+    hud.hold_release = false;
+    c.place(hud, c.huge);
+    const std::vector<vexa_game::validate::Action> actions = {{.name = "jump", .key = "KeyQ", .label = "Прыжок"}};
+    HudView view = view_of(hud);
+    view.actions = actions;
+    view.key_hints = true;
+    view.hint = "WASD: ходить";
+    painter.vertices().clear();
+    paint(hud, view);
+    EXPECT_EQ(painter.vertices().size(), vexa_test::vertices_of_whole_ops(painter)) << "every laid-out text drawn whole";
+    for (const char* own : {"[F]  Открыть", "Мяч", "G: бросить", "WASD: ходить", "[Q]  Прыжок"}) {
+      EXPECT_NE(text_op(own), nullptr) << own;
+    }
+    for (const PaintOp& op : painter.ops()) {
+      EXPECT_LE(op.text.size(), 8U * 1024U) << "a text is cut to what a screen shows";
+    }
   }
 }
 

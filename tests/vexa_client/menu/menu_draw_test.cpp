@@ -13,6 +13,7 @@
 
 #include "vexa_client/menu/menu.hpp"
 #include "vexa_client/support/hub_server.hpp"
+#include "vexa_client/support/painted_whole.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::menu {
@@ -212,6 +213,40 @@ TEST_F(MenuDrawing, AFailedListingInASmallWindow) {
   want.button(offline - 12, 218, "Обновить", quiet_button);
   want.text({40, 230}, 13, secondary, "клиент 0.1.0 · протокол 24");
   expect_ops(painted, want.ops);
+}
+
+// Mended: a 7 MB game title or signed-in name spent the frame's glyphs off
+// screen and left the buttons and the version line undrawn. Each text is now
+// cut to what the screen shows before layout.
+TEST_F(MenuDrawing, AHugeTitleOrNameLeavesEveryButtonAndTheVersionDrawn) {
+  const std::string huge(7'000'000, 'i');
+  struct Case {
+    const char* name;
+    std::string games;
+    std::string me;
+  };
+  const Case cases[] = {
+      {"title", R"([{"slug":"g0","title":")" + huge + R"(","description":"d","players":3,"max":16}])", R"({"user":{"nick":"Аня"}})"},
+      {"name", "[" + vexa_test::listing_json("g0") + "]", R"({"user":{"nick":")" + huge + R"("}})"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_.script("GET", "/api/games", {HubReply{200, c.games}});
+    hub_.script("GET", "/api/desktop/me", {HubReply{200, c.me}});
+    Menu menu = settled_menu(true);
+    ASSERT_TRUE(menu.games() && *menu.games() && menu.user_name());
+    painter_.vertices().clear();
+    const auto painted = draw(menu, 1600, 900);
+    EXPECT_EQ(painter_.vertices().size(), vexa_test::vertices_of_whole_ops(painter_)) << "every laid-out text drawn whole";
+    std::vector<std::string> texts;
+    for (const PaintOp& op : painted) {
+      if (op.kind == PaintOp::Kind::Text) texts.push_back(op.text);
+    }
+    for (const char* own : {"Выйти", "Играть", "Без сервера", "Обновить", "клиент 0.1.0 · протокол 24"}) {
+      EXPECT_NE(std::find(texts.begin(), texts.end(), own), texts.end()) << own;
+    }
+    for (const std::string& text : texts) EXPECT_LE(text.size(), 8U * 1024U) << "a text is cut to what a screen shows";
+    std::filesystem::remove(dir_ / "device-token");
+  }
 }
 
 }  // namespace

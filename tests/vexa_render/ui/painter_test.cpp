@@ -233,6 +233,51 @@ TEST(UiPainter, TextsThatFitAreLaidOutWhole) {
   }
 }
 
+// A text is cut to its place before layout: glyph advances at 20 px are
+// 10.25 (a space 6), so a line holds the characters that start before the width.
+TEST(UiPainter, FittedKeepsWhatThePlaceShows) {
+  struct Case {
+    const char* name;
+    std::string text;
+    TextPlace place;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"fits whole", "Счёт: 12", {200.0F, 1}, "Счёт: 12"},
+      {"empty", "", {0.0F, 1}, ""},
+      {"no width", "ab", {0.0F, 3}, ""},
+      {"cut where a character starts at the width", "abcdefgh", {30.75F, 1}, "abc"},
+      {"a character starting inside is kept", "abcdefgh", {30.8F, 1}, "abcd"},
+      {"never inside a character", "ЖЖЖЖЖЖ", {25.0F, 1}, "ЖЖЖ"},
+      {"lines up to the place's", "a\nb\nc\nd", {100.0F, 3}, "a\nb\nc"},
+      {"a trailing line break is a line", "a\n", {100.0F, 1}, "a"},
+      {"lines that fit stay whole", "ab\ncd\nefghijk", {30.0F, 5}, "ab\ncd\nefg"},
+      {"a line cut at the width ends the text", "abcdef\nx", {20.0F, 2}, "ab"},
+  };
+  Fixture f;
+  for (const Case& c : cases) {
+    EXPECT_EQ(f.painter.fitted(c.text, 20.0F, c.place), c.shown) << c.name;
+  }
+  // Cutting reads no further than the place: a huge text costs what it shows.
+  const std::string huge(50'000'000, 'a');
+  EXPECT_EQ(f.painter.fitted(huge, 20.0F, {1000.0F, 40}).size(), 98U);  // ceil(1000 / 10.25)
+}
+
+TEST(UiPainter, TheScreenPlaceHoldsEveryLineStartingOnIt) {
+  Fixture f;
+  f.painter.set_screen(2000, 1000);
+  const TextPlace at_20 = f.painter.screen_place(20.0F);  // lines 25 apart
+  EXPECT_EQ(at_20.width, 2000.0F);
+  EXPECT_EQ(at_20.lines, 40U);
+  f.painter.set_screen(2000, 1001);
+  EXPECT_EQ(f.painter.screen_place(20.0F).lines, 41U);
+  EXPECT_EQ(f.painter.screen_place(3.0F).lines, 126U) << "measured at the clamped 6 px, lines 8 apart";
+  // A small window counts as the full one: it crops what it cannot show.
+  f.painter.set_screen(400, 300);
+  EXPECT_EQ(f.painter.screen_place(20.0F).width, 1600.0F);
+  EXPECT_EQ(f.painter.screen_place(20.0F).lines, 36U);
+}
+
 TEST(UiPainter, GlyphsAreRasterisedOncePerCharacterAndSize) {
   Fixture f;
   f.painter.text_pass({0, 0}, 20, {1, 1, 1, 1}, align_end, "aaa");
