@@ -131,8 +131,8 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
 }
 
 std::string protocol_refusal(std::uint16_t hub_protocol, bool capital) {
-  return fmt::format("{}ерсия клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново",
-                     capital ? "В" : "в", PROTOCOL, hub_protocol);
+  return fmt::format("{} клиента не подходит стенду (протокол {}, на стенде {}): скачайте клиент заново",
+                     capital ? "Версия" : "версия", PROTOCOL, hub_protocol);
 }
 
 std::string device_label() { return fmt::format("vexa-client {} · linux", vexa_core::client_version); }
