@@ -78,6 +78,23 @@ class Sender {
     return true;
   }
 
+  // Drops the items still queued but the newest `keep`, then appends this
+  // one: the last word of a sender, which must not wait behind a backlog it
+  // makes pointless. False (and the item dropped) when the receiver is gone.
+  bool push_dropping_backlog(T item, std::size_t keep) {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->receiver_alive) return false;
+    while (state_->count > keep) {
+      state_->ring[state_->head].reset();
+      state_->head = (state_->head + 1) & (state_->ring.size() - 1);
+      --state_->count;
+    }
+    state_->push_locked(std::move(item));
+    if (state_->notify) state_->notify();
+    return true;
+  }
+
   bool receiver_alive() const {
     if (!state_) return false;
     std::lock_guard lock(state_->mutex);

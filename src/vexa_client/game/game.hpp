@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "vexa_client/game/prediction.hpp"
+#include "vexa_client/game/repeated_warning.hpp"
 #include "vexa_client/game/ring.hpp"
 #include "vexa_client/hud/hud.hpp"
 #include "vexa_client/game/landscape_visuals.hpp"
@@ -272,12 +273,19 @@ class Game {
   // and every client-script run, online ones included; it keeps their outputs.
   vexa_sim::offline::OfflineLoop offline_loop_;
   vexa_net::ServerMsg incoming_;    // reused for every decoded message
+  RepeatedWarning bad_messages_{60.0};  // ticks: a summary at most once a second
+  std::string last_bad_message_;        // the decoder's text of the newest, reused
   std::vector<PlayerInput> replay_;  // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
   std::string hud_prompt_;             // the HUD's per-frame use prompt, reused
   std::string hud_label_name_;         // the HUD's lookups of labelled objects, reused
 };
+
+// --- update.cpp ---
+// The limits of a connection whose backlog a game view, taking its share a
+// frame, handles within about a second at 60 frames a second.
+net::native::ConnectionLimits frame_paced_limits();
 
 // --- game.cpp ---
 // A serial no simulation of this process had before.

@@ -22,6 +22,7 @@ inline constexpr std::string_view return_attempt = "попытка вернут�
 inline constexpr std::string_view scripts_not_started = "скрипты игры не запущены: {}";
 inline constexpr std::string_view client_scripts_not_started = "клиентские скрипты игры не запущены: {}";
 inline constexpr std::string_view bad_server_message = "непонятное сообщение сервера: {}";
+inline constexpr std::string_view bad_server_messages_repeated = "ещё непонятных сообщений сервера: {}, последнее: {}";
 inline constexpr std::string_view returned_as = "вернулся в {} тем же игроком {}";
 inline constexpr std::string_view joined_as = "в игре «{}», {}, как {}";
 inline constexpr std::string_view script_failed = "скрипт игры: {}";

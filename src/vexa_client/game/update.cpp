@@ -5,6 +5,7 @@
 // correction and the announcements aged.
 
 #include <cmath>
+#include <span>
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
@@ -19,16 +20,35 @@ namespace {
 // cannot stop the frames: messages up to these totals (the first of a frame
 // whatever its size) and one welcome, as each loads a whole game. The rest
 // waits in the connection for the next frames. A healthy server sends a few
-// messages a frame, far below either total.
+// messages a frame, far below either total. Messages that do not decode cost
+// only the failed decode (bounded by the bytes), so many more of them fit:
+// a garbage flood then clears as fast as the connection hands it over.
 constexpr std::size_t frame_message_bytes = 4 << 20;
 constexpr std::size_t frame_messages = 64;
+constexpr std::size_t frame_undecodable_messages = 4096;
+// What the connection holds for the game view before it reads no more: a
+// second's shares at the normal frame rate, so that nothing shown is older
+// (the bytes' bound, 2 x 64 MiB, is 32 frames' shares already).
+constexpr std::size_t paced_frames = 60;
 
 static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(vexa_net::ServerMsg::value)>,
                              vexa_net::ServerMsg::Welcome>);
 // The welcome is the first server message, so its bytes begin with a 0.
-bool is_welcome(const net::native::Bytes& bytes) { return !bytes.empty() && bytes.front() == 0; }
+bool is_welcome(std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes.front() == 0; }
+
+// A welcome is taken alone in its frame, so it weighs a frame's share.
+std::size_t backlog_weight(std::span<const std::uint8_t> message) {
+  return is_welcome(message) ? frame_messages : 1;
+}
 
 }  // namespace
+
+net::native::ConnectionLimits frame_paced_limits() {
+  net::native::ConnectionLimits limits;
+  limits.max_undelivered_weight = frame_messages * paced_frames;
+  limits.message_weight = backlog_weight;
+  return limits;
+}
 
 void Game::update(float dt, const PlayerInput& input) {
   input_angles = {input.yaw, input.pitch};
@@ -59,17 +79,18 @@ void Game::update(float dt, const PlayerInput& input) {
 }
 
 void Game::poll_network() {
-  std::size_t messages = 0;
+  std::size_t handled = 0;
+  std::size_t undecodable = 0;
   std::size_t bytes = 0;
   bool welcomed = false;
   while (connection && !connection->closed()) {
     const net::NetEvent* next = connection->peek();
-    if (next == nullptr) return;
+    if (next == nullptr) break;
     if (const auto* data = std::get_if<net::Data>(next)) {
       const bool welcome = is_welcome(data->bytes);
-      const bool spent = messages == frame_messages || bytes + data->bytes.size() > frame_message_bytes;
-      if (messages > 0 && (spent || (welcome && welcomed))) return;
-      ++messages;
+      const bool spent = handled == frame_messages || undecodable == frame_undecodable_messages ||
+                         bytes + data->bytes.size() > frame_message_bytes;
+      if (handled + undecodable > 0 && (spent || (welcome && welcomed))) break;
       bytes += data->bytes.size();
       welcomed = welcomed || welcome;
     }
@@ -88,10 +109,19 @@ void Game::poll_network() {
     const auto decoded = vexa_net::decode_server_msg_into(data.bytes, incoming_);
     connection->recycle(std::move(data.bytes));
     if (!decoded) {
-      game_log()->warn(say(texts::bad_server_message, decoded.error().text()));
+      ++undecodable;
+      if (bad_messages_.occurred(clock)) {
+        game_log()->warn(say(texts::bad_server_message, decoded.error().text()));
+      } else {
+        last_bad_message_ = decoded.error().text();
+      }
       continue;
     }
+    ++handled;
     handle(incoming_);
+  }
+  if (const std::uint64_t untold = bad_messages_.summary_due(clock)) {
+    game_log()->warn(say(texts::bad_server_messages_repeated, untold, last_bad_message_));
   }
 }
 

@@ -42,7 +42,7 @@ std::expected<Connection, std::string> Connection::connect(std::string_view addr
     buffer.reserve(ready_buffer_bytes);
     written_sender.push(std::move(buffer));
   }
-  auto undelivered = std::make_shared<Undelivered>(0);
+  auto undelivered = std::make_shared<Undelivered>();
   auto started = start_network_thread(NetworkThreadStart{std::string(address), std::move(tls), limits,
                                                          std::move(outgoing_receiver), std::move(event_sender),
                                                          std::move(written_sender), std::move(spare_receiver),
@@ -52,7 +52,7 @@ std::expected<Connection, std::string> Connection::connect(std::string_view addr
   connection.written_ = std::move(written_receiver);
   connection.spare_ = std::move(spare_sender);
   connection.undelivered_ = std::move(undelivered);
-  connection.undelivered_limit_ = limits.max_undelivered;
+  connection.limits_ = limits;
   return connection;
 }
 
@@ -76,12 +76,18 @@ const NetEvent* Connection::peek() {
 std::optional<NetEvent> Connection::take() {
   if (auto event = events_.try_pop()) {
     if (const auto* data = std::get_if<Data>(&*event); data && undelivered_) {
-      // The network thread holds its reads back above the limit; the take
-      // that brings it down to half wakes it.
+      // The network thread holds its reads back above either limit; the take
+      // that brings both down to half wakes it.
       const std::size_t size = undelivered_size(data->bytes);
-      const std::size_t before = undelivered_->fetch_sub(size);
-      const std::size_t resume = undelivered_limit_ / 2;
-      if (before > resume && before - size <= resume) outgoing_.wake_receiver();
+      const std::size_t weight = weight_of(limits_, data->bytes);
+      const std::size_t bytes_before = undelivered_->bytes.fetch_sub(size);
+      const std::size_t weight_before = undelivered_->weight.fetch_sub(weight);
+      const std::size_t bytes_resume = limits_.max_undelivered / 2;
+      const std::size_t weight_resume = limits_.max_undelivered_weight / 2;
+      const bool was_held = bytes_before > bytes_resume || weight_before > weight_resume;
+      if (was_held && bytes_before - size <= bytes_resume && weight_before - weight <= weight_resume) {
+        outgoing_.wake_receiver();
+      }
     }
     return event;
   }

@@ -11,6 +11,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ namespace vexa_client::net::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// What one message weighs against `ConnectionLimits::max_undelivered_weight`;
+// a function of its bytes alone, so that both threads weigh it alike.
+using MessageWeight = std::size_t (*)(std::span<const std::uint8_t> message);
+
 // The time limits and the memory caps of one connection; tests shorten them.
 struct ConnectionLimits {
   // The whole opening: TCP connection, TLS handshake and WebSocket upgrade.
@@ -30,9 +35,10 @@ struct ConnectionLimits {
   // A close handshake: ours after the handle was dropped, the server's after
   // its close frame (a server that never shuts its side is cut off).
   std::chrono::milliseconds close{1'000};
-  // Nothing at all received from an open connection for this long: it is
-  // lost. A server sends a snapshot every tick once it has welcomed the
-  // player, so only a dead or hung one stays silent this long.
+  // Nothing at all received from an open connection for this long (no byte
+  // of any frame, pings included): it is lost. A server sends a snapshot every
+  // tick once it has welcomed the player, so only a dead or hung one stays
+  // silent this long.
   std::chrono::milliseconds idle{10'000};
   // The largest incoming message. A welcome carries a whole game file, so the
   // cap is generous; the codec's own bounds refuse hostile element counts, and
@@ -43,10 +49,27 @@ struct ConnectionLimits {
   // view has taken half, so a flooding server cannot fill the memory: room
   // for a largest welcome and as much again behind it.
   std::size_t max_undelivered = 2 * max_message;
+  // The same held back by what the untaken messages weigh (each 1 unless
+  // `message_weight` says otherwise), so that millions of tiny messages cannot
+  // queue either: the game view sets it to what it handles in about a
+  // second, so that nothing it is shown is older than that.
+  std::size_t max_undelivered_weight = 4096;
+  MessageWeight message_weight = nullptr;
+  // Untaken messages kept ahead of the connection's end, the newest; older
+  // ones are dropped, so that the end reaches the game view within a frame
+  // or two however far behind it is.
+  std::size_t kept_at_end = 16;
 };
 
-// Bytes received and not yet taken by the game view, shared by both sides.
-using Undelivered = std::atomic<std::size_t>;
+// What was received and not yet taken by the game view, shared by both sides.
+struct Undelivered {
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<std::size_t> weight{0};
+};
+
+inline std::size_t weight_of(const ConnectionLimits& limits, std::span<const std::uint8_t> message) {
+  return limits.message_weight != nullptr ? limits.message_weight(message) : 1;
+}
 
 // What one queued message holds: its bytes' storage and its queue slot.
 inline std::size_t undelivered_size(const Bytes& bytes) { return bytes.capacity() + sizeof(std::optional<NetEvent>); }
@@ -98,7 +121,7 @@ class Connection {
   bool closed_ = false;
   // Shared with the network thread; null for a connection made from queues.
   std::shared_ptr<Undelivered> undelivered_;
-  std::size_t undelivered_limit_ = 0;
+  ConnectionLimits limits_;
   // Buffer return paths; empty for a connection made from queues.
   Receiver<Bytes> written_;   // sent buffers coming back from the network thread
   Sender<Bytes> spare_;       // handled Data buffers going to the network thread

@@ -1,8 +1,10 @@
 #pragma once
 // The session of one connection over a WebSocket stream: opening under one
 // time limit, a read loop turning messages into events (held back while the
-// game view is behind), and a write pump sending what the game view queued. Included only by plain_session.cpp and
-// tls_session.cpp (the networking library stays out of shared headers).
+// game view is behind), a watch on the server's silence and on a stream that
+// is failing, and a write pump sending what the game view queued. Included
+// only by plain_session.cpp and tls_session.cpp (the networking library stays
+// out of shared headers).
 //
 // Nothing here logs: records made on this thread could outlive the program's
 // loggers, and the bytes carried are secrets (tokens) or game state.
@@ -17,7 +19,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <spdlog/fmt/fmt.h>
@@ -50,8 +54,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   template <class... StreamArguments>
   Session(NetworkThreadStart& start, Wake& wake, Target target, asio::io_context& io, std::shared_ptr<void> keep,
           StreamArguments&... arguments)
-      : start_(start), wake_(wake), target_(std::move(target)), resolver_(io), deadline_(io), keep_(std::move(keep)),
-        ws_(io, arguments...) {}
+      : start_(start), wake_(wake), target_(std::move(target)), resolver_(io), deadline_(io), watch_(io),
+        keep_(std::move(keep)), ws_(io, arguments...) {}
 
   ~Session() { wake_.on_wake = nullptr; }
 
@@ -81,6 +85,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // The opening's limit, then that of the server's close; while reading is
   // held back, an endless wait that keeps the session and its thread alive.
   asio::steady_timer deadline_;
+  // While open: the server's silence and a stream failed by a broken frame
+  // (see `watch`).
+  asio::steady_timer watch_;
+  std::chrono::steady_clock::time_point last_received_;
   std::shared_ptr<void> keep_;    // outlives the stream
   websocket::stream<Stream> ws_;
   beast::flat_buffer incoming_;
@@ -90,6 +98,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   bool over_ = false;       // the last event is sent (or none is due)
   bool close_received_ = false;  // the server's close frame arrived
   bool reading_held_ = false;    // the game view is behind: no read until it catches up
+  bool failing_seen_ = false;    // the watch found the stream failing on a broken frame
   // The write pump: the message being written, one taken ahead to learn
   // whether a burst is under way, and whether the socket holds it back.
   Bytes writing_bytes_;
@@ -149,24 +158,55 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
     if (!start_.events.push(Connected{})) return shut();
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+      last_received_ = std::chrono::steady_clock::now();  // a ping is life too
       if (kind == websocket::frame_type::close) close_frame_arrived();
     });
-    set_time_limits(true);
+    // The stream's own timer would cut the socket under a close handshake it
+    // started after a broken frame, and its error would hide that frame's:
+    // the watch below keeps every limit of an open connection instead.
+    websocket::stream_base::timeout none;
+    none.handshake_timeout = websocket::stream_base::none();
+    none.idle_timeout = websocket::stream_base::none();
+    none.keep_alive_pings = false;  // no bytes of our own on the wire
+    ws_.set_option(none);
+    last_received_ = std::chrono::steady_clock::now();
+    watch();
     read_next();
     pump();
   }
 
-  // The stream's own limits once open: the close handshake (the handle's
-  // close, or one after a broken frame), and the silence of the server
-  // (progress of any read counts). Silence is not counted while reading is
-  // held back, as the server then waits for us.
-  void set_time_limits(bool idle) {
-    websocket::stream_base::timeout limits;
-    limits.handshake_timeout = start_.limits.close;
-    limits.idle_timeout = idle ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(start_.limits.idle)
-                               : websocket::stream_base::none();
-    limits.keep_alive_pings = false;  // no bytes of our own on the wire
-    ws_.set_option(limits);
+  // Looks again within the close limit, and when the silence would reach the
+  // idle limit. Silence is not counted while reading is held back, as the
+  // server then waits for us.
+  void watch() {
+    const auto now = std::chrono::steady_clock::now();
+    const auto silence_ends = last_received_ + start_.limits.idle;
+    watch_.expires_at(std::min(now + start_.limits.close, std::max(silence_ends, now)));
+    watch_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (!error) self->watched();
+    });
+  }
+
+  void watched() {
+    if (over_ || close_received_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (reading_held_) last_received_ = now;
+    if (!ws_.is_open()) {
+      // The stream failed on a broken frame and waits in its close handshake
+      // for a server that may never answer. Shutting our receiving side ends
+      // that wait as the end of the stream, so the read reports the frame's
+      // error; should even that not end it by the next look (a write stuck on
+      // a server that reads nothing), the handshake has outlasted its limit.
+      if (failing_seen_) return finish(fmt::format("ошибка соединения: {}", describe(beast::error::timeout)));
+      error_code ignored;
+      failing_seen_ = true;
+      socket_layer().socket().shutdown(tcp::socket::shutdown_receive, ignored);
+      return watch();
+    }
+    if (now - last_received_ >= start_.limits.idle) {
+      return finish(fmt::format("ошибка соединения: {}", describe(beast::error::timeout)));
+    }
+    watch();
   }
 
   // The stream answers the server's close and then waits for it to shut the
@@ -183,10 +223,10 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // or the game view took enough of what waited for it.
   void woken() {
     if (!opening_) {
-      if (reading_held_ && !over_ && start_.undelivered->load() <= start_.limits.max_undelivered / 2) {
+      if (reading_held_ && !over_ && !behind(2)) {
         reading_held_ = false;
+        last_received_ = std::chrono::steady_clock::now();
         deadline_.cancel();
-        set_time_limits(true);
         read_next();
       }
       return pump();
@@ -197,33 +237,44 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
   }
 
+  // Reads a piece of a message at a time, so that every piece received is
+  // seen as life (a large message on a slow link takes a while).
   void read_next() {
-    ws_.async_read(incoming_, [self = this->shared_from_this()](error_code error, std::size_t size) {
-      self->on_read(error, size);
+    ws_.async_read_some(incoming_, 0, [self = this->shared_from_this()](error_code error, std::size_t) {
+      self->on_read(error);
     });
   }
 
-  void on_read(error_code error, std::size_t size) {
+  void on_read(error_code error) {
     if (over_) return;
     // Once the close frame is in, answering it may still fail on a socket the
     // server already shut: the server closed all the same.
     if (close_received_ || error == websocket::error::closed || error == asio::error::eof) {
       return finish("сервер закрыл соединение");
     }
-    if (error) return finish(fmt::format("ошибка соединения: {}", describe(read_error(error))));
+    if (error) return finish(fmt::format("ошибка соединения: {}", describe(error)));
+    last_received_ = std::chrono::steady_clock::now();
+    if (!ws_.is_message_done()) return read_next();
     if (ws_.got_binary()) {  // text messages are ignored
       Bytes bytes = reusable_buffer();
       const auto data = incoming_.cdata();
       const auto* first = static_cast<const std::uint8_t*>(data.data());
       bytes.assign(first, first + data.size());
       // Counted before it is queued: the game view takes it off once taken.
-      start_.undelivered->fetch_add(undelivered_size(bytes));
+      start_.undelivered->bytes.fetch_add(undelivered_size(bytes));
+      start_.undelivered->weight.fetch_add(weight_of(start_.limits, bytes));
       if (!start_.events.push(Data{std::move(bytes)})) return shut();
     }
-    incoming_.consume(size);
+    incoming_.consume(incoming_.size());
     if (incoming_.capacity() > max_kept_buffer) incoming_.shrink_to_fit();
-    if (start_.undelivered->load() > start_.limits.max_undelivered) return hold_reading();
+    if (behind(1)) return hold_reading();
     read_next();
+  }
+
+  // Whether what the game view has yet to take is above 1/`part` of either limit.
+  bool behind(std::size_t part) const {
+    return start_.undelivered->bytes.load() > start_.limits.max_undelivered / part ||
+           start_.undelivered->weight.load() > start_.limits.max_undelivered_weight / part;
   }
 
   // The game view is behind by more than the limit: nothing more is read (the
@@ -231,17 +282,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // wakes this thread.
   void hold_reading() {
     reading_held_ = true;
-    set_time_limits(false);
     deadline_.expires_at(asio::steady_timer::time_point::max());
     deadline_.async_wait([self = this->shared_from_this()](error_code) {});
-  }
-
-  // The stream's time limit shuts the socket under a read; one caught in the
-  // close handshake after a broken frame then fails on the shut socket, an
-  // error that says nothing of why.
-  error_code read_error(error_code error) {
-    const bool cut = error == asio::error::bad_descriptor || error == asio::error::operation_aborted;
-    return cut && !socket_layer().socket().is_open() ? error_code(beast::error::timeout) : error;
   }
 
   Bytes reusable_buffer() {
@@ -285,6 +327,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void on_written(error_code error) {
     writing_ = false;
     if (over_) return;
+    // A stream that a read found broken aborts the writes waiting on it; that
+    // read reports why.
+    if (error == asio::error::operation_aborted && !reading_held_) return;
     if (error) return finish(fmt::format("ошибка отправки: {}", describe(error)));
     if (writing_bytes_.capacity() <= max_kept_buffer && start_.written.size() < max_returned_buffers) {
       writing_bytes_.clear();
@@ -308,14 +353,23 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   // The handle was dropped: a close frame within the close limit, whatever
-  // comes of it, and no event. The stream's close limit cuts the socket,
-  // which ends the close handshake and the pending read alike.
+  // comes of it, and no event. Cutting the socket at the limit ends the close
+  // handshake and the pending read alike.
   void close_quietly() {
     over_ = true;
+    deadline_.expires_after(start_.limits.close);
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
+      if (!error) self->socket_layer().close();
+    });
     ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) { self->shut(); });
   }
 
-  void report(std::string reason) { start_.events.push(Closed{std::move(reason)}); }
+  // The last event waits behind no more than the newest messages (a server's
+  // goodbye, say): the game view leaves this connection at once, and a backlog
+  // it had not taken is stale.
+  void report(std::string reason) {
+    start_.events.push_dropping_backlog(Closed{std::move(reason)}, start_.limits.kept_at_end);
+  }
 
   void finish(std::string reason) {
     over_ = true;
@@ -326,6 +380,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void shut() {
     over_ = true;
     deadline_.cancel();
+    watch_.cancel();
     socket_layer().close();
   }
 

@@ -348,6 +348,52 @@ TEST(GameUpdate, OnlyTheShownAnnouncementsAreKept) {
   EXPECT_EQ(view.game.hud().announcements.size(), 4U);
 }
 
+// A server sending garbage many times a frame gets one warning, then one
+// summary a second with the count, not a record per message.
+TEST(GameLog, RepeatedBadMessagesAreToldOnceThenCountedOnceASecond) {
+  vexa_client::testing::LogCapture log;
+  const auto records = [&](std::string_view start) {
+    std::vector<std::string> found;
+    for (const auto& record : log.records()) {
+      if (record.text.starts_with(start)) found.push_back(record.text);
+    }
+    return found;
+  };
+  const std::string_view single = "непонятное сообщение сервера: ";
+  const std::string_view summary = "ещё непонятных сообщений сервера: ";
+  MemoryGame view;
+  const auto garbage = [&](int count) {
+    for (int i = 0; i < count; ++i) view.events.push(net::Data{i % 2 == 0 ? net::native::Bytes{} : net::native::Bytes{0xFF}});
+  };
+
+  garbage(100);
+  view.frames();
+  EXPECT_EQ(records(single).size(), 1U) << "the first is told as it is";
+  garbage(50);
+  // A frame takes the network first, at the clock the frame before left: the
+  // first was told at tick 0, and these frames see ticks 1 to 59.
+  view.frames(59);
+  EXPECT_EQ(records(single).size(), 1U);
+  EXPECT_TRUE(records(summary).empty());
+  view.frames();  // tick 60: a second
+  ASSERT_EQ(records(summary).size(), 1U);
+  EXPECT_TRUE(records(summary).front().starts_with(std::string(summary) + "149, последнее: ")) << records(summary).front();
+
+  garbage(10);
+  view.frames(59);
+  EXPECT_EQ(records(summary).size(), 1U) << "at most one summary a second";
+  view.frames();
+  EXPECT_EQ(records(summary).size(), 2U);
+  EXPECT_TRUE(records(summary).back().starts_with(std::string(summary) + "10, ")) << records(summary).back();
+
+  view.frames(120);  // quiet: nothing to tell
+  EXPECT_EQ(records(summary).size(), 2U);
+  garbage(1);
+  view.frames();
+  EXPECT_EQ(records(single).size(), 2U) << "after a quiet second the next is told as it is";
+  EXPECT_TRUE(view.game.connection.has_value());
+}
+
 // Tokens, tickets and message bytes never reach a log record, at any level,
 // from the first message to the close.
 TEST(GameLog, NoSecretAndNoMessageBytesAreLogged) {

@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
+#include <boost/beast/websocket/error.hpp>
 
 #include "vexa_client/net/polling.hpp"
 #include "vexa_client/support/scripted_link.hpp"
@@ -143,29 +144,42 @@ TEST(ConnectionTest, AServerThatShutsHangsOrFallsSilentEndsWithinTheLimits) {
   options.limits.idle = 400ms;
   const std::string timed_out =
       "ошибка соединения: " + boost::system::error_code(boost::beast::error::timeout).message();
+  // A frame header with a reserved bit set: the stream fails on it.
+  const Bytes broken{0xC2, 0x01, 0x07};
+  const std::string broken_reason =
+      "ошибка соединения: " +
+      boost::system::error_code(boost::beast::websocket::error::bad_reserved_bits).message();
   struct Case {
     const char* name;
     std::vector<Step> ending;
     std::string reason;
+    bool client_sends = false;  // an input every millisecond meanwhile
   };
   const Case cases[] = {
       // The client's answer to the close meets a shut socket.
       {"close frame, then the socket shut at once", {step::SendRaw{close_frame()}, step::Drop{}},
        "сервер закрыл соединение"},
       {"close frame, then the TCP connection left open", {step::Hang{close_frame()}}, "сервер закрыл соединение"},
-      // The client closes on the broken frame, and nobody answers.
-      {"broken frame, then the TCP connection left open", {step::Hang{{0xFF, 0x05, 0x13, 0x37, 0x42, 0x99, 0x01}}},
-       timed_out},
+      // The client closes on the broken frame, and nobody answers: the frame
+      // is what ended the stream, not the wait for an answer.
+      {"broken frame, then the TCP connection left open", {step::Hang{broken}}, broken_reason},
+      {"broken frame while the client sends, then the TCP connection left open", {step::Hang{broken}},
+       broken_reason, true},
       {"silence", {}, timed_out},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
     std::vector<Step> steps{step::SendBytes{{1}}};
+    if (test.client_sends) steps.insert(steps.begin(), step::Pause{100ms});
     steps.insert(steps.end(), test.ending.begin(), test.ending.end());
     auto link = open_link({Conversation{Opening::Accept, steps}}, options);
     ASSERT_TRUE(link);
     const auto start = std::chrono::steady_clock::now();
-    const auto events = poll_until_closed(link->connection);
+    std::uint32_t seq = 0;
+    const auto events = poll_until(link->connection, [&](const std::vector<NetEvent>&) {
+      if (test.client_sends) link->connection.send(input_message(++seq));
+      return false;
+    });
     EXPECT_EQ(described(events),
               (std::vector<std::string>{"Connected", "Data[1]", "Closed(" + test.reason + ")"}));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
@@ -207,6 +221,62 @@ TEST(ConnectionTest, AFloodHeldBackByTheLimitArrivesWholeAndInOrder) {
   EXPECT_EQ(describe(events.front()), "Connected");
   for (std::size_t i = 1; i <= count; ++i) ASSERT_EQ(describe(events[i]), "Data[" + std::to_string(size) + "]") << i;
   EXPECT_EQ(std::get<Data>(events.back()).bytes, (Bytes{7}));
+}
+
+// Pings and empty messages are what a live server may send between
+// snapshots; the idle limit is for a server that sends nothing at all.
+TEST(ConnectionTest, AnyFrameReceivedCountsAsLifeForTheIdleLimit) {
+  vexa_client::testing::LinkOptions options;
+  options.limits.idle = 500ms;
+  const Bytes ping{0x89, 0x00};
+  struct Case {
+    const char* name;
+    Step keep_alive;
+  };
+  const Case cases[] = {
+      {"pings", step::SendRaw{ping}},
+      {"empty binary messages", step::SendBytes{{}}},
+      {"empty text messages", step::SendText{""}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::vector<Step> steps;
+    for (int i = 0; i < 30; ++i) {  // 1.5 s: three idle limits
+      steps.push_back(test.keep_alive);
+      steps.push_back(step::Pause{50ms});
+    }
+    steps.push_back(step::SendBytes{{7}});
+    auto link = open_link({Conversation{Opening::Accept, steps}}, options);
+    ASSERT_TRUE(link);
+    const auto events = poll_until(link->connection, [](const std::vector<NetEvent>& seen) {
+      const auto* data = seen.empty() ? nullptr : std::get_if<Data>(&seen.back());
+      return data != nullptr && data->bytes == Bytes{7};
+    }, 10s);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(describe(events.back()), "Data[1]") << "the connection must outlive the idle limit";
+  }
+}
+
+// A connection that has ended does not make the game view wait behind the
+// messages it has not taken yet: only the newest few are left before the end.
+TEST(ConnectionTest, TheEndOvertakesWhatIsQueuedButTheNewestMessages) {
+  const std::size_t before = network_threads();
+  const vexa_net::ServerMsg goodbye{vexa_net::ServerMsg::Notice{"прощай"}};
+  const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"x"}};
+  vexa_client::testing::LinkOptions options;
+  options.limits.kept_at_end = 4;
+  auto link = open_link(
+      {Conversation{Opening::Accept, {step::Flood{notice, 1000}, step::Send{goodbye}, step::Close{}}}}, options);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
+  // The whole flood fits under the limits, so the thread reads it all and
+  // sees the close before the client takes any of it.
+  ASSERT_TRUE(link->server->wait_for_kind("closing", 1, 5s));
+  ASSERT_TRUE(network_threads_drop_to(before, 5s)) << "the thread ends on the close";
+  const auto events = poll_until_closed(link->connection);
+  ASSERT_EQ(events.size(), 5U) << describe(events.back());
+  EXPECT_EQ(std::get<Data>(events[3]).bytes, vexa_net::encode_server_msg(goodbye).value());
+  EXPECT_EQ(describe(events.back()), "Closed(сервер закрыл соединение)");
 }
 
 TEST(ConnectionTest, FailedOpeningsGiveOnlyClosedWithTheirReason) {

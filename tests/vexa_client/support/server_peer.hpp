@@ -119,6 +119,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   void act(step::Flood& item) {
     queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message), item.count});
   }
+  void act(step::FloodBytes& item) { queue({Outgoing::Kind::Binary, item.bytes, "bytes", item.count}); }
   void act(step::Echo&) { echo_ = true; }
 
   void read_next() {
@@ -176,6 +177,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
         asio::async_write(ws_.next_layer(), asio::buffer(writing_.bytes), done);
         break;
       case Outgoing::Kind::Close:
+        state_.record(index, false, "closing", 0);
         ws_.async_close(websocket::close_code::normal, done);
         break;
       case Outgoing::Kind::Reset: {

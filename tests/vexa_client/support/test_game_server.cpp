@@ -65,6 +65,7 @@ void TestGameServer::State::on_accepted(tcp::socket socket) {
     return;
   }
   socket.set_option(tcp::no_delay(true), error);
+  if (conversation.send_buffer > 0) socket.set_option(asio::socket_base::send_buffer_size(conversation.send_buffer), error);
   auto peer = tls ? start_tls_peer(*this, std::move(socket), conversation.steps)
                   : start_plain_peer(*this, std::move(socket), conversation.steps);
   peer->index = index;

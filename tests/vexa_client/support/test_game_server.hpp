@@ -98,6 +98,11 @@ struct Flood {
   vexa_net::ServerMsg message;
   std::size_t count = 0;
 };
+// The same with a binary message of these bytes as they are (empty, say).
+struct FloodBytes {
+  std::vector<std::uint8_t> bytes;
+  std::size_t count = 0;
+};
 // Waits this long.
 struct Pause {
   std::chrono::milliseconds duration{0};
@@ -107,7 +112,8 @@ struct Echo {};
 }  // namespace step
 
 using Step = std::variant<step::Receive, step::Welcome, step::Send, step::SendText, step::SendBytes, step::SendRaw,
-                          step::Close, step::Reset, step::Drop, step::Hang, step::Flood, step::Pause, step::Echo>;
+                          step::Close, step::Reset, step::Drop, step::Hang, step::Flood, step::FloodBytes, step::Pause,
+                          step::Echo>;
 
 // The bytes of a server's WebSocket close frame with this code, unmasked, for
 // SendRaw and Hang.
@@ -125,6 +131,10 @@ enum class Opening {
 struct Conversation {
   Opening opening = Opening::Accept;
   std::vector<Step> steps;
+  // The socket's send buffer in bytes; 0 leaves the system's (which grows to
+  // megabytes). A small one keeps what the server wrote on its way to the
+  // client: a close written after a flood then reaches the client at once.
+  int send_buffer = 0;
 };
 
 struct ServerOptions {
@@ -155,7 +165,9 @@ struct Frame {
   bool from_client = false;
   // A message variant's name ("Hello", "Input", "Welcome", "Snapshot",
   // "Refused"...), or "text", "bytes", "raw", "undecodable", "close",
-  // "reset", "drop", "hang", "opened", "refused", "stalled", "ended".
+  // "reset", "drop", "hang", "opened", "refused", "stalled", "ended", and
+  // "closing" when the server's close frame is handed to its socket (every
+  // message before it written).
   std::string kind;
   std::size_t size = 0;  // payload bytes
 };
