@@ -5,11 +5,14 @@
 #include <charconv>
 #include <limits>
 
+#include "vexa_core/text/utf8_encode.hpp"
 #include "vexa_game/file/json_text.hpp"
 
 namespace vexa_game::file {
 
 namespace {
+
+using vexa_core::text::append_utf8;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -25,24 +28,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xc0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xe0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (c & 0x3f));
-  }
 }
 
 // Length of the valid UTF-8 sequence at `at`, or 0 when it is not one (overlong

@@ -17,11 +17,11 @@ using vexa_core::world::NetId;
 
 namespace {
 
-constexpr std::int64_t LOWEST_CELL = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t HIGHEST_CELL = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t lowest_cell = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t highest_cell = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t cell_coordinate(float metres) {
-  return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / CHUNK_SIZE));
+  return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / chunk_size));
 }
 
 // The square of cells an object of the chunk at `key` covers, its own cell
@@ -49,12 +49,12 @@ CoverRange cover_range(ChunkKey key, const LandscapeObject& object) {
   CoverRange range;
   range.home = cell_of(object.position);
   const float reach = reach_of(object);
-  if (!(reach <= MAX_COVER_REACH)) return range;  // also refuses NaN and infinity
+  if (!(reach <= max_cover_reach)) return range;  // also refuses NaN and infinity
   const Vec3& at = object.position;
-  range.min_cx = std::max<std::int64_t>(cell_coordinate(at.x - reach), std::int64_t{key.cx} - MAX_COVER_CELLS);
-  range.max_cx = std::min<std::int64_t>(cell_coordinate(at.x + reach), std::int64_t{key.cx} + MAX_COVER_CELLS);
-  range.min_cz = std::max<std::int64_t>(cell_coordinate(at.z - reach), std::int64_t{key.cz} - MAX_COVER_CELLS);
-  range.max_cz = std::min<std::int64_t>(cell_coordinate(at.z + reach), std::int64_t{key.cz} + MAX_COVER_CELLS);
+  range.min_cx = std::max<std::int64_t>(cell_coordinate(at.x - reach), std::int64_t{key.cx} - max_cover_cells);
+  range.max_cx = std::min<std::int64_t>(cell_coordinate(at.x + reach), std::int64_t{key.cx} + max_cover_cells);
+  range.min_cz = std::max<std::int64_t>(cell_coordinate(at.z - reach), std::int64_t{key.cz} - max_cover_cells);
+  range.max_cz = std::min<std::int64_t>(cell_coordinate(at.z + reach), std::int64_t{key.cz} + max_cover_cells);
   return range;
 }
 
@@ -83,14 +83,14 @@ Landscape::Landscape() {
 Landscape::Tile& Landscape::tile_holding(ChunkKey cell) {
   const ChunkKey key = tile_of(cell);
   TileRef& ref = tile_index_[key];
-  if (ref.index != NO_CHUNK) return tiles_[ref.index];
+  if (ref.index != no_chunk) return tiles_[ref.index];
   ref.index = static_cast<std::uint32_t>(tiles_.size());
   tiles_.emplace_back().key = key;
   return tiles_.back();
 }
 
 bool Landscape::Tile::empty() const {
-  return covering.empty() && std::ranges::all_of(chunks, [](std::uint32_t chunk) { return chunk == NO_CHUNK; });
+  return covering.empty() && std::ranges::all_of(chunks, [](std::uint32_t chunk) { return chunk == no_chunk; });
 }
 
 void Landscape::forget_if_empty(const Tile& tile) {
@@ -137,7 +137,7 @@ void Landscape::insert(std::optional<std::string> name, LandscapeObject object) 
   const ChunkKey key = cell_of(object.position);
   cover(key, object);
   std::uint32_t& held = tile_holding(key).chunks[index_in_tile(key)];
-  if (held == NO_CHUNK) {
+  if (held == no_chunk) {
     held = static_cast<std::uint32_t>(chunks_.size());
     chunks_.emplace_back().key = key;
   }
@@ -179,8 +179,8 @@ void Landscape::insert_chunk(Chunk chunk) {
 
 std::optional<Chunk> Landscape::remove_chunk(ChunkKey key) {
   Tile* tile = find_tile(tile_of(key));
-  if (tile == nullptr || tile->chunks[index_in_tile(key)] == NO_CHUNK) return std::nullopt;
-  const std::uint32_t index = std::exchange(tile->chunks[index_in_tile(key)], NO_CHUNK);
+  if (tile == nullptr || tile->chunks[index_in_tile(key)] == no_chunk) return std::nullopt;
+  const std::uint32_t index = std::exchange(tile->chunks[index_in_tile(key)], no_chunk);
   forget_if_empty(*tile);
   Chunk chunk = std::move(chunks_[index]);
   if (index + 1 != chunks_.size()) {
@@ -231,7 +231,7 @@ const Chunk* Landscape::chunk(ChunkKey key) const {
   const Tile* tile = find_tile(tile_of(key));
   if (tile == nullptr) return nullptr;
   const std::uint32_t index = tile->chunks[index_in_tile(key)];
-  return index == NO_CHUNK ? nullptr : &chunks_[index];
+  return index == no_chunk ? nullptr : &chunks_[index];
 }
 
 std::optional<NetId> Landscape::id_of(std::string_view name) const {
@@ -276,14 +276,14 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
 
   // A huge radius would visit billions of cells: then walking the cells known costs less.
   const std::uint64_t side = static_cast<std::uint64_t>(radius) * 2 + 1;
-  const std::uint64_t known = tiles_.size() * TILE_CELLS;
+  const std::uint64_t known = tiles_.size() * tile_cells;
   if (side > known || side * side > known) {
     for (const Tile& tile : tiles_) {
-      for (std::size_t cell = 0; cell < TILE_CELLS; ++cell) {
-        const ChunkKey key = key_at(std::int64_t{tile.key.cx} * TILE_SIDE + static_cast<std::int64_t>(cell >> TILE_SHIFT),
-                                    std::int64_t{tile.key.cz} * TILE_SIDE + static_cast<std::int64_t>(cell & (TILE_SIDE - 1)));
+      for (std::size_t cell = 0; cell < tile_cells; ++cell) {
+        const ChunkKey key = key_at(std::int64_t{tile.key.cx} * tile_side + static_cast<std::int64_t>(cell >> tile_shift),
+                                    std::int64_t{tile.key.cz} * tile_side + static_cast<std::int64_t>(cell & (tile_side - 1)));
         if (!inside(key)) continue;
-        if (tile.chunks[cell] != NO_CHUNK) keys.push_back(key);
+        if (tile.chunks[cell] != no_chunk) keys.push_back(key);
         const std::span<const ChunkKey> covering = tile.covering_of(cell);
         keys.insert(keys.end(), covering.begin(), covering.end());
       }
@@ -298,10 +298,10 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   // chunks), so one inside the square is added by its own cell: only those
   // outside, gathered at the end, call for sorting. They are never inside, so
   // they merge with the cells' own chunks without duplicates.
-  const std::int64_t low_cx = std::max<std::int64_t>(min_cx, LOWEST_CELL);
-  const std::int64_t high_cx = std::min<std::int64_t>(max_cx, HIGHEST_CELL);
-  const std::int64_t low_cz = std::max<std::int64_t>(min_cz, LOWEST_CELL);
-  const std::int64_t high_cz = std::min<std::int64_t>(max_cz, HIGHEST_CELL);
+  const std::int64_t low_cx = std::max<std::int64_t>(min_cx, lowest_cell);
+  const std::int64_t high_cx = std::min<std::int64_t>(max_cx, highest_cell);
+  const std::int64_t low_cz = std::max<std::int64_t>(min_cz, lowest_cell);
+  const std::int64_t high_cz = std::min<std::int64_t>(max_cz, highest_cell);
   // Chunks from outside wait here; should there be more, they go into `keys`
   // and the whole list is sorted.
   std::array<ChunkKey, 64> outside;
@@ -309,7 +309,7 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
   bool overflow = false;
   const auto add_cell = [&](const Tile& tile, ChunkKey key) {
     const std::size_t cell = index_in_tile(key);
-    if (tile.chunks[cell] != NO_CHUNK) keys.push_back(key);
+    if (tile.chunks[cell] != no_chunk) keys.push_back(key);
     for (const ChunkKey covering : tile.covering_of(cell)) {
       if (inside(covering)) continue;
       if (outside_count < outside.size()) {
@@ -320,10 +320,10 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
       }
     }
   };
-  const std::int64_t low_tile_cz = low_cz >> TILE_SHIFT;
-  const std::int64_t high_tile_cz = high_cz >> TILE_SHIFT;
-  const std::int64_t low_tile_cx = low_cx >> TILE_SHIFT;
-  const std::int64_t high_tile_cx = high_cx >> TILE_SHIFT;
+  const std::int64_t low_tile_cz = low_cz >> tile_shift;
+  const std::int64_t high_tile_cz = high_cz >> tile_shift;
+  const std::int64_t low_tile_cx = low_cx >> tile_shift;
+  const std::int64_t high_tile_cx = high_cx >> tile_shift;
   // A small square's tiles are found once, not once per row of cells, and all
   // are fetched before any is read, so that their reads wait for memory
   // together: first the tiles, then the cover lists they point to.
@@ -343,8 +343,8 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
     }
   }
   for (std::int64_t tile_cx = low_tile_cx; tile_cx <= high_tile_cx; ++tile_cx) {
-    const std::int64_t first_cx = std::max(low_cx, tile_cx * TILE_SIDE);
-    const std::int64_t last_cx = std::min(high_cx, tile_cx * TILE_SIDE + (TILE_SIDE - 1));
+    const std::int64_t first_cx = std::max(low_cx, tile_cx * tile_side);
+    const std::int64_t last_cx = std::min(high_cx, tile_cx * tile_side + (tile_side - 1));
     for (std::int64_t cx = first_cx; cx <= last_cx; ++cx) {
       // A row of the square crosses its tiles one after another; each holds a
       // run of the row's cells side by side.
@@ -353,8 +353,8 @@ void Landscape::around(ChunkKey centre, std::int32_t radius, std::vector<ChunkKe
             small ? known_tiles[static_cast<std::size_t>((tile_cx - low_tile_cx) * tile_columns + tile_cz - low_tile_cz)]
                   : find_tile(key_at(tile_cx, tile_cz));
         if (tile == nullptr) continue;
-        const std::int64_t first_cz = std::max(low_cz, tile_cz * TILE_SIDE);
-        const std::int64_t last_cz = std::min(high_cz, tile_cz * TILE_SIDE + (TILE_SIDE - 1));
+        const std::int64_t first_cz = std::max(low_cz, tile_cz * tile_side);
+        const std::int64_t last_cz = std::min(high_cz, tile_cz * tile_side + (tile_side - 1));
         for (std::int64_t cz = first_cz; cz <= last_cz; ++cz) add_cell(*tile, key_at(cx, cz));
       }
     }

@@ -27,26 +27,26 @@
 namespace vexa_game::landscape {
 
 // Side of a chunk's square cell in metres.
-inline constexpr float CHUNK_SIZE = 64.0F;
+inline constexpr float chunk_size = 64.0F;
 
 // Side of a coarse-tier cell in metres.
-inline constexpr float COARSE_CELL_SIZE = 128.0F;
+inline constexpr float coarse_cell_size = 128.0F;
 
 // The largest reach that puts an object on the cover lists of other cells. A
 // chunk from a game server can carry any size; beyond this an object covers no
 // other cell, so one object costs at most 10 × 10 cells. 256 m is four chunks:
 // enough for the scenery of a game file (a flat ground of 360 × 360 m), while a
 // larger object is still found through its own chunk.
-inline constexpr float MAX_COVER_REACH = 256.0F;
+inline constexpr float max_cover_reach = 256.0F;
 
 // The cover of a chunk's objects stays within this many cells of the chunk's
 // own cell, so that a hostile chunk whose objects lie elsewhere cannot grow the
 // cover lists of far cells. An object in its own cell with a counted reach never
 // reaches that far (256 / 64 = 4 cells, one to spare for rounding).
-inline constexpr std::int64_t MAX_COVER_CELLS = 5;
+inline constexpr std::int64_t max_cover_cells = 5;
 
 // The first id of the coarse tier; its boxes count down from here.
-inline constexpr std::uint32_t COARSE_FIRST_ID = 4294967295U;
+inline constexpr std::uint32_t coarse_first_id = 4294967295U;
 
 // The cell of a point: ⌊x / 64⌋, ⌊z / 64⌋, saturated to 32 bits, NaN as 0.
 ChunkKey cell_of(vexa_core::Vec3 position);
@@ -122,27 +122,27 @@ class Landscape {
   std::vector<LandscapeObject> coarse_tier() const;
 
  private:
-  static constexpr std::uint32_t NO_CHUNK = 0xffffffffU;
+  static constexpr std::uint32_t no_chunk = 0xffffffffU;
 
   // Cells are kept in tiles of 4 × 4, so that the 25 cells of a streaming
   // square are found with a few look-ups in a small table and read from a few
   // contiguous blocks rather than from 25 scattered slots.
-  static constexpr std::int32_t TILE_SHIFT = 2;
-  static constexpr std::int32_t TILE_SIDE = 1 << TILE_SHIFT;
-  static constexpr std::size_t TILE_CELLS = TILE_SIDE * TILE_SIDE;
+  static constexpr std::int32_t tile_shift = 2;
+  static constexpr std::int32_t tile_side = 1 << tile_shift;
+  static constexpr std::size_t tile_cells = tile_side * tile_side;
 
   // What the landscape knows of 16 cells: each cell's chunk, and the chunks
   // reaching into each cell from other cells, grouped by cell (cell i's list
   // runs from cover_starts[i] to cover_starts[i + 1]) in the order they came.
   struct Tile {
-    ChunkKey key;  // the tile's own key: cell key >> TILE_SHIFT
-    std::array<std::uint32_t, TILE_CELLS> chunks;
-    // A cell is covered only by chunks at most MAX_COVER_CELLS away, 121 at
+    ChunkKey key;  // the tile's own key: cell key >> tile_shift
+    std::array<std::uint32_t, tile_cells> chunks;
+    // A cell is covered only by chunks at most max_cover_cells away, 121 at
     // most, so a tile's lists stay far below 65536 keys.
-    std::array<std::uint16_t, TILE_CELLS + 1> cover_starts{};
+    std::array<std::uint16_t, tile_cells + 1> cover_starts{};
     std::vector<ChunkKey> covering;
 
-    Tile() { chunks.fill(NO_CHUNK); }
+    Tile() { chunks.fill(no_chunk); }
     std::span<const ChunkKey> covering_of(std::size_t cell) const {
       return {covering.data() + cover_starts[cell], covering.data() + cover_starts[cell + 1]};
     }
@@ -159,13 +159,13 @@ class Landscape {
     void remove_cover(std::size_t cell, ChunkKey key);
   };
 
-  static ChunkKey tile_of(ChunkKey cell) { return {cell.cx >> TILE_SHIFT, cell.cz >> TILE_SHIFT}; }
+  static ChunkKey tile_of(ChunkKey cell) { return {cell.cx >> tile_shift, cell.cz >> tile_shift}; }
   static std::size_t index_in_tile(ChunkKey cell) {
-    return static_cast<std::size_t>(((cell.cx & (TILE_SIDE - 1)) << TILE_SHIFT) | (cell.cz & (TILE_SIDE - 1)));
+    return static_cast<std::size_t>(((cell.cx & (tile_side - 1)) << tile_shift) | (cell.cz & (tile_side - 1)));
   }
   // A tile's place in tiles_; a new entry has none yet.
   struct TileRef {
-    std::uint32_t index = NO_CHUNK;
+    std::uint32_t index = no_chunk;
   };
   const Tile* find_tile(ChunkKey tile) const {
     const TileRef* ref = tile_index_.find(tile);

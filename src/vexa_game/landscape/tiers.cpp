@@ -16,13 +16,13 @@ using vexa_core::Vec3;
 namespace {
 
 // Smaller objects are not worth drawing from afar; a 3 m rod just qualifies.
-constexpr float FAR_MIN_REACH = 1.5F;
+constexpr float far_min_reach = 1.5F;
 
 // Coarse boxes are never thinner than this, so a flat ground still shows.
-constexpr float COARSE_MIN_SIZE = 0.5F;
-constexpr float COARSE_ROUGHNESS = 0.6F;
+constexpr float coarse_min_size = 0.5F;
+constexpr float coarse_roughness = 0.6F;
 // Keeps the mean colour finite for a cell of zero-size objects only.
-constexpr float COARSE_MIN_WEIGHT = 0.001F;
+constexpr float coarse_min_weight = 0.001F;
 
 struct CoarseCell {
   Vec3 min{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
@@ -34,7 +34,7 @@ struct CoarseCell {
 };
 
 std::int32_t coarse_coordinate(float metres) {
-  return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / COARSE_CELL_SIZE));
+  return vexa_core::saturating_cast<std::int32_t>(std::floor(metres / coarse_cell_size));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ Landscape Landscape::far_tier() const {
   Landscape far;
   for (const Chunk& chunk : chunks()) {
     for (const LandscapeObject& object : chunk.objects) {
-      if (object.visible && reach_of(object) >= FAR_MIN_REACH) far.insert(std::nullopt, object);
+      if (object.visible && reach_of(object) >= far_min_reach) far.insert(std::nullopt, object);
     }
   }
   return far;
@@ -71,17 +71,17 @@ std::vector<LandscapeObject> Landscape::coarse_tier() const {
 
   std::vector<LandscapeObject> boxes;
   boxes.reserve(cells.size());
-  std::uint32_t id = COARSE_FIRST_ID;
+  std::uint32_t id = coarse_first_id;
   cells.for_each([&](ChunkKey, const CoarseCell& cell) {
     LandscapeObject box;
     box.id = vexa_core::world::NetId{id--};
     box.position = {(cell.min.x + cell.max.x) / 2, (cell.min.y + cell.max.y) / 2, (cell.min.z + cell.max.z) / 2};
-    box.size = {std::max(cell.max.x - cell.min.x, COARSE_MIN_SIZE), std::max(cell.max.y - cell.min.y, COARSE_MIN_SIZE),
-                std::max(cell.max.z - cell.min.z, COARSE_MIN_SIZE)};
+    box.size = {std::max(cell.max.x - cell.min.x, coarse_min_size), std::max(cell.max.y - cell.min.y, coarse_min_size),
+                std::max(cell.max.z - cell.min.z, coarse_min_size)};
     box.shape = vexa_core::world::Shape::Cube;
-    const float weight = std::max(cell.weight_sum, COARSE_MIN_WEIGHT);
+    const float weight = std::max(cell.weight_sum, coarse_min_weight);
     box.color = {cell.colour_sum.x / weight, cell.colour_sum.y / weight, cell.colour_sum.z / weight};
-    box.material = {.roughness = COARSE_ROUGHNESS, .metallic = 0.0F, .emissive = 0.0F, .checker = false};
+    box.material = {.roughness = coarse_roughness, .metallic = 0.0F, .emissive = 0.0F, .checker = false};
     box.visible = true;
     box.solid = false;
     boxes.push_back(box);

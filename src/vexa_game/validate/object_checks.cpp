@@ -84,88 +84,190 @@ bool tags_ok(const std::vector<std::string>& tags) {
   });
 }
 
+// The steps of Checker::object, in its order. `base` is the object's path.
+
+ParsedShape checked_shape(Checker& checker, const std::string& base, std::string_view text) {
+  if (const auto parsed = parse_shape(text)) return *parsed;
+  checker.fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(text)}));
+  return {};
+}
+
+// A prism's size is its polygon's, so only other shapes check the written one.
+Vec3 checked_size(Checker& checker, const std::string& base, const file::ObjectPlacement& placement,
+                  ParsedShape shape) {
+  const Vec3 size = to_vec3(placement.size);
+  if (!shape.prism && !size_ok(size)) {
+    checker.fail(base + ".size", fill(messages::size, {vexa_core::text::vector_form(size)}));
+  }
+  return size;
+}
+
+Quat checked_rotation(Checker& checker, const std::string& base, const file::ObjectPlacement& placement) {
+  const Vec3 degrees = to_vec3(placement.rotation);
+  if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y) || !std::isfinite(degrees.z)) {
+    checker.fail(base + ".rotation", messages::rotation);
+  }
+  return rotation_from_degrees(degrees);
+}
+
+// The polygon, height and body of a prism checked, and the spec's placement
+// moved from the written position to the centre of the polygon's bounds.
+void check_prism(Checker& checker, const std::string& base, const file::ObjectDef& def, ObjectSpec& spec) {
+  const file::ObjectLook& look = *def.look;
+  const std::size_t n = look.points.size();
+  if (n == 0) {
+    checker.fail(base + ".points", messages::prism_no_points);
+  } else if (n < min_prism_corners || n > max_prism_corners) {
+    checker.fail(base + ".points", messages::prism_corner_count);
+  }
+  for (const file::Point2& corner : look.points) {
+    const auto ok = [](float v) { return std::isfinite(v) && std::fabs(v) <= max_prism_corner; };
+    if (!ok(corner[0]) || !ok(corner[1])) {
+      checker.fail(base + ".points", messages::prism_corner_range);
+      break;
+    }
+  }
+  float height = 1.0F;
+  if (!look.height) {
+    checker.fail(base + ".height", messages::prism_no_height);
+  } else {
+    height = *look.height;
+    if (!(std::isfinite(height) && height > 0.0F && height <= max_size)) {
+      checker.fail(base + ".height", messages::prism_height);
+    }
+  }
+  if (def.body != file::BodyDef::trigger) checker.fail(base + ".body", messages::prism_body);
+
+  float cx = 0.0F, cz = 0.0F, width = 0.0F, depth = 0.0F;
+  if (n > 0) {
+    float min_x = std::numeric_limits<float>::infinity(), max_x = -min_x;
+    float min_z = min_x, max_z = -min_x;
+    for (const file::Point2& corner : look.points) {
+      min_x = std::min(min_x, corner[0]), max_x = std::max(max_x, corner[0]);
+      min_z = std::min(min_z, corner[1]), max_z = std::max(max_z, corner[1]);
+    }
+    cx = (min_x + max_x) / 2.0F, cz = (min_z + max_z) / 2.0F;
+    width = max_x - min_x, depth = max_z - min_z;
+  }
+  std::vector<Vec2> corners;
+  corners.reserve(n);
+  for (const file::Point2& corner : look.points) corners.push_back({corner[0] - cx, corner[1] - cz});
+  spec.corners = std::move(corners);
+  spec.placement.scale = {std::max(width, min_prism_extent), height, std::max(depth, min_prism_extent)};
+  const Vec3 position = spec.placement.translation;
+  const Vec3 offset = rotate(spec.placement.rotation, {cx, height / 2.0F, cz});
+  spec.placement.translation = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
+}
+
+// The liquid's name as written and its parameters.
+using NamedLiquid = std::pair<std::string, vexa_core::liquid::LiquidParams>;
+
+std::optional<NamedLiquid> checked_liquid(Checker& checker, const std::string& base, const file::ObjectDef& def,
+                                          const ObjectContext& context) {
+  const file::ObjectRole& role = *def.role;
+  if (def.body != file::BodyDef::liquid) {
+    if (role.liquid) checker.fail(base + ".liquid", messages::liquid_not_volume);
+    return std::nullopt;
+  }
+  std::optional<NamedLiquid> liquid;
+  if (!role.liquid) {
+    checker.fail(base + ".liquid", messages::liquid_missing);
+  } else if (const auto found = context.tables.liquids.find(*role.liquid); found != context.tables.liquids.end()) {
+    liquid.emplace(*role.liquid, found->second);
+  } else {
+    checker.fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*role.liquid)}));
+  }
+  const bool only_detectors = std::all_of(
+      role.behaviors.begin(), role.behaviors.end(),
+      [](const file::BehaviorDef& b) { return std::holds_alternative<file::BehaviorDef::Detector>(b.value); });
+  if (!only_detectors) checker.fail(base + ".behaviors", messages::liquid_behaviors);
+  return liquid;
+}
+
+// Each behaviour in list order, then the rule that an object moves one way at most.
+std::vector<Behavior> checked_behaviors(Checker& checker, const std::string& base, const file::ObjectDef& def,
+                                        const ObjectContext& context) {
+  const std::vector<file::BehaviorDef>& definitions = def.role->behaviors;
+  Checker::SeenKinds seen;
+  std::vector<Behavior> behaviors;
+  behaviors.reserve(definitions.size());
+  const std::string behaviors_path = base + ".behaviors";
+  for (std::size_t i = 0; i < definitions.size(); ++i) {
+    behaviors.push_back(checker.behavior(detail::element(behaviors_path, i), definitions[i], def, context, seen));
+  }
+  const auto has = [&](auto kind) {
+    return std::any_of(behaviors.begin(), behaviors.end(),
+                       [](const Behavior& b) { return std::holds_alternative<decltype(kind)>(b.value); });
+  };
+  if (has(Behavior::MovingPlatform{}) && has(Behavior::Door{})) checker.fail(behaviors_path, messages::platform_and_door);
+  return behaviors;
+}
+
+std::optional<std::size_t> checked_script(Checker& checker, const std::string& base, const file::ObjectRole& role,
+                                          const ObjectContext& context) {
+  if (!role.script) return std::nullopt;
+  const auto found = context.tables.script_positions.find(*role.script);
+  if (found == context.tables.script_positions.end()) {
+    checker.fail(base + ".script", fill(messages::script_unknown, {quoted_form(*role.script)}));
+    return std::nullopt;
+  }
+  if (context.tables.scripts[found->second].side == file::Side::client) {
+    checker.fail(base + ".script", messages::object_client_script);
+  }
+  return found->second;
+}
+
+std::vector<std::string> checked_tags(Checker& checker, const std::string& base, const file::ObjectNaming& naming) {
+  if (!tags_ok(naming.tags)) checker.fail(base + ".tags", messages::tags);
+  std::vector<std::string> tags;
+  tags.reserve(naming.tags.size());
+  for (const std::string& tag : naming.tags) tags.emplace_back(vexa_core::text::trim_white_space(tag));
+  return tags;
+}
+
+std::optional<std::uint32_t> checked_lifetime(Checker& checker, const std::string& base,
+                                              const file::ObjectRole& role) {
+  if (!role.despawn_after) return std::nullopt;
+  if (!within(*role.despawn_after, min_lifetime, max_lifetime)) checker.fail(base + ".despawn_after", messages::lifetime);
+  return vexa_core::time::ticks_at_least_one(*role.despawn_after);
+}
+
+std::optional<std::string> checked_rig(Checker& checker, const std::string& base, const file::ObjectRole& role,
+                                       const ObjectContext& context) {
+  if (!role.rig) return std::nullopt;
+  if (!context.tables.rigs.contains(*role.rig) && !detail::is_builtin_rig(*role.rig)) {
+    checker.fail(base + ".rig", fill(messages::object_rig,
+                                     {quoted_form(*role.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
+  }
+  return *role.rig;
+}
+
 }  // namespace
+
 
 ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, const ObjectContext& context) {
   const std::string base(path);
   const file::ObjectPlacement& placement = *def.placement;
   const file::ObjectLook& look = *def.look;
-  const file::ObjectNaming& naming = *def.naming;
-  const file::ObjectRole& role = *def.role;
   ObjectSpec spec;
   spec.body = def.body;
 
   // 1. Shape.
-  ParsedShape shape;
-  if (const auto parsed = parse_shape(look.shape)) {
-    shape = *parsed;
-  } else {
-    fail(base + ".shape", fill(messages::shape_unknown, {quoted_form(look.shape)}));
-  }
+  const ParsedShape shape = checked_shape(*this, base, look.shape);
   spec.primitive.shape = shape.shape;
 
   // 2. Size.
-  const Vec3 size = to_vec3(placement.size);
-  if (!shape.prism && !size_ok(size)) {
-    fail(base + ".size", fill(messages::size, {vexa_core::text::vector_form(size)}));
-  }
-  spec.placement.scale = size;
+  spec.placement.scale = checked_size(*this, base, placement, shape);
 
   // 3. Rotation.
-  const Vec3 degrees = to_vec3(placement.rotation);
-  if (!std::isfinite(degrees.x) || !std::isfinite(degrees.y) || !std::isfinite(degrees.z)) {
-    fail(base + ".rotation", messages::rotation);
-  }
-  spec.placement.rotation = rotation_from_degrees(degrees);
+  spec.placement.rotation = checked_rotation(*this, base, placement);
 
   // 4. Position.
-  const Vec3 position = point(base + ".position", placement.position ? to_vec3(*placement.position) : Vec3{});
-  spec.placement.translation = position;
+  spec.placement.translation = point(base + ".position", placement.position ? to_vec3(*placement.position) : Vec3{});
 
   // 5. Prism polygon, 6. points and height on other shapes.
   if (shape.prism) {
-    const std::size_t n = look.points.size();
-    if (n == 0) {
-      fail(base + ".points", messages::prism_no_points);
-    } else if (n < min_prism_corners || n > max_prism_corners) {
-      fail(base + ".points", messages::prism_corner_count);
-    }
-    for (const file::Point2& corner : look.points) {
-      const auto ok = [](float v) { return std::isfinite(v) && std::fabs(v) <= max_prism_corner; };
-      if (!ok(corner[0]) || !ok(corner[1])) {
-        fail(base + ".points", messages::prism_corner_range);
-        break;
-      }
-    }
-    float height = 1.0F;
-    if (!look.height) {
-      fail(base + ".height", messages::prism_no_height);
-    } else {
-      height = *look.height;
-      if (!(std::isfinite(height) && height > 0.0F && height <= max_size)) {
-        fail(base + ".height", messages::prism_height);
-      }
-    }
-    if (def.body != file::BodyDef::trigger) fail(base + ".body", messages::prism_body);
-
-    float cx = 0.0F, cz = 0.0F, width = 0.0F, depth = 0.0F;
-    if (n > 0) {
-      float min_x = std::numeric_limits<float>::infinity(), max_x = -min_x;
-      float min_z = min_x, max_z = -min_x;
-      for (const file::Point2& corner : look.points) {
-        min_x = std::min(min_x, corner[0]), max_x = std::max(max_x, corner[0]);
-        min_z = std::min(min_z, corner[1]), max_z = std::max(max_z, corner[1]);
-      }
-      cx = (min_x + max_x) / 2.0F, cz = (min_z + max_z) / 2.0F;
-      width = max_x - min_x, depth = max_z - min_z;
-    }
-    std::vector<Vec2> corners;
-    corners.reserve(n);
-    for (const file::Point2& corner : look.points) corners.push_back({corner[0] - cx, corner[1] - cz});
-    spec.corners = std::move(corners);
-    spec.placement.scale = {std::max(width, min_prism_extent), height, std::max(depth, min_prism_extent)};
-    const Vec3 offset = rotate(spec.placement.rotation, {cx, height / 2.0F, cz});
-    spec.placement.translation = {position.x + offset.x, position.y + offset.y, position.z + offset.z};
+    check_prism(*this, base, def, spec);
   } else if (!look.points.empty() || look.height) {
     fail(base + ".points", messages::points_not_prism);
   }
@@ -176,70 +278,25 @@ ObjectSpec Checker::object(std::string_view path, const file::ObjectDef& def, co
   spec.visible = def.visible && !shape.prism;
 
   // 9. Liquid.
-  if (def.body == file::BodyDef::liquid) {
-    if (!role.liquid) {
-      fail(base + ".liquid", messages::liquid_missing);
-    } else if (const auto found = context.tables.liquids.find(*role.liquid); found != context.tables.liquids.end()) {
-      spec.liquid.emplace(*role.liquid, found->second);
-    } else {
-      fail(base + ".liquid", fill(messages::liquid_unknown, {quoted_form(*role.liquid)}));
-    }
-    const bool only_detectors = std::all_of(
-        role.behaviors.begin(), role.behaviors.end(),
-        [](const file::BehaviorDef& b) { return std::holds_alternative<file::BehaviorDef::Detector>(b.value); });
-    if (!only_detectors) fail(base + ".behaviors", messages::liquid_behaviors);
-  } else if (role.liquid) {
-    fail(base + ".liquid", messages::liquid_not_volume);
-  }
+  spec.liquid = checked_liquid(*this, base, def, context);
 
   // 10. Behaviours, 11. one movement at most.
-  SeenKinds seen;
-  spec.behaviors.reserve(role.behaviors.size());
-  const std::string behaviors_path = base + ".behaviors";
-  for (std::size_t i = 0; i < role.behaviors.size(); ++i) {
-    spec.behaviors.push_back(behavior(detail::element(behaviors_path, i), role.behaviors[i], def, context, seen));
-  }
-  const auto has = [&](auto kind) {
-    return std::any_of(spec.behaviors.begin(), spec.behaviors.end(),
-                       [](const Behavior& b) { return std::holds_alternative<decltype(kind)>(b.value); });
-  };
-  if (has(Behavior::MovingPlatform{}) && has(Behavior::Door{})) fail(behaviors_path, messages::platform_and_door);
+  spec.behaviors = checked_behaviors(*this, base, def, context);
 
   // 12. Script.
-  if (role.script) {
-    const auto found = context.tables.script_positions.find(*role.script);
-    if (found == context.tables.script_positions.end()) {
-      fail(base + ".script", fill(messages::script_unknown, {quoted_form(*role.script)}));
-    } else {
-      if (context.tables.scripts[found->second].side == file::Side::client) {
-        fail(base + ".script", messages::object_client_script);
-      }
-      spec.script = found->second;
-    }
-  }
+  spec.script = checked_script(*this, base, *def.role, context);
 
   // 13. Tags.
-  if (!tags_ok(naming.tags)) fail(base + ".tags", messages::tags);
-  spec.tags.reserve(naming.tags.size());
-  for (const std::string& tag : naming.tags) spec.tags.emplace_back(vexa_core::text::trim_white_space(tag));
+  spec.tags = checked_tags(*this, base, *def.naming);
 
   // 14. Lifetime.
-  if (role.despawn_after) {
-    if (!within(*role.despawn_after, min_lifetime, max_lifetime)) fail(base + ".despawn_after", messages::lifetime);
-    spec.lifetime = vexa_core::time::ticks_at_least_one(*role.despawn_after);
-  }
+  spec.lifetime = checked_lifetime(*this, base, *def.role);
 
   // 15. Rig.
-  if (role.rig) {
-    if (!context.tables.rigs.contains(*role.rig) && !detail::is_builtin_rig(*role.rig)) {
-      fail(base + ".rig", fill(messages::object_rig,
-                               {quoted_form(*role.rig), detail::joined(vexa_core::character::builtin_rig_names())}));
-    }
-    spec.rig = *role.rig;
-  }
+  spec.rig = checked_rig(*this, base, *def.role, context);
 
   // 16. Name; the id is the list's to give.
-  if (naming.name) spec.name = vexa_core::text::trim_white_space(*naming.name);
+  if (def.naming->name) spec.name = vexa_core::text::trim_white_space(*def.naming->name);
   return spec;
 }
 

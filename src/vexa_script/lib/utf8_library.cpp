@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "vexa_core/text/utf8_encode.hpp"
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/library_table.hpp"
 #include "vexa_script/lib/work_budget.hpp"
@@ -41,24 +42,6 @@ const char* decode(const char* text, const char* end, uint32_t* code_point) {
   return text + count + 1;
 }
 
-void add_encoded(luaL_Buffer& buffer, uint32_t code) {
-  if (code < 0x80) {
-    luaL_addchar(&buffer, static_cast<char>(code));
-  } else if (code < 0x800) {
-    luaL_addchar(&buffer, static_cast<char>(0xC0 | (code >> 6)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    luaL_addchar(&buffer, static_cast<char>(0xE0 | (code >> 12)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    luaL_addchar(&buffer, static_cast<char>(0xF0 | (code >> 18)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    luaL_addchar(&buffer, static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 int utf8_char(lua_State* state) {
   const int count = lua_gettop(state);
   luaL_Buffer buffer;
@@ -66,7 +49,8 @@ int utf8_char(lua_State* state) {
   for (int i = 1; i <= count; ++i) {
     const int code = check_integer(state, i);
     if (code < 0 || static_cast<uint32_t>(code) > max_unicode) argument_error(state, i, "value out of range");
-    add_encoded(buffer, static_cast<uint32_t>(code));
+    const auto encoded = vexa_core::text::encode_utf8(static_cast<char32_t>(code));
+    luaL_addlstring(&buffer, encoded.bytes.data(), encoded.length);
   }
   luaL_pushresult(&buffer);
   return 1;

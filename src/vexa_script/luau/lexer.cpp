@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "vexa_core/text/utf8_encode.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 
 namespace vexa_script::luau {
@@ -81,24 +82,6 @@ constexpr Symbol symbols[] = {
     {"|", TokenKind::pipe},
     {"@", TokenKind::at},
 };
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // Parses the digits of a number literal (underscores already removed).
 std::optional<double> number_value(std::string_view digits) {
@@ -249,7 +232,7 @@ bool Lexer::read_escape(std::string& out, std::string& message) {
         return false;
       }
       ++position_;
-      append_utf8(out, code);
+      vexa_core::text::append_utf8(out, code);
       return true;
     }
     default:
@@ -276,30 +259,33 @@ bool Lexer::read_escape(std::string& out, std::string& message) {
   }
 }
 
+std::expected<char, CompileError> Lexer::read_quoted(std::string& value, std::string_view stops, int line,
+                                                      std::string_view unfinished) {
+  while (true) {
+    if (at_end() || peek() == '\n' || peek() == '\r') return std::unexpected(error(line, std::string(unfinished)));
+    const char c = peek();
+    if (stops.find(c) != std::string_view::npos) return c;
+    if (c == '\\') {
+      ++position_;
+      std::string message;
+      if (!read_escape(value, message)) return std::unexpected(error(line_, message));
+      continue;
+    }
+    value += c;
+    ++position_;
+  }
+}
+
 std::expected<Token, CompileError> Lexer::read_string(char quote, int line) {
   const std::size_t start = position_;
   ++position_;
   Token token;
   token.kind = TokenKind::string;
   token.line = line;
-  while (true) {
-    if (at_end() || peek() == '\n' || peek() == '\r') {
-      return std::unexpected(error(line, "Malformed string; did you forget to finish it?"));
-    }
-    const char c = peek();
-    if (c == quote) {
-      ++position_;
-      break;
-    }
-    if (c == '\\') {
-      ++position_;
-      std::string message;
-      if (!read_escape(token.value, message)) return std::unexpected(error(line_, message));
-      continue;
-    }
-    token.value += c;
-    ++position_;
-  }
+  const auto stop =
+      read_quoted(token.value, std::string_view(&quote, 1), line, "Malformed string; did you forget to finish it?");
+  if (!stop) return std::unexpected(stop.error());
+  ++position_;
   token.text = source_.substr(start, position_ - start);
   return token;
 }
@@ -321,34 +307,20 @@ std::expected<Token, CompileError> Lexer::read_interpolated(int line, bool first
   const std::size_t start = position_;
   Token token;
   token.line = line;
-  while (true) {
-    if (at_end() || peek() == '\n' || peek() == '\r') {
-      return std::unexpected(error(line, "Malformed interpolated string; did you forget to add a '`'?"));
-    }
-    const char c = peek();
-    if (c == '`') {
-      ++position_;
-      token.kind = first_part ? TokenKind::interp_simple : TokenKind::interp_end;
-      break;
-    }
-    if (c == '{') {
-      if (peek(1) == '{') {
-        return std::unexpected(
-            error(line_, "Double braces are not permitted within interpolated strings; did you mean '\\{'?"));
-      }
-      ++position_;
-      braces_.push_back(true);
-      token.kind = first_part ? TokenKind::interp_begin : TokenKind::interp_mid;
-      break;
-    }
-    if (c == '\\') {
-      ++position_;
-      std::string message;
-      if (!read_escape(token.value, message)) return std::unexpected(error(line_, message));
-      continue;
-    }
-    token.value += c;
+  const auto stop =
+      read_quoted(token.value, "`{", line, "Malformed interpolated string; did you forget to add a '`'?");
+  if (!stop) return std::unexpected(stop.error());
+  if (*stop == '`') {
     ++position_;
+    token.kind = first_part ? TokenKind::interp_simple : TokenKind::interp_end;
+  } else {
+    if (peek(1) == '{') {
+      return std::unexpected(
+          error(line_, "Double braces are not permitted within interpolated strings; did you mean '\\{'?"));
+    }
+    ++position_;
+    braces_.push_back(true);
+    token.kind = first_part ? TokenKind::interp_begin : TokenKind::interp_mid;
   }
   token.text = source_.substr(start, position_ - start);
   return token;

@@ -21,6 +21,11 @@ class Lexer {
   std::expected<Token, CompileError> next();
 
  private:
+  // The characters and escapes of a quoted string, read into `value` up to the
+  // first of `stops`, which is answered and left at the cursor. A line end or
+  // the end of the source fails with `unfinished`.
+  std::expected<char, CompileError> read_quoted(std::string& value, std::string_view stops, int line,
+                                                std::string_view unfinished);
   std::expected<Token, CompileError> read_string(char quote, int line);
   std::expected<Token, CompileError> read_long_string(int level, int line);
   std::expected<Token, CompileError> read_number(int line);

@@ -97,7 +97,7 @@ void copy_round(game::Area& area, const AreaSync& record) {
   for (const auto& [key, value] : record.state) area.state.insert_or_assign(key, value);
 }
 
-// 1. Areas: a new generation rebuilds the area before its round is copied.
+// A new generation rebuilds the area before its round is copied.
 void mirror_areas(Simulation& simulation, const std::vector<AreaSync>& areas) {
   game::GameRuntime& runtime = simulation.runtime;
   for (const AreaSync& record : areas) {
@@ -130,8 +130,8 @@ void mirror_lists(Simulation& simulation, NetId id, std::uint8_t lists) {
   if (updated.passable != old.passable) simulation.refresh_landscape_body(id);
 }
 
-// 4. Landscape visibility and passability: an override keeps them only
-// while the server keeps listing its NetId. Listed landscape objects first;
+// An override keeps visibility and passability only while the server keeps
+// listing its NetId. Listed landscape objects first;
 // an override no longer listed is looked for only when some is left over.
 void mirror_landscape_lists(Simulation& simulation, const Listed& listed, std::vector<NetId>& visited) {
   // An override outlives its chunk's unloading and follows the lists too.
@@ -175,7 +175,7 @@ class ObjectsInOrder {
   std::size_t next_ = 0;
 };
 
-// 6. Doors. Fractions stay within closed and open.
+// Fractions stay within closed and open.
 void mirror_doors(game::GameRuntime& runtime, const std::vector<vexa_core::world::DoorSync>& doors) {
   ObjectsInOrder objects(runtime);
   for (const auto& record : doors) {
@@ -186,7 +186,6 @@ void mirror_doors(game::GameRuntime& runtime, const std::vector<vexa_core::world
   }
 }
 
-// 7. Scripted moves.
 void mirror_moves(game::GameRuntime& runtime, const std::vector<vexa_core::world::MotionSync>& motions,
                   std::uint64_t tick) {
   ObjectsInOrder objects(runtime);
@@ -205,7 +204,7 @@ void mirror_moves(game::GameRuntime& runtime, const std::vector<vexa_core::world
   }
 }
 
-// 8. Objects placed from the game file: shown state and passability.
+// Objects placed from the game file: shown state and passability.
 void mirror_file_objects(Simulation& simulation, const Listed& listed) {
   auto& objects = simulation.runtime.objects;
   const ListedFilter filter(listed);
@@ -278,7 +277,7 @@ void mirror_vehicle_pose(Simulation& simulation, game::RuntimeObject& object,
   }
 }
 
-// 9. Vehicles: seats first, then the pose unless the own player drives.
+// Seats first, then the pose unless the own player drives.
 void mirror_vehicles(Simulation& simulation, const std::vector<vexa_core::world::VehicleSync>& vehicles,
                      std::vector<std::pair<PlayerId, std::uint8_t>>& seated) {
   for (const auto& record : vehicles) {
@@ -292,6 +291,7 @@ void mirror_vehicles(Simulation& simulation, const std::vector<vexa_core::world:
 }  // namespace
 
 void Simulation::apply_sync(const GameSync& sync) {
+  // 1. Areas.
   mirror_areas(*this, sync.areas);
 
   // 2. Launch zones, reported by `launchers` while the mirror is not authoritative.
@@ -310,17 +310,23 @@ void Simulation::apply_sync(const GameSync& sync) {
     refresh_landscape_body(id);
   }
 
+  // 4. Landscape visibility and passability.
   fill_listed(sync, sync_scratch_.listed);
   mirror_landscape_lists(*this, sync_scratch_.listed, sync_scratch_.visited);
 
   // 5. Colours.
   for (const auto& [id, colour] : sync.recolored) recolor(id, colour);
 
+  // 6. Doors, 7. scripted moves.
   if (!runtime.by_net_id.empty()) {
     mirror_doors(runtime, sync.doors);
     mirror_moves(runtime, sync.motions, tick);
   }
+
+  // 8. Objects placed from the game file.
   mirror_file_objects(*this, sync_scratch_.listed);
+
+  // 9. Vehicles.
   if (!runtime.by_net_id.empty()) mirror_vehicles(*this, sync.vehicles, sync_scratch_.seated);
 }
 

@@ -61,137 +61,151 @@ void View::reset(ViewSource source) {
 
 void View::load(unsigned group) {
   const Simulation& simulation = *source_.simulation;
+  switch (group) {
+    case players_group:
+      return load_players(simulation);
+    case matches_group:
+      return load_matches(simulation);
+    case game_group:
+      return load_game(simulation);
+    case area_group:
+      return load_area(simulation);
+    case data_group:
+      return load_data(simulation);
+    case characters_group:
+      return load_characters(simulation);
+    case objects_group:
+      return load_objects(simulation);
+    default:
+      return;
+  }
+}
+
+void View::load_players(const Simulation& simulation) {
   const game::GameRuntime& runtime = simulation.runtime;
   const game::Area* area = runtime.area(scope);
-  const auto* departing = source_.departing;
+  players_.clear();
+  names_.clear();
+  for (const auto& [id, info] : runtime.players) {
+    names_[id] = info.name;
+    if (info.scope == scope) players_[id] = PlayerView{info.name, team_name(area, info.team), info.score};
+  }
+  if (const auto* departing = source_.departing) {
+    const game::PlayerInfo& info = departing->second;
+    players_[departing->first] = PlayerView{info.name, team_name(area, info.team), info.score};
+    names_[departing->first] = info.name;
+  }
+}
 
-  switch (group) {
-    case players_group: {
-      players_.clear();
-      names_.clear();
-      for (const auto& [id, info] : runtime.players) {
-        names_[id] = info.name;
-        if (info.scope == scope) players_[id] = PlayerView{info.name, team_name(area, info.team), info.score};
-      }
-      if (departing != nullptr) {
-        const game::PlayerInfo& info = departing->second;
-        players_[departing->first] = PlayerView{info.name, team_name(area, info.team), info.score};
-        names_[departing->first] = info.name;
-      }
-      break;
+void View::load_matches(const Simulation& simulation) {
+  const game::GameRuntime& runtime = simulation.runtime;
+  matches_.clear();
+  match_of_.clear();
+  for (std::size_t n = 0; n < runtime.arenas.size(); ++n) {
+    const game::Area& arena = runtime.arenas[n];
+    if (!arena.match_id) continue;
+    MatchView& match = matches_[*arena.match_id];
+    match.arena = arena.arena.value_or("");
+    match.phase = std::string(vexa_core::name_of(arena.phase));
+    match.players = simulation.players_in(arena.scope);
+  }
+  for (const auto& [id, info] : runtime.players) {
+    const game::Area* own = runtime.area(info.scope);
+    if (own != nullptr && own->match_id) match_of_[id] = *own->match_id;
+  }
+}
+
+void View::load_game(const Simulation& simulation) {
+  arenas_.clear();
+  templates_.clear();
+  bodies_.clear();
+  if (!simulation.game) return;
+  for (const auto& entry : simulation.game->arenas) arenas_.insert(entry.first);
+  for (const auto& entry : simulation.game->templates) templates_.insert(entry.first);
+  for (const auto& entry : simulation.game->bodies) bodies_.insert(entry.first);
+}
+
+void View::load_area(const Simulation& simulation) {
+  teams_.clear();
+  state_.clear();
+  const game::Area* area = simulation.runtime.area(scope);
+  if (area == nullptr) return;
+  for (const game::TeamState& team : area->teams) teams_.emplace(team.name, team.score);
+  state_ = area->state;
+}
+
+void View::load_data(const Simulation& simulation) {
+  player_data_.clear();
+  inventory_.clear();
+  for (const auto& [id, info] : simulation.runtime.players) {
+    player_data_[id] = info.player_data;
+    inventory_[id] = inventory_of(info);
+  }
+  if (const auto* departing = source_.departing) {
+    player_data_[departing->first] = departing->second.player_data;
+    inventory_[departing->first] = inventory_of(departing->second);
+  }
+}
+
+void View::load_characters(const Simulation& simulation) {
+  const game::GameRuntime& runtime = simulation.runtime;
+  positions_.clear();
+  body_of_.clear();
+  vehicle_of_.clear();
+  liquid_of_.clear();
+  breath_of_.clear();
+  health_of_.clear();
+  for (const auto& [id, info] : runtime.players) {
+    body_of_[id] = info.body_name;
+    if (info.seat) {
+      if (auto name = simulation.name_of(info.seat->vehicle)) vehicle_of_[id] = bare_name(simulation, scope, *name);
     }
-    case matches_group: {
-      matches_.clear();
-      match_of_.clear();
-      for (std::size_t n = 0; n < runtime.arenas.size(); ++n) {
-        const game::Area& arena = runtime.arenas[n];
-        if (!arena.match_id) continue;
-        MatchView& match = matches_[*arena.match_id];
-        match.arena = arena.arena.value_or("");
-        match.phase = std::string(vexa_core::name_of(arena.phase));
-        match.players = simulation.players_in(arena.scope);
-      }
-      for (const auto& [id, info] : runtime.players) {
-        const game::Area* own = runtime.area(info.scope);
-        if (own != nullptr && own->match_id) match_of_[id] = *own->match_id;
-      }
-      break;
+    const auto slot = simulation.players.find(id);
+    if (slot == simulation.players.end()) continue;
+    if (const Character* character = simulation.world.entities.get<Character>(slot->second.character)) {
+      positions_[id] = character->state.position;
     }
-    case game_group: {
-      arenas_.clear();
-      templates_.clear();
-      bodies_.clear();
-      if (simulation.game) {
-        for (const auto& entry : simulation.game->arenas) arenas_.insert(entry.first);
-        for (const auto& entry : simulation.game->templates) templates_.insert(entry.first);
-        for (const auto& entry : simulation.game->bodies) bodies_.insert(entry.first);
-      }
-      break;
+    if (runtime.max_health) health_of_[id] = info.health;
+    if (!info.liquid) continue;
+    if (auto name = simulation.name_of(*info.liquid)) liquid_of_[id] = bare_name(simulation, scope, *name);
+    float limit = 0;
+    if (info.breath_limit) {
+      limit = *info.breath_limit;
+    } else if (const auto index = runtime.live_by_net_id(*info.liquid)) {
+      if (const auto& liquid = runtime.objects[*index].liquid) limit = liquid->breath;
     }
-    case area_group: {
-      teams_.clear();
-      state_.clear();
-      if (area != nullptr) {
-        for (const game::TeamState& team : area->teams) teams_.emplace(team.name, team.score);
-        state_ = area->state;
-      }
-      break;
+    if (limit > 0) breath_of_[id] = info.breath;
+  }
+}
+
+void View::load_objects(const Simulation& simulation) {
+  const game::GameRuntime& runtime = simulation.runtime;
+  objects_.clear();
+  doors_.clear();
+  launchers_.clear();
+  zones_.clear();
+  driver_of_.clear();
+  for (std::size_t index = 0; index < runtime.objects.size(); ++index) {
+    const game::RuntimeObject& object = runtime.objects[index];
+    if (object.removed || object.scope != scope) continue;
+    std::string name = bare_name(simulation, scope, object.name);
+    objects_[name] = ObjectView{simulation.live_position(index), object.tags, object.owner};
+    if (const auto duration = object.door_duration()) {
+      doors_[name] = object.door.fraction(simulation.tick, *duration) > 0;
     }
-    case data_group: {
-      player_data_.clear();
-      inventory_.clear();
-      for (const auto& [id, info] : runtime.players) {
-        player_data_[id] = info.player_data;
-        inventory_[id] = inventory_of(info);
-      }
-      if (departing != nullptr) {
-        player_data_[departing->first] = departing->second.player_data;
-        inventory_[departing->first] = inventory_of(departing->second);
-      }
-      break;
+    if (object.launch) {
+      const auto& launch = *object.launch;
+      launchers_[name] = LauncherView{launch.countdown_at ? launch.countdown_at : launch.timer_at,
+                                      static_cast<std::uint32_t>(launch.queue.size())};
     }
-    case characters_group: {
-      positions_.clear();
-      body_of_.clear();
-      vehicle_of_.clear();
-      liquid_of_.clear();
-      breath_of_.clear();
-      health_of_.clear();
-      for (const auto& [id, info] : runtime.players) {
-        body_of_[id] = info.body_name;
-        if (info.seat) {
-          if (auto name = simulation.name_of(info.seat->vehicle)) vehicle_of_[id] = bare_name(simulation, scope, *name);
-        }
-        const auto slot = simulation.players.find(id);
-        if (slot == simulation.players.end()) continue;
-        if (const Character* character = simulation.world.entities.get<Character>(slot->second.character)) {
-          positions_[id] = character->state.position;
-        }
-        if (runtime.max_health) health_of_[id] = info.health;
-        if (!info.liquid) continue;
-        if (auto name = simulation.name_of(*info.liquid)) liquid_of_[id] = bare_name(simulation, scope, *name);
-        float limit = 0;
-        if (info.breath_limit) {
-          limit = *info.breath_limit;
-        } else if (const auto index = runtime.live_by_net_id(*info.liquid)) {
-          if (const auto& liquid = runtime.objects[*index].liquid) limit = liquid->breath;
-        }
-        if (limit > 0) breath_of_[id] = info.breath;
-      }
-      break;
+    if (object.name.empty()) continue;
+    if (object.body_def == vexa_game::file::BodyDef::trigger) {
+      zones_[name] = object.launch ? object.launch->queue
+                                   : std::vector<PlayerId>(object.players_inside.begin(), object.players_inside.end());
     }
-    case objects_group: {
-      objects_.clear();
-      doors_.clear();
-      launchers_.clear();
-      zones_.clear();
-      driver_of_.clear();
-      for (std::size_t index = 0; index < runtime.objects.size(); ++index) {
-        const game::RuntimeObject& object = runtime.objects[index];
-        if (object.removed || object.scope != scope) continue;
-        std::string name = bare_name(simulation, scope, object.name);
-        objects_[name] = ObjectView{simulation.live_position(index), object.tags, object.owner};
-        if (const auto duration = object.door_duration()) {
-          doors_[name] = object.door.fraction(simulation.tick, *duration) > 0;
-        }
-        if (object.launch) {
-          const auto& launch = *object.launch;
-          launchers_[name] = LauncherView{launch.countdown_at ? launch.countdown_at : launch.timer_at,
-                                          static_cast<std::uint32_t>(launch.queue.size())};
-        }
-        if (object.name.empty()) continue;
-        if (object.body_def == vexa_game::file::BodyDef::trigger) {
-          zones_[name] = object.launch ? object.launch->queue
-                                       : std::vector<PlayerId>(object.players_inside.begin(), object.players_inside.end());
-        }
-        if (object.vehicle) {
-          if (const auto driver = object.driver()) driver_of_[name] = *driver;
-        }
-      }
-      break;
+    if (object.vehicle) {
+      if (const auto driver = object.driver()) driver_of_[name] = *driver;
     }
-    default:
-      break;
   }
 }
 

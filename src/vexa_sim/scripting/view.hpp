@@ -131,7 +131,15 @@ class View {
     }
     return *this;
   }
+  // Fills one group from the source, each by its own loader below.
   void load(unsigned group);
+  void load_players(const Simulation& simulation);
+  void load_matches(const Simulation& simulation);
+  void load_game(const Simulation& simulation);
+  void load_area(const Simulation& simulation);
+  void load_data(const Simulation& simulation);
+  void load_characters(const Simulation& simulation);
+  void load_objects(const Simulation& simulation);
 
   ViewSource source_;
   unsigned filled_ = 0;

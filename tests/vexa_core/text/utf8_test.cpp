@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "vexa_core/text/utf8_decode.hpp"
+#include "vexa_core/text/utf8_encode.hpp"
+
 namespace vexa_core::text {
 namespace {
 
@@ -63,6 +66,36 @@ TEST(Utf8Length, CountsCharactersAndRefusesMalformedText) {
       {"embedded zero counts", std::string("a\0b", 3), 3},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_length(c.text), c.expected) << c.name;
+}
+
+TEST(Utf8Encode, WritesTheShortestFormAtEachLengthBoundary) {
+  struct Case {
+    const char* name;
+    char32_t code;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"zero", 0x0, std::string("\0", 1)},
+      {"last one-byte", 0x7F, "\x7F"},
+      {"first two-byte", 0x80, "\xC2\x80"},
+      {"Cyrillic И", 0x418, "\xD0\x98"},
+      {"last two-byte", 0x7FF, "\xDF\xBF"},
+      {"first three-byte", 0x800, "\xE0\xA0\x80"},
+      {"euro sign", 0x20AC, "\xE2\x82\xAC"},
+      {"surrogate written as it is", 0xD800, "\xED\xA0\x80"},
+      {"last three-byte", 0xFFFF, "\xEF\xBF\xBF"},
+      {"first four-byte", 0x10000, "\xF0\x90\x80\x80"},
+      {"largest code point", 0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string written = "a";
+    append_utf8(written, c.code);
+    EXPECT_EQ(written, "a" + c.bytes) << c.name;
+    if (c.code >= 0xD800 && c.code <= 0xDFFF) continue;  // the decoder refuses surrogates
+    std::size_t at = 0;
+    EXPECT_EQ(decode_utf8(c.bytes, at), c.code) << c.name;
+    EXPECT_EQ(at, c.bytes.size()) << c.name;
+  }
 }
 
 }  // namespace

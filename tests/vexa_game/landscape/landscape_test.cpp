@@ -315,8 +315,8 @@ TEST(LandscapeHostileChunk, ReachIsBoundedAndEdgeCellsEndTheirLoops) {
   };
   const float huge = 3e38F;
   const Case cases[] = {
-      {"reach at the bound: 9 × 9 cells less its own", {2 * MAX_COVER_REACH, 0, 0}, 80},
-      {"reach beyond the bound", {2 * MAX_COVER_REACH + 2, 0, 0}, 0},
+      {"reach at the bound: 9 × 9 cells less its own", {2 * max_cover_reach, 0, 0}, 80},
+      {"reach beyond the bound", {2 * max_cover_reach + 2, 0, 0}, 0},
       {"reach overflowing to infinity", {huge, huge, huge}, 0},
       {"infinite size", {std::numeric_limits<float>::infinity(), 1, 1}, 0},
       {"NaN size", {NOT_A_NUMBER, 1, 1}, 0},
@@ -361,7 +361,7 @@ TEST(LandscapeHostileChunk, ObjectsFarFromTheirChunkCannotSpreadCoverLists) {
   for (std::uint32_t i = 0; i < 20000; ++i) {
     const float x = 64.0F * static_cast<float>(i % 200) * 10;
     const float z = 64.0F * static_cast<float>(i / 200) * 10;
-    chunk.objects.push_back(object(i, {x + 32, 0, z + 32}, {2 * MAX_COVER_REACH, 0, 0}));
+    chunk.objects.push_back(object(i, {x + 32, 0, z + 32}, {2 * max_cover_reach, 0, 0}));
   }
   Landscape landscape;
   landscape.insert_chunk(chunk);
