@@ -16,6 +16,7 @@
 #include "vexa_heap_count/heap_count.hpp"
 #include "vexa_client/support/log_capture.hpp"
 #include "vexa_client/support/test_game_server.hpp"
+#include "vexa_core/time/fixed_step.hpp"
 
 namespace vexa_client::game::testing {
 namespace {
@@ -235,6 +236,56 @@ TEST(RealServer, AFloodingServerNeitherStopsTheFramesNorFillsTheMemory) {
               std::chrono::duration<double, std::milli>(longest).count(), static_cast<double>(heap.peak_bytes) / (1 << 20));
 }
 
+// Both sides on one clock, so that nothing measured depends on the machine's
+// speed: a frame is one fixed step of the view, then, once the server holds
+// every input the view sent, one tick of the server's world, whose snapshot
+// the view takes before the next frame. The wall clock only bounds a wait that
+// never ends.
+struct Lockstep {
+  Game& game;
+  TestGameServer& server;
+  static constexpr auto longest_wait = 30s;
+
+  // The view's frames until its welcome, the server standing still.
+  bool welcomed() {
+    const auto end = std::chrono::steady_clock::now() + longest_wait;
+    while (!game.own_id) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      game.update(0.0F, {});
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  // Answers the frame time given to the update; a stuck side fails the test.
+  float frame(const vexa_core::world::PlayerInput& input = {}) {
+    game.update(vexa_core::time::tick_seconds, input);
+    if (!server.wait_for_kind("Input", game.input_seq, longest_wait)) {
+      ADD_FAILURE() << "the server never got input " << game.input_seq;
+      return vexa_core::time::tick_seconds;
+    }
+    const std::uint64_t tick = server.step();
+    const auto end = std::chrono::steady_clock::now() + longest_wait;
+    // A frame of no time only takes in what arrived: no tick, no decay.
+    while (game.snapshots.empty() || game.snapshots.back().tick < tick) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the view never got the snapshot of tick " << tick;
+        break;
+      }
+      std::this_thread::sleep_for(100us);
+      game.update(0.0F, input);
+    }
+    return vexa_core::time::tick_seconds;
+  }
+  template <class Done>
+  bool until(Done done, int most_frames, const vexa_core::world::PlayerInput& input = {}) {
+    for (int i = 0; !done(); ++i) {
+      if (i == most_frames || ::testing::Test::HasFailure()) return false;
+      frame(input);
+    }
+    return true;
+  }
+};
+
 // Online play against the simulating server: walking to the lift of the
 // field, jumping on it and riding it up, the client's prediction agrees with
 // the server each time a snapshot arrives.
@@ -242,24 +293,26 @@ TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   vexa_client::testing::SimulationOptions simulation;
   simulation.world = WorldKind::arena("поле");
   simulation.wait_for_inputs = true;
+  simulation.stepped_by_test = true;
   auto server = TestGameServer::start_simulating(simulation);
   ASSERT_TRUE(server);
   Game game = Game::connect_with(server->address(), options("токен-5"));
-  Pacer pacer{game};
+  Lockstep lockstep{game, *server};
+  ASSERT_TRUE(lockstep.welcomed());
   // Nobody moves before the arena's round begins; the first steps after it
   // begins are corrected once, as the client learns of it only then.
   const auto playing = [&] {
     return game.own.ready &&
            game.sim.round_phase_in(game.sim.scope_of(*game.own_id)) == vexa_core::world::RoundPhase::Playing;
   };
-  ASSERT_TRUE(pacer.until(playing, 10s));
+  ASSERT_TRUE(lockstep.until(playing, 600));
 
   // The largest disagreement a snapshot revealed: how far the correction
   // moved in one frame beyond its own decay.
   float worst = 0.0F;
   const auto play = [&](const vexa_core::world::PlayerInput& input) {
     const Vec3 before = game.own.correction;
-    const float decay = std::exp(-12.0F * pacer.frame(input));
+    const float decay = std::exp(-correction_decay_rate * lockstep.frame(input));
     const Vec3 after = game.own.correction;
     worst = std::max(worst, std::hypot(after.x - before.x * decay, after.y - before.y * decay,
                                        after.z - before.z * decay));
@@ -267,19 +320,18 @@ TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   const auto predicted = [&] { return game.sim.player_position(*game.own_id).value_or(Vec3{}); };
   // Steers by the own prediction until within `reach` of `target` (x, z).
   const auto walk_to = [&](Vec3 target, float reach, bool jump) {
-    const auto deadline = std::chrono::steady_clock::now() + 6s;
-    for (;;) {
+    for (int frames = 0; frames < 360; ++frames) {
       const Vec3 at = predicted();
       const float dx = target.x - at.x;
       const float dz = target.z - at.z;
       const float distance = std::hypot(dx, dz);
       if (distance < reach) return true;
-      if (std::chrono::steady_clock::now() > deadline) return false;
       vexa_core::world::PlayerInput input;
       input.move = {dx / distance, dz / distance};
       input.jump = jump;
       play(input);
     }
+    return false;
   };
 
   // Walk up beside the lift and wait there until it is low enough to jump on.
@@ -291,7 +343,7 @@ TEST(RealServer, PredictionAgreesWithTheServerWhileWalkingJumpingAndRiding) {
   });
   ASSERT_NE(lift_object, objects.end());
   const auto lift_height = [&] { return lift_object->mover_offset(game.sim.tick).value_or(Vec3{}).y; };
-  ASSERT_TRUE(pacer.until([&] { return lift_height() < 0.3F; }, 10s));
+  ASSERT_TRUE(lockstep.until([&] { return lift_height() < 0.3F; }, 600));
 
   // Jump on it, then ride it for four seconds.
   const float ground = predicted().y;

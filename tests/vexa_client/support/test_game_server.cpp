@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 #include <boost/asio/post.hpp>
 
 #include "vexa_client/support/builtin_game_text.hpp"
@@ -184,6 +186,14 @@ std::vector<std::uint8_t> TestGameServer::State::step_world() {
   return encoded(ServerMsg{std::move(snapshot)});
 }
 
+void TestGameServer::State::tick_once() {
+  std::vector<std::uint8_t> snapshot = step_world();
+  if (snapshot.empty()) return;
+  for (const auto& peer : peers) {
+    if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
+  }
+}
+
 void TestGameServer::State::tick_next(asio::steady_timer::time_point at) {
   const auto period = std::chrono::duration_cast<asio::steady_timer::duration>(world->options.tick_period);
   const auto now = asio::steady_timer::clock_type::now();
@@ -191,12 +201,7 @@ void TestGameServer::State::tick_next(asio::steady_timer::time_point at) {
   ticker->expires_at(at);
   ticker->async_wait([this, at, period](error_code error) {
     if (error) return;
-    std::vector<std::uint8_t> snapshot = step_world();
-    if (!snapshot.empty()) {
-      for (const auto& peer : peers) {
-        if (peer->open && !peer->ended && peer->player) peer->queue({Outgoing::Kind::Binary, snapshot, "Snapshot"});
-      }
-    }
+    tick_once();
     tick_next(at + period);
   });
 }
@@ -242,7 +247,7 @@ std::unique_ptr<TestGameServer::State> make_state(const ServerOptions& options) 
 
 void start_thread(TestGameServer::State& state) {
   state.accept_next();
-  if (state.world) {
+  if (state.world && !state.world->options.stepped_by_test) {
     state.tick_next(asio::steady_timer::clock_type::now() +
                     std::chrono::duration_cast<asio::steady_timer::duration>(state.world->options.tick_period));
   }
@@ -384,6 +389,23 @@ std::optional<vexa_core::Vec3> TestGameServer::player_position(PlayerId player) 
   std::optional<vexa_core::Vec3> position;
   inspect([&](const vexa_sim::Simulation& simulation) { position = simulation.player_position(player); });
   return position;
+}
+
+std::uint64_t TestGameServer::step() {
+  if (!state_->world) return 0;
+  // Shared with the posted work, which outlives this call should the thread have ended.
+  auto ticked = std::make_shared<std::promise<std::uint64_t>>();
+  auto tick = ticked->get_future();
+  asio::post(state_->io, [state = state_.get(), ticked] {
+    state->tick_once();
+    std::lock_guard lock(state->world_mutex);
+    ticked->set_value(state->world->simulation->tick);
+  });
+  if (tick.wait_for(10s) != std::future_status::ready) {
+    ADD_FAILURE() << "test server did not step";
+    return 0;
+  }
+  return tick.get();
 }
 
 std::string builtin_game_text() {

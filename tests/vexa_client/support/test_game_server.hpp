@@ -157,6 +157,9 @@ struct SimulationOptions {
   // Player ids are handed out from here; a client that comes back with a token
   // already seen gets its old player back.
   vexa_core::world::PlayerId first_player{1};
+  // The world steps only when the test calls `step`, never on a timer: tests
+  // that drive the client and the server on one clock, whatever the machine's speed.
+  bool stepped_by_test = false;
 };
 
 // One WebSocket frame or connection event the server saw or made.
@@ -215,6 +218,10 @@ class TestGameServer {
   void inspect(const std::function<void(const vexa_sim::Simulation&)>& look) const;
   // Simulating mode: the server's position of a player's character, if it has one.
   std::optional<vexa_core::Vec3> player_position(vexa_core::world::PlayerId player) const;
+  // Simulating mode: one tick of the world on the server's thread, its snapshot
+  // queued, as the timer would do it. Answers the world's tick after it, the
+  // same as before while the world waits for inputs.
+  std::uint64_t step();
 
   // Closes every connection and ends the thread; the destructor calls it.
   void stop();

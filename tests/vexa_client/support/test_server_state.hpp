@@ -118,6 +118,7 @@ struct TestGameServer::State {
   void on_accepted(tcp::socket socket);
   void tick_next(asio::steady_timer::time_point at);
   std::vector<std::uint8_t> step_world();
+  void tick_once();
   void close_all();
 };
 
