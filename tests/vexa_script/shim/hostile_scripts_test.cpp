@@ -19,9 +19,11 @@
 namespace vexa_script {
 namespace {
 
-// Generous for a sanitised debug build: once charged, a row ends within a small
-// multiple of an empty loop's budget, which takes tens of milliseconds there.
-constexpr unsigned row_seconds = 60;
+// Only a guard against a row that never ends (an uncharged loop): once
+// charged, a row ends within a small multiple of an empty loop's budget, tens
+// of milliseconds in a sanitised debug build, but a loaded CI machine can
+// stretch that many times over, so the guard stays far from any real run.
+constexpr unsigned row_seconds = 300;
 
 // The VM's scratch buffer for joining texts shrinks by halves at each full
 // collection until it is at most this size, so where it settles depends on how
