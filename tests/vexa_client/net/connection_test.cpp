@@ -260,7 +260,10 @@ TEST(ConnectionTest, AnyFrameReceivedCountsAsLifeForTheIdleLimit) {
 // A connection that has ended does not make the game view wait behind the
 // messages it has not taken yet: only the newest few are left before the end.
 TEST(ConnectionTest, TheEndOvertakesWhatIsQueuedButTheNewestMessages) {
-  const std::size_t before = network_threads();
+  // Threads of earlier connections end on their own time; one ending below
+  // would pass for this connection's.
+  ASSERT_TRUE(network_threads_drop_to(0, 5s));
+  const std::size_t before = 0;
   const vexa_net::ServerMsg goodbye{vexa_net::ServerMsg::Notice{"прощай"}};
   const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"x"}};
   vexa_client::testing::LinkOptions options;
