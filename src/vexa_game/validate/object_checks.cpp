@@ -110,7 +110,7 @@ Quat checked_rotation(Checker& checker, const std::string& base, const file::Obj
   return rotation_from_degrees(degrees);
 }
 
-// The polygon, height and body of a prism checked, and the spec's placement
+// The polygon, height and body of a prism checked, and the checked object's placement
 // moved from the written position to the centre of the polygon's bounds.
 void check_prism(Checker& checker, const std::string& base, const file::ObjectDef& def, ObjectSpec& spec) {
   const file::ObjectLook& look = *def.look;
