@@ -8,7 +8,7 @@
 // What the VM does inside one instruction is not charged here, and none of it
 // grows with a text: == compares interned texts by identity, # reads a stored
 // length. Comparing texts with <, <=, >, >= and concatenation go through
-// charged helpers (runtime/comparison.hpp, runtime/helpers.hpp); vararg
+// charged code (shim/text_orderings.cpp, runtime/helpers.hpp); vararg
 // copies are bounded by the C stack limit (8,000 values).
 
 #include <cstdint>

@@ -9,8 +9,6 @@
 //   so that the hoisted temporaries do not use up Lua 5.1's 200 active locals;
 // - every loop iteration, function entry and return counts one step on the
 //   chunk's step counter (runtime/steps.hpp), on the line already being written;
-// - `<`, `<=`, `>`, `>=` go through a helper unless a side is a constant, so
-//   that comparing long texts pays for its bytes (runtime/comparison.hpp);
 // - a numeric for whose step is not a nonzero finite number known here is
 //   written out as Luau runs it (see numeric_for_any_step);
 // - a table constructor with a repeated key stores what Luau would (see
@@ -27,6 +25,8 @@
 //   the step limit rather than with "stack overflow"; defeating it would put an
 //   extra call on every `return f(x)`, and only scripts that count on the
 //   overflow error notice (non-tail recursion does end in "stack overflow");
+// - `<`, `<=`, `>`, `>=` on two texts are one VM instruction whatever their
+//   length (see lib/work_budget.hpp for what that costs);
 // - a library function's argument error in `return lib.f(x)` names the
 //   function but not the line: the tail call has left the frame (a helper's
 //   call in a return is parenthesised instead, see calls_one_value_helper);
@@ -131,14 +131,13 @@ bool mentions_any(const std::vector<Expr*>& list, const std::vector<std::string>
   return false;
 }
 
-// Whether the expression may be written as a call of a runtime helper that
-// answers one value (concatenation, //, #, interpolation, an ordering).
+// Whether the expression is written as a call of a runtime helper that
+// answers one value (concatenation, //, #, interpolation).
 bool calls_one_value_helper(const Expr& expr) {
   switch (expr.kind) {
     case ExprKind::binary: {
       const BinaryOp op = as<BinaryExpr>(expr).op;
-      return op == BinaryOp::concat || op == BinaryOp::floor_divide || op == BinaryOp::less ||
-             op == BinaryOp::less_equal || op == BinaryOp::greater || op == BinaryOp::greater_equal;
+      return op == BinaryOp::concat || op == BinaryOp::floor_divide;
     }
     case ExprKind::unary:
       return as<UnaryExpr>(expr).op == UnaryOp::length;

@@ -135,44 +135,6 @@ std::vector<std::optional<std::string>> winning_constants(const TableExpr& e) {
   return replacements;
 }
 
-// The VM's own comparison has a bound when either side is a constant: a
-// number (then it compares numbers or fails) or a short text.
-bool bounds_comparison(const Expr& e) {
-  switch (e.kind) {
-    case ExprKind::nil:
-    case ExprKind::boolean:
-    case ExprKind::number:
-      return true;
-    case ExprKind::string:
-      return as<StringExpr>(e).bytes.size() <= runtime::compare_bytes_per_step;
-    case ExprKind::unary:
-      return as<UnaryExpr>(e).op == UnaryOp::negate && as<UnaryExpr>(e).operand->kind == ExprKind::number;
-    default:
-      return false;
-  }
-}
-
-// The helper a binary operator other than `..` is written as, if any: `//`,
-// and an ordering either side of which may be a long text (compared by a
-// helper that pays for it).
-std::optional<runtime::Helper> helper_of(const BinaryExpr& e) {
-  const bool bounded = bounds_comparison(*e.left) || bounds_comparison(*e.right);
-  switch (e.op) {
-    case BinaryOp::floor_divide:
-      return runtime::Helper::floor_divide;
-    case BinaryOp::less:
-      return bounded ? std::nullopt : std::optional(runtime::Helper::less);
-    case BinaryOp::less_equal:
-      return bounded ? std::nullopt : std::optional(runtime::Helper::less_equal);
-    case BinaryOp::greater:
-      return bounded ? std::nullopt : std::optional(runtime::Helper::greater);
-    case BinaryOp::greater_equal:
-      return bounded ? std::nullopt : std::optional(runtime::Helper::greater_equal);
-    default:
-      return std::nullopt;
-  }
-}
-
 bool is_concat(const Expr& e) {
   return e.kind == ExprKind::binary && as<BinaryExpr>(e).op == BinaryOp::concat;
 }
@@ -517,8 +479,8 @@ void Printer::binary(BinaryExpr& e) {
     word(")");
     return;
   }
-  if (const auto which = helper_of(e)) {
-    helper(*which, e.line);
+  if (e.op == BinaryOp::floor_divide) {
+    helper(runtime::Helper::floor_divide, e.line);
     glue('(');
     expr(*e.left);
     word(",");

@@ -3,7 +3,6 @@
 // the runtime, which installs them. Author code may not use names with the
 // reserved prefix, so emitted names never clash with the author's.
 
-#include <cstddef>
 #include <string_view>
 
 namespace vexa_script::runtime {
@@ -24,10 +23,6 @@ enum class Helper {
   sized_multret, // sized_list for a constructor ending in a call or `...`
   vector_round,  // a number rounded to a vector component (float)
   vector_new,    // the vector of three numbers, for a vector kept as numbers
-  less,          // a < b that may compare long texts
-  less_equal,    // a <= b likewise
-  greater,       // a > b likewise
-  greater_equal, // a >= b likewise
   count
 };
 
@@ -41,15 +36,8 @@ inline constexpr HelperInfo helper_info[] = {
     {"floor_divide", "__vx_idiv"}, {"iterate", "__vx_iter"},  {"sized_list", "__vx_sized"},
     {"count_values", "__vx_count"}, {"sized_multret", "__vx_sizedm"}, {"vector_round", "__vx_f32"},
     {"vector_new", "__vx_vnew"},
-    {"less", "__vx_lt"},           {"less_equal", "__vx_le"},   {"greater", "__vx_gt"},
-    {"greater_equal", "__vx_ge"},
 };
 static_assert(std::size(helper_info) == static_cast<std::size_t>(Helper::count));
-
-// Bytes a text comparison compares per step, as the string library's work
-// units; a comparison of texts one of which is at most this long is the VM's
-// own instruction and costs nothing (see comparison.hpp).
-inline constexpr std::size_t compare_bytes_per_step = 64;
 
 inline constexpr HelperInfo info(Helper helper) { return helper_info[static_cast<int>(helper)]; }
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "vexa_script/runtime/builtins.hpp"
-#include "vexa_script/runtime/comparison.hpp"
 #include "vexa_script/runtime/helper_names.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/number_format.hpp"
@@ -417,18 +416,14 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   const int builtins = lua_gettop(L);
   lua_createtable(L, 0, static_cast<int>(Helper::count) + 2);
   // The vector helpers are Lua functions of the vector value (vector.hpp), the
-  // list helpers Lua functions of list_source, the comparisons those of comparison.hpp.
-  const lua_CFunction functions[] = {concat,  interpolate, length,  floor_divide, iterate, nullptr, nullptr,
-                                     nullptr, nullptr,     nullptr, nullptr,      nullptr, nullptr, nullptr};
+  // list helpers Lua functions of list_source.
+  const lua_CFunction functions[] = {concat, interpolate, length,  floor_divide, iterate,
+                                     nullptr, nullptr, nullptr, nullptr,      nullptr};
   static_assert(std::size(functions) == static_cast<std::size_t>(Helper::count));
   const int helpers = lua_gettop(L);
   for (int i = 0; i < static_cast<int>(Helper::count); ++i) {
     const auto which = static_cast<Helper>(i);
-    if (which == Helper::sized_list || which == Helper::count_values || which == Helper::sized_multret ||
-        which == Helper::less || which == Helper::less_equal || which == Helper::greater ||
-        which == Helper::greater_equal) {
-      continue;
-    }
+    if (which == Helper::sized_list || which == Helper::count_values || which == Helper::sized_multret) continue;
     const auto field = helper_info[i].field;
     lua_pushlstring(L, field.data(), field.size());
     if (functions[i] == nullptr) {
@@ -453,10 +448,6 @@ void install(lua_State* L, WorkCharge charge, const StepCounting* steps) {
   }
   push_list_helpers(L, charge);
   for (const Helper which : {Helper::sized_multret, Helper::count_values, Helper::sized_list}) {
-    lua_setfield(L, helpers, std::string(info(which).field).c_str());
-  }
-  push_comparison_helpers(L, steps);
-  for (const Helper which : {Helper::greater_equal, Helper::greater, Helper::less_equal, Helper::less}) {
     lua_setfield(L, helpers, std::string(info(which).field).c_str());
   }
   install_step_counting(L, steps);

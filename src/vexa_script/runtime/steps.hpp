@@ -21,7 +21,6 @@
 // further refill raises again, so the library's pcall/xpcall must pass the
 // step error on instead of returning it.
 
-#include <cstdint>
 #include <lua.hpp>
 
 namespace vexa_script::runtime {
@@ -33,8 +32,6 @@ struct StepCounting {
   double (*start)(lua_State* L);
   // Called when the counter is below zero: the next value, or raises.
   double (*refill)(lua_State* L, double counter);
-  // Charges work a helper did inside one operation (text comparisons); may raise.
-  void (*count)(lua_State* L, uint64_t steps);
 };
 
 // The counter a plain state hands out: no run gets near it.

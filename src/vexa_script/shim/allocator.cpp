@@ -25,6 +25,13 @@ T field(const void* object, int offset) {
   return value;
 }
 
+void* refuse(VexaScript& record) {
+  point_base_at_compiled_frame(record);
+  return nullptr;
+}
+
+}  // namespace
+
 // Compiled code keeps its frame's base in global_State.jit_base and leaves
 // lua_State.base as it was when the code was entered. The archive's lj_err_mem
 // takes the running function from L->base to place its "not enough memory"
@@ -40,13 +47,6 @@ void point_base_at_compiled_frame(const VexaScript& record) {
   auto* const running = field<char*>(global, vexa_lj_global_running);
   std::memcpy(running + vexa_lj_state_base, &jit_base, sizeof jit_base);
 }
-
-void* refuse(VexaScript& record) {
-  point_base_at_compiled_frame(record);
-  return nullptr;
-}
-
-}  // namespace
 
 void* allocate(void* record_pointer, void* block, size_t, size_t new_size) {
   auto& record = *static_cast<VexaScript*>(record_pointer);

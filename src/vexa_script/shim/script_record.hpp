@@ -23,6 +23,7 @@ struct VexaScript {
   uint64_t unpaid_bytes_left = 0;     // new memory the run may still make without paying steps
   int running = 0;                    // runs in progress: more than one when a host function calls back in
   uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
+  uint64_t step_error_value = 0;       // the step-limit error as a VM value (text_orderings.cpp)
 };
 
 namespace vexa_script::shim {

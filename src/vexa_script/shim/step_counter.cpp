@@ -82,7 +82,7 @@ double refill_counter(lua_State* state, double counter) { return settle(state, r
 
 }  // namespace
 
-const runtime::StepCounting machine_step_counting{start_counter, refill_counter, count_steps};
+const runtime::StepCounting machine_step_counting{start_counter, refill_counter};
 
 void count_steps(lua_State* state, uint64_t count) {
   VexaScript& record = record_of(state);

@@ -322,6 +322,53 @@ TEST(HostileScripts, ComparingLongTextsPaysForTheBytesCompared) {
   }
 }
 
+// The same comparisons where compiled code makes them: a loop, a metamethod
+// and a sort comparator first run hot on short texts (so that the compiler has
+// made code for them; no branch tells the texts apart) and then meet the long
+// ones. `passes` counts the passes (for the sort, the comparisons of two
+// different texts) from the switch to the step limit.
+TEST(HostileScripts, ComparingLongTextsInCompiledCodePays) {
+  const std::string texts =
+      "local long = {string.rep('a', 3000000), string.rep('a', 2999999) .. 'b'} local t = {'a', 'b'} ";
+  const char* bodies[] = {
+      "local i = 0 while true do i += 1 passes = i - 2000 "
+      "if i == 2000 then t[1], t[2] = long[1], long[2] end local _ = t[1 + i % 2] >= t[2 - i % 2] end",
+      "local mt = {__lt = function(a, b) return a[1] < b[2] end} local a = setmetatable(t, mt) local i = 0 "
+      "while true do i += 1 passes = i - 2000 if i == 2000 then t[1], t[2] = long[1], long[2] end "
+      "local _ = a < a end",
+      "local calls, distinct = 0, 0 "
+      "local function order(a, b) calls += 1 if a ~= b then distinct += 1 passes = distinct - 4000 end return a < b end "
+      "local list = {} for i = 1, 100 do list[i] = t[1 + i % 2] end "
+      "while distinct < 4000 do table.sort(list, order) end distinct = 4000 "
+      "for i = 1, 100 do list[i] = long[1 + i % 2] end table.sort(list, order)",
+  };
+  for (const char* body : bodies) {
+    testing::Harness harness;
+    const std::string source = "passes = 0 function run() " + texts + body +
+                               " end function tell() report(passes) end";
+    const auto chunk = harness.host->load("compare", source);
+    ASSERT_TRUE(chunk) << chunk.error().message();
+    const auto outcome = harness.host->call_event(*chunk, "run", {});
+    ASSERT_FALSE(outcome) << body;
+    EXPECT_EQ(outcome.error().kind, ScriptError::Kind::StepLimit) << body;
+    ASSERT_TRUE(harness.host->call_event(*chunk, "tell", {}));
+    EXPECT_LE(std::stoi(harness.joined()), 8) << body;
+    // The machine runs on after the error raised inside compiled code.
+    EXPECT_EQ(harness.run("local t = {'b', 'a'} table.sort(t) report(t[1] < t[2], #t)"), "true | 2");
+  }
+}
+
+// Equal texts are one object: ordering them compares no byte and costs nothing.
+TEST(HostileScripts, OrderingEqualLongTextsIsFree) {
+  testing::Harness harness;
+  EXPECT_EQ(harness.run("local s = string.rep('a', 3000000) local t = {s, s} local n = 0 "
+                        "for _ = 1, 10 do if t[1] <= t[2] then n += 1 end end report(n)"),
+            "10");
+  EXPECT_EQ(harness.run("local t = table.create(100, string.rep('a', 1000000)) "
+                        "table.sort(t, function(a, b) return a < b end) report(#t)"),
+            "100");
+}
+
 TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {
   std::string source = "local x = 0 if x == 0 then x = 1";
   for (int i = 1; i <= 50000; ++i) source += " elseif x == " + std::to_string(i) + " then x = 2";

@@ -1,0 +1,135 @@
+// The machine's side of the VM's text orderings (text_orderings.hpp).
+//
+// Both entries may raise the step-limit error. The interpreter calls
+// lj_meta_comp with its frame saved, so raising there is ordinary. Compiled
+// code calls its text comparison with the frame's base only in
+// global_State.jit_base and lua_State.top anywhere: the base is set as the
+// allocator sets it before a refusal, the error value is written into the
+// slots the VM keeps free above maxstack (no allocation, nothing live there),
+// and lj_err_throw unwinds the compiled code through its exit, which restores
+// the interpreter's frames and raises the error again from there. Until the
+// run is over its limit, compiled code only adds to the run's steps.
+#include "vexa_script/shim/text_orderings.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vexa_script/fixed_seed/vm_layout.h"
+#include "vexa_script/shim/allocator.hpp"
+#include "vexa_script/shim/classify.hpp"
+#include "vexa_script/shim/script_record.hpp"
+
+extern "C" {
+// The archive's own: orderings of anything but two texts, and raising.
+void* lj_meta_comp(lua_State* L, const void* a, const void* b, int op);
+[[noreturn]] void lj_err_throw(lua_State* L, int status);
+
+void* vexa_luajit_meta_comp(lua_State* L, const void* a, const void* b, int op);
+int32_t vexa_luajit_text_order(lua_State* L, const void* a, const void* b);
+}
+
+namespace vexa_script::shim {
+namespace {
+
+// A value of the VM (64-bit tagged): a text's tag, and where a text keeps its
+// length and bytes (checked at build time by vm_hooks/text_order_hook.c).
+constexpr int64_t text_tag = -5;  // ~LJ_TSTR, in the top 17 bits
+constexpr uint64_t pointer_bits = (uint64_t{1} << 47) - 1;
+constexpr int text_length_offset = 0x14;
+constexpr int text_bytes_offset = 0x18;
+
+// Compared between two looks at the budget, so that a run over its budget
+// stops within this many bytes of a huge comparison.
+constexpr uint32_t compare_block = 64 * 1024;
+
+template <typename T>
+T read(const void* object, int offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(object) + offset, sizeof value);
+  return value;
+}
+
+struct Text {
+  const unsigned char* bytes;
+  uint32_t length;
+};
+
+Text text_at(const void* text) {
+  return {static_cast<const unsigned char*>(text) + text_bytes_offset, read<uint32_t>(text, text_length_offset)};
+}
+
+// The text a value of the VM holds, or null.
+const void* text_of_value(const void* value) {
+  const auto bits = read<uint64_t>(value, 0);
+  if (static_cast<int64_t>(bits) >> 47 != text_tag) return nullptr;
+  return reinterpret_cast<const void*>(bits & pointer_bits);
+}
+
+// The machine's record when `L` is one of its states (others, such as plain
+// states of tests, compare without charge).
+VexaScript* machine_of(lua_State* L) {
+  void* user_data = nullptr;
+  return lua_getallocf(L, &user_data) == allocate ? static_cast<VexaScript*>(user_data) : nullptr;
+}
+
+[[noreturn]] void raise_step_limit(lua_State* L, const VexaScript& record) {
+  point_base_at_compiled_frame(record);
+  auto* const free_slot = read<char*>(L, vexa_lj_state_maxstack);
+  std::memcpy(free_slot, &record.step_error_value, sizeof record.step_error_value);
+  char* const top = free_slot + sizeof record.step_error_value;
+  std::memcpy(reinterpret_cast<char*>(L) + vexa_lj_state_top, &top, sizeof top);
+  lj_err_throw(L, LUA_ERRRUN);
+}
+
+// The VM's order of two texts: bytes as unsigned, then the shorter first.
+// Two long texts pay for the bytes compared, block by block.
+int32_t order(lua_State* L, const void* a_text, const void* b_text) {
+  if (a_text == b_text) return 0;
+  const Text a = text_at(a_text);
+  const Text b = text_at(b_text);
+  const uint32_t shorter = std::min(a.length, b.length);
+  VexaScript* const record = shorter > compare_bytes_per_step ? machine_of(L) : nullptr;
+  uint32_t done = 0;
+  while (done < shorter) {
+    const uint32_t block = std::min(compare_block, shorter - done);
+    const int difference = std::memcmp(a.bytes + done, b.bytes + done, block);
+    if (record != nullptr) {
+      record->steps += block / compare_bytes_per_step;
+      if (record->steps > record->step_limit) raise_step_limit(L, *record);
+    }
+    if (difference != 0) return difference;
+    done += block;
+  }
+  return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+}
+
+}  // namespace
+
+bool prepare_text_orderings(lua_State* state, VexaScript& record) {
+  lua_pushstring(state, step_limit_message);
+  const auto* const top = read<const char*>(state, vexa_lj_state_top);
+  std::memcpy(&record.step_error_value, top - sizeof record.step_error_value, sizeof record.step_error_value);
+  const bool laid_out = text_of_value(top - sizeof record.step_error_value) == lua_topointer(state, -1);
+  // Kept for the state's life.
+  luaL_ref(state, LUA_REGISTRYINDEX);
+  return laid_out;
+}
+
+}  // namespace vexa_script::shim
+
+// The interpreter's ordering of anything but two numbers. `op` is the
+// instruction's offset from ISLT (ISLT, ISGE, ISLE, ISGT); two texts answer
+// as the VM's own would, as a truth value in the pointer.
+void* vexa_luajit_meta_comp(lua_State* L, const void* a, const void* b, int op) {
+  const void* const a_text = vexa_script::shim::text_of_value(a);
+  const void* const b_text = vexa_script::shim::text_of_value(b);
+  if (a_text == nullptr || b_text == nullptr) return lj_meta_comp(L, a, b, op);
+  const int32_t result = vexa_script::shim::order(L, a_text, b_text);
+  const bool holds = ((op & 2) != 0 ? result <= 0 : result < 0) != ((op & 1) != 0);
+  return reinterpret_cast<void*>(static_cast<intptr_t>(holds));
+}
+
+// Compiled code's ordering of two texts: below zero, zero or above.
+int32_t vexa_luajit_text_order(lua_State* L, const void* a, const void* b) {
+  return vexa_script::shim::order(L, a, b);
+}
