@@ -70,9 +70,9 @@ void run_row(benchmark::State& state, const char* body) {
     state.SkipWithError(chunk.error().message().c_str());
     return;
   }
-  const double passes = vexa_bench::smoke_run() ? 1000 : 10000000;
+  const Value passes(vexa_bench::smoke_run() ? 1000.0 : 10000000.0);
   for (auto _ : state) {
-    auto outcome = host.call_event(*chunk, "run", {Value(passes)});
+    auto outcome = host.call_event(*chunk, "run", std::span<const Value>(&passes, 1));
     if (!outcome) {
       state.SkipWithError(outcome.error().message().c_str());
       return;

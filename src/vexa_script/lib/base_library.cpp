@@ -137,11 +137,14 @@ constexpr uint64_t steps_per_caught_error = 100;
 // It is raised afresh: an error inside a message handler reaches here as
 // "error in error handling" instead. Any other failure is paid for here,
 // before the script gets it.
-// A memory refusal the script caught no longer decides the run's outcome.
+// A memory refusal the script caught no longer decides the run's outcome, and
+// leaves the script room to handle it.
 void propagate_if_over_budget(lua_State* state, int status) {
   if (status == 0) return;
   if (shim::over_step_limit(state)) shim::count_steps(state, 0);
-  shim::record_of(state).memory_refused = false;
+  VexaScript& record = shim::record_of(state);
+  if (record.memory_refused) shim::grant_caught_memory_reserve(state);
+  record.memory_refused = false;
   shim::count_steps(state, steps_per_caught_error);
 }
 

@@ -5,6 +5,7 @@
 
 #include "vexa_script/fixed_seed/vm_layout.h"
 #include "vexa_script/shim/script_record.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 
 namespace vexa_script::shim {
 namespace {
@@ -59,7 +60,8 @@ void* allocate(void* record_pointer, void* block, size_t, size_t new_size) {
   }
   if (new_size > old_size) {
     const uint64_t without_block = record.memory_used - old_size;
-    if (new_size > record.memory_limit || without_block > record.memory_limit - new_size) {
+    const uint64_t ceiling = memory_ceiling(record);
+    if (new_size > ceiling || without_block > ceiling - new_size) {
       record.memory_refused = true;
       record.refused_in_run = true;
       return refuse(record);

@@ -230,6 +230,7 @@ extern "C" int vexa_script_load(VexaScript* record, const char* chunk_name, cons
   LoadArguments arguments{text.data(), text.size(), loader_name.c_str(), LUA_NOREF};
   record->memory_refused = false;
   record->refused_in_run = false;
+  record->memory_reserve = 0;
   const int load_status = lua_cpcall(state, load_chunk, &arguments);
   if (load_status != 0) {
     Classified outcome = classify(state, load_status);

@@ -21,6 +21,7 @@ struct VexaScript {
   bool memory_refused = false;       // the limit refused memory in this run or load, uncaught by the script
   bool refused_in_run = false;        // the same, caught or not
   uint64_t unpaid_bytes_left = 0;     // new memory the run may still make without paying steps
+  uint64_t memory_reserve = 0;        // room above the limit after a caught refusal (step_counter.hpp)
   int running = 0;                    // runs in progress: more than one when a host function calls back in
   uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
   uint64_t step_error_value = 0;       // the step-limit error as a VM value (text_orderings.cpp)

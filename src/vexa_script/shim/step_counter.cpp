@@ -102,11 +102,19 @@ void count_steps(lua_State* state, uint64_t count) {
   runtime::write_step_counter(state, state, settle(state, record, counter));
 }
 
+void grant_caught_memory_reserve(lua_State* state) { record_of(state).memory_reserve = caught_memory_reserve; }
+
+uint64_t memory_ceiling(const VexaScript& record) {
+  // The limit may stand at the largest value (collect_garbage lifts it).
+  return record.memory_limit + std::min(record.memory_reserve, UINT64_MAX - record.memory_limit);
+}
+
 void require_memory(lua_State* state, uint64_t bytes) {
   VexaScript& record = record_of(state);
   // Garbage first: making a block may take a scratch copy as big.
   collect_near_limit(state, record, 2 * bytes);
-  const uint64_t free_bytes = record.memory_limit > record.memory_used ? record.memory_limit - record.memory_used : 0;
+  const uint64_t ceiling = memory_ceiling(record);
+  const uint64_t free_bytes = ceiling > record.memory_used ? ceiling - record.memory_used : 0;
   if (bytes <= free_bytes) return;
   record.memory_refused = true;
   record.refused_in_run = true;
@@ -131,7 +139,10 @@ void begin_run(VexaScript& record, lua_State* thread) {
   record.memory_refused = false;
   record.refused_in_run = false;
   // Not afresh for a nested run: together the runs could fill memory twice.
-  if (record.running <= 1) record.unpaid_bytes_left = record.memory_limit;
+  if (record.running <= 1) {
+    record.unpaid_bytes_left = record.memory_limit;
+    record.memory_reserve = 0;
+  }
   runtime::write_step_counter(thread, thread, next_slice(record));
 }
 

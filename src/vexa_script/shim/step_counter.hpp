@@ -29,6 +29,18 @@ bool over_step_limit(lua_State* state);
 // asks this before paying steps for it, so the memory limit speaks first.
 void require_memory(lua_State* state, uint64_t bytes);
 
+// A script that catches the memory error usually goes on to say so (prints,
+// builds a message) while the data that filled memory is still live: the
+// catch lets the run use `caught_memory_reserve` bytes above the limit until
+// the run ends. The reserve is not added up over catches, so memory stays
+// within the limit plus the reserve.
+inline constexpr uint64_t caught_memory_reserve = 64 * 1024;
+void grant_caught_memory_reserve(lua_State* state);
+
+// The most memory the machine may hold now: the limit, plus the reserve once
+// a refusal was caught.
+uint64_t memory_ceiling(const VexaScript& record);
+
 // Of `bytes` of new memory that library work is about to make, the part it
 // need not pay steps for. Each run may make as much memory as the memory limit
 // without paying: enough to fill the machine once, so a script that runs out

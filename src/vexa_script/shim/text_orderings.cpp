@@ -25,7 +25,7 @@ void* lj_meta_comp(lua_State* L, const void* a, const void* b, int op);
 [[noreturn]] void lj_err_throw(lua_State* L, int status);
 
 void* vexa_luajit_meta_comp(lua_State* L, const void* a, const void* b, int op);
-int32_t vexa_luajit_text_order(lua_State* L, const void* a, const void* b);
+int32_t vexa_luajit_long_text_order(lua_State* L, const void* a, const void* b);
 }
 
 namespace vexa_script::shim {
@@ -129,7 +129,77 @@ void* vexa_luajit_meta_comp(lua_State* L, const void* a, const void* b, int op) 
   return reinterpret_cast<void*>(static_cast<intptr_t>(holds));
 }
 
-// Compiled code's ordering of two texts: below zero, zero or above.
-int32_t vexa_luajit_text_order(lua_State* L, const void* a, const void* b) {
+// Compiled code's ordering of two different texts longer than
+// compare_bytes_per_step: below zero, zero or above.
+int32_t vexa_luajit_long_text_order(lua_State* L, const void* a, const void* b) {
   return vexa_script::shim::order(L, a, b);
 }
+
+// Compiled code's entry, vexa_luajit_text_order(L, a, b). The build keeps the
+// VM's promise that the call leaves the floating-point registers alone (as
+// lj_str_cmp does), so that compiled code keeps its numbers in them across
+// the call: the same text answers 0 at once, a short one goes on to the VM's
+// lj_str_cmp (which uses none), and only two long texts reach the C++ above,
+// with the registers kept around it. The unwind notes let the step error pass.
+static_assert(vexa_script::shim::compare_bytes_per_step == 64, "the entry below tests lengths against 64");
+asm(R"(
+  .text
+  .globl vexa_luajit_text_order
+  .type vexa_luajit_text_order, @function
+  .p2align 4
+vexa_luajit_text_order:
+  .cfi_startproc
+  cmpq %rsi, %rdx
+  je 1f
+  cmpl $64, 0x14(%rsi)
+  jbe 2f
+  cmpl $64, 0x14(%rdx)
+  jbe 2f
+  subq $264, %rsp
+  .cfi_adjust_cfa_offset 264
+  movdqu %xmm0, 0(%rsp)
+  movdqu %xmm1, 16(%rsp)
+  movdqu %xmm2, 32(%rsp)
+  movdqu %xmm3, 48(%rsp)
+  movdqu %xmm4, 64(%rsp)
+  movdqu %xmm5, 80(%rsp)
+  movdqu %xmm6, 96(%rsp)
+  movdqu %xmm7, 112(%rsp)
+  movdqu %xmm8, 128(%rsp)
+  movdqu %xmm9, 144(%rsp)
+  movdqu %xmm10, 160(%rsp)
+  movdqu %xmm11, 176(%rsp)
+  movdqu %xmm12, 192(%rsp)
+  movdqu %xmm13, 208(%rsp)
+  movdqu %xmm14, 224(%rsp)
+  movdqu %xmm15, 240(%rsp)
+  call vexa_luajit_long_text_order
+  movdqu 0(%rsp), %xmm0
+  movdqu 16(%rsp), %xmm1
+  movdqu 32(%rsp), %xmm2
+  movdqu 48(%rsp), %xmm3
+  movdqu 64(%rsp), %xmm4
+  movdqu 80(%rsp), %xmm5
+  movdqu 96(%rsp), %xmm6
+  movdqu 112(%rsp), %xmm7
+  movdqu 128(%rsp), %xmm8
+  movdqu 144(%rsp), %xmm9
+  movdqu 160(%rsp), %xmm10
+  movdqu 176(%rsp), %xmm11
+  movdqu 192(%rsp), %xmm12
+  movdqu 208(%rsp), %xmm13
+  movdqu 224(%rsp), %xmm14
+  movdqu 240(%rsp), %xmm15
+  addq $264, %rsp
+  .cfi_adjust_cfa_offset -264
+  ret
+1:
+  xorl %eax, %eax
+  ret
+2:
+  movq %rsi, %rdi
+  movq %rdx, %rsi
+  jmp lj_str_cmp
+  .cfi_endproc
+  .size vexa_luajit_text_order, .-vexa_luajit_text_order
+)");

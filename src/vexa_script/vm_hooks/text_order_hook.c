@@ -4,14 +4,15 @@
 
    Compiled code orders two texts by calling the function in the first entry
    of the archive's lj_ir_callinfo table (lj_str_cmp, a static function of
-   ljamalg.o). Before this tool runs, the build has made lj_str_cmp a weak
-   global named vexa_luajit_text_order; here the table entry's relocation is
-   pointed at that symbol (so the machine's strong definition takes its place
-   in the link, while the VM's own direct calls keep the original), and the
-   entry's flags are changed:
+   ljamalg.o). Before this tool runs, the build has made lj_str_cmp global and
+   added a weak symbol vexa_luajit_text_order; here that symbol is placed on
+   lj_str_cmp, the table entry's relocation is pointed at it (so the machine's
+   strong definition takes its place in the link, while the VM's own direct
+   calls keep the original), and the entry's flags are changed:
        nargs 2 -> 3, + implicit L argument (0x100): the function can find the
-                running machine and raise its step error;
-       - "does not clobber FPRs" (0x400): the machine's function may.
+                running machine and raise its step error.
+   The entry keeps "does not clobber FPRs" (0x400): the machine's function
+   keeps them.
    It also checks, and refuses any other archive, that:
    - lj_str_cmp reads a text's length at 0x14 and its bytes from 0x18:
        mov 0x14(%rdi),%eax           8b 47 14
@@ -28,7 +29,7 @@
 
 #include "../fixed_seed/vm_layout.h"
 
-enum { callinfo_flags_before = 0x5f132402u, callinfo_flags_after = 0x5f132103u };
+enum { callinfo_flags_before = 0x5f132402u, callinfo_flags_after = 0x5f132503u };
 
 static const unsigned char compare_start[] = {0x8b, 0x47, 0x14, 0x44, 0x8b, 0x56, 0x14};
 static const unsigned char compare_bytes_at_2a[] = {0x44, 0x8b, 0x44, 0x0f, 0x18};
@@ -77,19 +78,26 @@ int main(int argument_count, char** arguments) {
   const size_t symbol_count = symtab->sh_size / sizeof(Elf64_Sym);
   const char* symbol_names = (const char*)(bytes + sections[symtab->sh_link].sh_offset);
   size_t hook = 0;
+  size_t original = 0;
   size_t callinfo = 0;
   size_t checkstack = 0;
   size_t text_section_symbol = 0;
   for (size_t i = 1; i < symbol_count; ++i) {
     const char* name = symbol_names + symbols[i].st_name;
     if (strcmp(name, "vexa_luajit_text_order") == 0) hook = i;
+    if (strcmp(name, "lj_str_cmp") == 0) original = i;
     if (strcmp(name, "lj_ir_callinfo") == 0) callinfo = i;
     if (strcmp(name, "lua_checkstack") == 0) checkstack = i;
     if (ELF64_ST_TYPE(symbols[i].st_info) == STT_SECTION && symbols[i].st_shndx == text_index) text_section_symbol = i;
   }
-  if (hook == 0 || callinfo == 0 || checkstack == 0 || text_section_symbol == 0) return fail("symbols missing");
+  if (hook == 0 || original == 0 || callinfo == 0 || checkstack == 0 || text_section_symbol == 0)
+    return fail("symbols missing");
   if (symbols[hook].st_shndx != text_index || ELF64_ST_BIND(symbols[hook].st_info) != STB_WEAK)
     return fail("vexa_luajit_text_order is not a weak function of .text");
+  if (symbols[original].st_shndx != text_index || ELF64_ST_BIND(symbols[original].st_info) != STB_GLOBAL)
+    return fail("lj_str_cmp is not a global function of .text");
+  symbols[hook].st_value = symbols[original].st_value;
+  symbols[hook].st_size = symbols[original].st_size;
   if (symbols[callinfo].st_shndx != data_index) return fail("lj_ir_callinfo is not in .data.rel.ro");
 
   const unsigned char* text = bytes + sections[text_index].sh_offset;

@@ -224,8 +224,24 @@ TEST(LuauFidelity, OrderingsOfTextsAndOtherValues) {
        "test:2: attempt to compare two table values"},
       {"nil in a loop condition", "local ok, m = pcall(function() local n\nwhile 1 < n do end end) report(m)",
        "test:2: attempt to compare number with nil"},
+      {"two vectors", "local v = vector.create(1, 2, 3)\nlocal ok, m = pcall(function()\nreturn v < v end) report(m)",
+       "test:3: attempt to compare vector < vector"},
+      {"an ordering over several lines, at its second operand",
+       "local ok, m = pcall(function() local a, b = 1, {}\nreturn a\n<\nb end) report(m)",
+       "test:4: attempt to compare number with table"},
   };
   testing::expect_cases(cases);
+}
+
+// A flat chain of orderings is one expression of nested operators: it
+// compiles as Luau's does, and fails when run (a boolean compared with a
+// number).
+TEST(LuauFidelity, AFlatChainOfOrderingsCompiles) {
+  std::string chain = "a";
+  for (int i = 1; i < 250; ++i) chain += " < a";
+  testing::Harness harness;
+  EXPECT_EQ(harness.run("local a = 1 local ok, m = pcall(function() return " + chain + " end) report(m)"),
+            "test:1: attempt to compare boolean with number");
 }
 
 // A constructor's length is Luau's: its array part holds the list items (a

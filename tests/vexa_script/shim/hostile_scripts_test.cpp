@@ -14,6 +14,7 @@
 
 #include "../host/script_harness.hpp"
 #include "vexa_script/shim/close_machine.hpp"
+#include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/vexa_script.h"
 
 namespace vexa_script {
@@ -356,6 +357,29 @@ TEST(HostileScripts, ComparingLongTextsInCompiledCodePays) {
     // The machine runs on after the error raised inside compiled code.
     EXPECT_EQ(harness.run("local t = {'b', 'a'} table.sort(t) report(t[1] < t[2], #t)"), "true | 2");
   }
+}
+
+// After catching the memory error, a script can still say so while the data
+// that filled memory is live; the room it gets is bounded.
+TEST(HostileScripts, ACaughtMemoryErrorLeavesTheHandlerRoom) {
+  testing::Harness harness;
+  const std::string said =
+      harness.run("local t = {} "
+                  "local ok, m = pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) "
+                  "if not ok then report('failed: ' .. m) end report(string.format('still running with %d', #t))");
+  EXPECT_EQ(said.rfind("failed: not enough memory; still running with ", 0), 0u) << said;
+  // The room is not more memory to fill: a script that fills it too ends on
+  // the memory limit, the machine holding at most the limit and the room.
+  testing::Harness filling;
+  const auto chunk = filling.host->load(
+      "fill", "function run() local t, more = {}, {} "
+              "pcall(function() local i = 0 while true do i += 1 t[i] = {1,2,3,4,5,6,7,8} end end) "
+              "while true do more[#more + 1] = table.create(1000) end end");
+  ASSERT_TRUE(chunk) << chunk.error().message();
+  const auto outcome = filling.host->call_event(*chunk, "run", {});
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().kind, ScriptError::Kind::Memory);
+  EXPECT_LE(filling.host->memory_used(), filling.host->memory_limit() + shim::caught_memory_reserve);
 }
 
 // Equal texts are one object: ordering them compares no byte and costs nothing.
