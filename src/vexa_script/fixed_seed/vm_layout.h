@@ -11,4 +11,7 @@ enum {
   vexa_lj_state_maxstack = 0x30,    /* lua_State.maxstack: above it, slots kept free for errors */
   vexa_lj_global_running = 0x170,   /* global_State.cur_L: the running thread */
   vexa_lj_global_jit_base = 0x178,  /* global_State.jit_base: set while compiled code runs */
+  /* g->cur_L as the VM and compiled code reach it: from the dispatch table,
+     which they keep in %r14 */
+  vexa_lj_dispatch_running = -0xe38,
 };

@@ -135,13 +135,16 @@ int32_t vexa_luajit_long_text_order(lua_State* L, const void* a, const void* b) 
   return vexa_script::shim::order(L, a, b);
 }
 
-// Compiled code's entry, vexa_luajit_text_order(L, a, b). The build keeps the
-// VM's promise that the call leaves the floating-point registers alone (as
-// lj_str_cmp does), so that compiled code keeps its numbers in them across
-// the call: the same text answers 0 at once, a short one goes on to the VM's
-// lj_str_cmp (which uses none), and only two long texts reach the C++ above,
-// with the registers kept around it. The unwind notes let the step error pass.
+// Compiled code's entry, vexa_luajit_text_order(a, b), called as the VM's
+// lj_str_cmp is: with no more arguments, and with the promise that the call
+// leaves the floating-point registers alone, so that compiled code keeps its
+// numbers in them across the call. The same text answers 0 at once, a short
+// one goes on to lj_str_cmp (which uses none of them), and only two long
+// texts reach the C++ above, with the registers kept around it and the
+// running thread read from the dispatch table compiled code keeps in %r14.
+// The unwind notes let the step error pass through.
 static_assert(vexa_script::shim::compare_bytes_per_step == 64, "the entry below tests lengths against 64");
+static_assert(vexa_lj_dispatch_running == -0xe38, "the entry below reads the running thread at -0xe38(%r14)");
 asm(R"(
   .text
   .globl vexa_luajit_text_order
@@ -149,12 +152,15 @@ asm(R"(
   .p2align 4
 vexa_luajit_text_order:
   .cfi_startproc
-  cmpq %rsi, %rdx
+  cmpq %rdi, %rsi
   je 1f
+  cmpl $64, 0x14(%rdi)
+  jbe 2f
   cmpl $64, 0x14(%rsi)
   jbe 2f
-  cmpl $64, 0x14(%rdx)
-  jbe 2f
+  movq %rsi, %rdx
+  movq %rdi, %rsi
+  movq -0xe38(%r14), %rdi
   subq $264, %rsp
   .cfi_adjust_cfa_offset 264
   movdqu %xmm0, 0(%rsp)
@@ -197,8 +203,6 @@ vexa_luajit_text_order:
   xorl %eax, %eax
   ret
 2:
-  movq %rsi, %rdi
-  movq %rdx, %rsi
   jmp lj_str_cmp
   .cfi_endproc
   .size vexa_luajit_text_order, .-vexa_luajit_text_order

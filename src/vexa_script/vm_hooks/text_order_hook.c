@@ -8,11 +8,8 @@
    added a weak symbol vexa_luajit_text_order; here that symbol is placed on
    lj_str_cmp, the table entry's relocation is pointed at it (so the machine's
    strong definition takes its place in the link, while the VM's own direct
-   calls keep the original), and the entry's flags are changed:
-       nargs 2 -> 3, + implicit L argument (0x100): the function can find the
-                running machine and raise its step error.
-   The entry keeps "does not clobber FPRs" (0x400): the machine's function
-   keeps them.
+   calls keep the original). The entry's flags stay as they are: two
+   arguments, and "does not clobber FPRs" (the machine's function keeps them).
    It also checks, and refuses any other archive, that:
    - lj_str_cmp reads a text's length at 0x14 and its bytes from 0x18:
        mov 0x14(%rdi),%eax           8b 47 14
@@ -20,7 +17,12 @@
        ...
        mov 0x18(%rdi,%rcx,1),%r8d    44 8b 44 0f 18   (at +0x2a)
    - lua_checkstack reads L->top at 0x28 and L->maxstack at 0x30
-     (fixed_seed/vm_layout.h). */
+     (fixed_seed/vm_layout.h);
+   - lj_vm.o's exit handler reads the running thread and the compiled frame's
+     base from the dispatch table (%r14) where vm_layout.h says (at +0xab):
+       mov -0xe38(%r14),%rbp         49 8b ae c8 f1 ff ff
+       mov -0xe30(%r14),%rdx         49 8b 96 d0 f1 ff ff
+   Usage: text_order_hook ljamalg.o lj_vm.o (only the first is changed). */
 #include <elf.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -29,20 +31,57 @@
 
 #include "../fixed_seed/vm_layout.h"
 
-enum { callinfo_flags_before = 0x5f132402u, callinfo_flags_after = 0x5f132503u };
+#define LE32(value) (unsigned char)(value), (unsigned char)((value) >> 8), (unsigned char)((value) >> 16), \
+                    (unsigned char)((value) >> 24)
+
+enum { callinfo_flags = 0x5f132402u };
 
 static const unsigned char compare_start[] = {0x8b, 0x47, 0x14, 0x44, 0x8b, 0x56, 0x14};
 static const unsigned char compare_bytes_at_2a[] = {0x44, 0x8b, 0x44, 0x0f, 0x18};
 static const unsigned char checkstack_top[] = {0x4c, 0x8b, 0x47, vexa_lj_state_top};          /* +0x0a */
 static const unsigned char checkstack_maxstack[] = {0x48, 0x8b, 0x47, vexa_lj_state_maxstack}; /* +0x2b */
 
+static const unsigned char exit_handler_reads[] = {
+    0x49, 0x8b, 0xae, LE32(vexa_lj_dispatch_running),                               /* cur_L */
+    0x49, 0x8b, 0x96, LE32(vexa_lj_dispatch_running + (vexa_lj_global_jit_base - vexa_lj_global_running)),
+};
+
 static int fail(const char* why) {
   fprintf(stderr, "text_order_hook: %s; the LuaJIT archive is not the one this build expects\n", why);
   return 1;
 }
 
+/* Whether lj_vm.o's exit handler reads cur_L and jit_base as expected. */
+static int vm_reads_running_thread(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (file == NULL) return 0;
+  fseek(file, 0, SEEK_END);
+  const long size = ftell(file);
+  unsigned char* bytes = malloc((size_t)size);
+  fseek(file, 0, SEEK_SET);
+  const int read = bytes != NULL && fread(bytes, 1, (size_t)size, file) == (size_t)size;
+  fclose(file);
+  int found = 0;
+  if (read) {
+    const Elf64_Ehdr* header = (const Elf64_Ehdr*)bytes;
+    const Elf64_Shdr* sections = (const Elf64_Shdr*)(bytes + header->e_shoff);
+    for (int i = 0; i < header->e_shnum && !found; ++i) {
+      if (sections[i].sh_type != SHT_SYMTAB) continue;
+      const Elf64_Sym* symbols = (const Elf64_Sym*)(bytes + sections[i].sh_offset);
+      const char* names = (const char*)(bytes + sections[sections[i].sh_link].sh_offset);
+      for (size_t s = 1; s < sections[i].sh_size / sizeof(Elf64_Sym); ++s) {
+        if (strcmp(names + symbols[s].st_name, "lj_vm_exit_handler") != 0) continue;
+        const unsigned char* code = bytes + sections[symbols[s].st_shndx].sh_offset + symbols[s].st_value;
+        found = memcmp(code + 0xab, exit_handler_reads, sizeof exit_handler_reads) == 0;
+      }
+    }
+  }
+  free(bytes);
+  return found;
+}
+
 int main(int argument_count, char** arguments) {
-  if (argument_count != 2) return fail("usage: text_order_hook ljamalg.o");
+  if (argument_count != 3) return fail("usage: text_order_hook ljamalg.o lj_vm.o");
   FILE* file = fopen(arguments[1], "r+b");
   if (file == NULL) return fail("cannot open the object");
   fseek(file, 0, SEEK_END);
@@ -115,7 +154,7 @@ int main(int argument_count, char** arguments) {
   unsigned char* flags = bytes + sections[data_index].sh_offset + entry + 8;
   uint32_t flags_value = 0;
   memcpy(&flags_value, flags, sizeof flags_value);
-  if (flags_value != callinfo_flags_before) return fail("lj_str_cmp's call flags differ");
+  if (flags_value != callinfo_flags) return fail("lj_str_cmp's call flags differ");
   Elf64_Rela* rela = (Elf64_Rela*)(bytes + relocations->sh_offset);
   const size_t rela_count = relocations->sh_size / sizeof(Elf64_Rela);
   Elf64_Rela* target = NULL;
@@ -126,10 +165,9 @@ int main(int argument_count, char** arguments) {
       ELF64_R_SYM(target->r_info) != text_section_symbol || (Elf64_Addr)target->r_addend != symbols[hook].st_value)
     return fail("the first call entry is not lj_str_cmp");
 
+  if (!vm_reads_running_thread(arguments[2])) return fail("lj_vm_exit_handler differs");
   target->r_info = ELF64_R_INFO(hook, R_X86_64_64);
   target->r_addend = 0;
-  flags_value = callinfo_flags_after;
-  memcpy(flags, &flags_value, sizeof flags_value);
 
   fseek(file, 0, SEEK_SET);
   if (fwrite(bytes, 1, (size_t)size, file) != (size_t)size || fclose(file) != 0) return fail("cannot write the object");
