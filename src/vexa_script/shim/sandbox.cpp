@@ -10,7 +10,6 @@
 #include "vexa_script/runtime/helpers.hpp"
 #include "vexa_script/runtime/readonly.hpp"
 #include "vexa_script/runtime/vector.hpp"
-#include "vexa_script/shim/script_record.hpp"
 #include "vexa_script/shim/step_counter.hpp"
 #include "vexa_script/shim/text_orderings.hpp"
 #include "vexa_script/shim/value_bridge.hpp"
@@ -60,7 +59,7 @@ void lock_string_metatable(lua_State* state) {
 int setup_sandbox(lua_State* state) {
   const auto& arguments = *static_cast<const SetupArguments*>(lua_touserdata(state, 1));
   lua_settop(state, 0);
-  if (!prepare_text_orderings(state, record_of(state))) return luaL_error(state, "unexpected VM value layout");
+  if (!texts_laid_out_as_expected(state)) return luaL_error(state, "unexpected VM value layout");
   limit_compiler(state);
   // Joining texts pays for the bytes it makes, like the library's copies do.
   // Emitted step counters call in through machine_step_counting.

@@ -24,7 +24,6 @@ struct VexaScript {
   uint64_t memory_reserve = 0;        // room above the limit after a caught refusal (step_counter.hpp)
   int running = 0;                    // runs in progress: more than one when a host function calls back in
   uint64_t print_budget = UINT64_MAX;  // lines print may still write; the host refills it
-  uint64_t step_error_value = 0;       // the step-limit error as a VM value (text_orderings.cpp)
 };
 
 namespace vexa_script::shim {

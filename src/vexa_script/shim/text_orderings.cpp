@@ -72,11 +72,16 @@ VexaScript* machine_of(lua_State* L) {
   return lua_getallocf(L, &user_data) == allocate ? static_cast<VexaScript*>(user_data) : nullptr;
 }
 
+// The error value: a number, which the VM keeps as its bits and which needs no
+// allocation. No script sees it: pcall and xpcall pass the step error on, and
+// the host tells the step limit by the machine's record (classify_run).
+constexpr double step_error_value = 0;
+
 [[noreturn]] void raise_step_limit(lua_State* L, const VexaScript& record) {
   point_base_at_compiled_frame(record);
   auto* const free_slot = read<char*>(L, vexa_lj_state_maxstack);
-  std::memcpy(free_slot, &record.step_error_value, sizeof record.step_error_value);
-  char* const top = free_slot + sizeof record.step_error_value;
+  std::memcpy(free_slot, &step_error_value, sizeof step_error_value);
+  char* const top = free_slot + sizeof step_error_value;
   std::memcpy(reinterpret_cast<char*>(L) + vexa_lj_state_top, &top, sizeof top);
   lj_err_throw(L, LUA_ERRRUN);
 }
@@ -105,13 +110,14 @@ int32_t order(lua_State* L, const void* a_text, const void* b_text) {
 
 }  // namespace
 
-bool prepare_text_orderings(lua_State* state, VexaScript& record) {
+bool texts_laid_out_as_expected(lua_State* state) {
   lua_pushstring(state, step_limit_message);
   const auto* const top = read<const char*>(state, vexa_lj_state_top);
-  std::memcpy(&record.step_error_value, top - sizeof record.step_error_value, sizeof record.step_error_value);
-  const bool laid_out = text_of_value(top - sizeof record.step_error_value) == lua_topointer(state, -1);
-  // Kept for the state's life.
-  luaL_ref(state, LUA_REGISTRYINDEX);
+  const void* const text = text_of_value(top - sizeof(uint64_t));
+  const bool laid_out = text != nullptr && text == lua_topointer(state, -1) &&
+                        text_at(text).length == std::strlen(step_limit_message) &&
+                        std::memcmp(text_at(text).bytes, step_limit_message, text_at(text).length) == 0;
+  lua_pop(state, 1);
   return laid_out;
 }
 

@@ -15,16 +15,13 @@
 #include <cstdint>
 #include <lua.hpp>
 
-struct VexaScript;
 
 namespace vexa_script::shim {
 
 inline constexpr std::uint32_t compare_bytes_per_step = 64;
 
-// Keeps the step-limit error the charge raises ready in the state, so that
-// raising it inside compiled code makes nothing. Run once while the state is
-// set up (protected); false when the VM's values are not laid out as this
-// build expects.
-bool prepare_text_orderings(lua_State* state, VexaScript& record);
+// Whether the VM keeps a text value as this file reads it (its tag, and its
+// length and bytes). Asked once while a state is set up (protected).
+bool texts_laid_out_as_expected(lua_State* state);
 
 }  // namespace vexa_script::shim
