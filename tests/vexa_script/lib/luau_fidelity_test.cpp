@@ -233,17 +233,6 @@ TEST(LuauFidelity, OrderingsOfTextsAndOtherValues) {
   testing::expect_cases(cases);
 }
 
-// A flat chain of orderings is one expression of nested operators: it
-// compiles as Luau's does, and fails when run (a boolean compared with a
-// number).
-TEST(LuauFidelity, AFlatChainOfOrderingsCompiles) {
-  std::string chain = "a";
-  for (int i = 1; i < 250; ++i) chain += " < a";
-  testing::Harness harness;
-  EXPECT_EQ(harness.run("local a = 1 local ok, m = pcall(function() return " + chain + " end) report(m)"),
-            "test:1: attempt to compare boolean with number");
-}
-
 // A constructor's length is Luau's: its array part holds the list items (a
 // trailing call's or `...`'s values all counted, and at least one slot for
 // it); `#` is the last slot when that is not nil, else the border Luau's

@@ -393,6 +393,17 @@ TEST(HostileScripts, OrderingEqualLongTextsIsFree) {
             "100");
 }
 
+// A flat chain of orderings is one expression of nested operators: it
+// compiles as Luau's does, and fails when run (a boolean compared with a
+// number).
+TEST(HostileScripts, ALongFlatChainOfOrderingsCompiles) {
+  std::string chain = "a";
+  for (int i = 1; i < 250; ++i) chain += " < a";
+  testing::Harness harness;
+  EXPECT_EQ(harness.run("local a = 1 local ok, m = pcall(function() return " + chain + " end) report(m)"),
+            "test:1: attempt to compare boolean with number");
+}
+
 TEST(HostileScripts, AnAbsurdElseifChainIsRefusedQuickly) {
   std::string source = "local x = 0 if x == 0 then x = 1";
   for (int i = 1; i <= 50000; ++i) source += " elseif x == " + std::to_string(i) + " then x = 2";
