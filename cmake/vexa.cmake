@@ -28,6 +28,7 @@ function(vexa_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support)
   add_test(NAME ${name}.smoke COMMAND ${name} --benchmark_min_time=0.001)
   set_tests_properties(${name}.smoke PROPERTIES ENVIRONMENT "VEXA_BENCH_SMOKE=1" LABELS bench)
+  add_dependencies(vexa_bench_all ${name})
 endfunction()
 
 # vexa_add_fuzz(name SOURCES ... [LIBS ...])

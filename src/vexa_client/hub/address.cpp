@@ -26,7 +26,7 @@ std::expected<Target, std::string> split_address(const std::string& url) {
   target.port = written->port ? std::string(*written->port) : (target.secure ? "443" : "80");
   target.host_header = written->host_and_port;
   target.target = std::string(parsed->encoded_target());
-  if (target.target.empty() || target.target.front() != '/') target.target.insert(0, "/");
+  if (target.target.empty() || target.target.front() != '/') target.target.insert(target.target.begin(), '/');
   return target;
 }
 

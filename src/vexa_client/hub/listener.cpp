@@ -40,6 +40,7 @@ struct Connection {
   asio::steady_timer limit;
   std::array<char, request_line_limit> buffer{};
   bool answering = false;  // its request is read (or refused as too long): it is being answered
+  bool heard = false;      // some of its request line has been read
 };
 
 using Outcome = std::expected<std::string, std::string>;
@@ -74,13 +75,28 @@ void drop(Wait& wait, std::shared_ptr<Connection> connection) {
   std::erase(wait.open, connection);
 }
 
-// Room for a newcomer when the cap is reached: the connection that has waited
-// longest without a whole request line goes. A browser sends its whole
-// request at once, so only a client holding its place without asking loses
-// it, and a callback is never locked out by connections that only wait.
+// True when the peer has sent something, read already or still in the
+// socket's buffer, so that a request arriving is not mistaken for silence.
+bool has_spoken(Connection& connection) {
+  if (connection.heard) return true;
+  boost::system::error_code ec;
+  return connection.socket.available(ec) > 0 && !ec;
+}
+
+// Room for a newcomer when the cap is reached. Among the connections without
+// a whole request line, those that have sent nothing go before those that
+// have sent part of one, and among equals the one that has waited longest. A
+// browser whose request comes in pieces, or a while after its connection,
+// then keeps its place against clients that connect again and again without
+// speaking; a client sending parts of lines competes with it by age alone.
 bool make_room(Wait& wait) {
-  // `open` is in the order of acceptance: the first one still reading has waited longest.
-  const auto oldest = std::ranges::find_if(wait.open, [](const auto& connection) { return !connection->answering; });
+  // `open` is in the order of acceptance: the first match has waited longest.
+  auto oldest = std::ranges::find_if(wait.open, [](const auto& connection) {
+    return !connection->answering && !has_spoken(*connection);
+  });
+  if (oldest == wait.open.end()) {
+    oldest = std::ranges::find_if(wait.open, [](const auto& connection) { return !connection->answering; });
+  }
   if (oldest == wait.open.end()) return false;
   drop(wait, *oldest);
   return true;
@@ -117,6 +133,7 @@ asio::awaitable<void> serve(std::shared_ptr<Connection> connection, Wait& wait) 
     if (error) {
       request.finish();
     } else {
+      connection->heard = true;
       request.feed(std::string_view(connection->buffer.data(), read));
     }
   }

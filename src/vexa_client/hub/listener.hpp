@@ -37,8 +37,9 @@ struct CallbackWaits {
 };
 
 // Connections served at once. A browser opens a few at most, and this bounds
-// what a local client can hold: at the cap, the connection that has waited
-// longest without a whole request line is closed to make room for the newcomer.
+// what a local client can hold: at the cap, a connection without a whole
+// request line is closed to make room for the newcomer, one that has sent
+// nothing before one that has sent part of a line, the longest waiting first.
 inline constexpr std::size_t max_open_callback_connections = 16;
 
 // Serves connections side by side until a "/callback" carries a code and the

@@ -37,6 +37,7 @@ constexpr float game_row_height = 58.0F;
 constexpr float button_height = 40.0F;
 constexpr float button_padding = 18.0F;  // beside the caption
 constexpr float button_caption_size = 17.0F;
+constexpr float text_button_gap = 12.0F;  // between a text and the button in its row
 
 // The first `characters` characters of UTF-8 text and "…" when it is longer.
 std::string shortened(std::string_view text, std::size_t characters) {
@@ -49,6 +50,31 @@ std::string shortened(std::string_view text, std::size_t characters) {
 // glyphs before the rows and buttons below it are drawn.
 std::string_view fitted(ui::UiPainter& painter, std::string_view words, float size) {
   return painter.fitted(words, size, painter.screen_place(size));
+}
+
+// The text without its last character.
+std::string_view without_last_character(std::string_view text) {
+  std::size_t last = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    last = at;
+    vexa_core::text::decode_utf8(text, at);
+  }
+  return text.substr(0, last);
+}
+
+// `words` cut to one line no wider than `width` at `size`: a game's title or a
+// player's name comes from the hub at any length, and must stop before the
+// button in its row.
+std::string_view within(ui::UiPainter& painter, std::string_view words, float size, float width) {
+  std::string_view kept = painter.fitted(words, size, ui::TextPlace{std::max(width, 0.0F), 1});
+  // The last character kept starts inside the width but may end past it.
+  while (!kept.empty() && painter.measure(kept, size).x > width) kept = without_last_character(kept);
+  return kept;
+}
+
+// Where Menu::button puts the left edge of a button whose right edge is at `right`.
+float button_left(ui::UiPainter& painter, float right, float scale, std::string_view caption) {
+  return right - painter.measure(caption, button_caption_size * scale).x - 2.0F * button_padding * scale;
 }
 
 void text(ui::UiPainter& painter, float x, float y, float size, glm::vec4 colour, std::string_view words,
@@ -242,20 +268,21 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
   const std::string address = shown_address(hub_.base);
   text(painter, right, top + 8.0F * scale, 15.0F * scale, secondary_text, address, ui::align_end);
 
+  const std::string_view account_caption = device_token_ ? "Выйти" : "Войти";
+  const float status_size = 18.0F * scale;
+  const float status_width = button_left(painter, right, scale, account_caption) - text_button_gap * scale - left;
   std::string status;
   if (!device_token_) {
     status = sign_in_task_ ? "Ждём подтверждения входа в браузере…" : "Вы играете гостем";
   } else {
-    status = user_name_ ? "Вы вошли как " + std::string(fitted(painter, *user_name_, 18.0F * scale)) : "Проверяем вход…";
+    status = user_name_ ? "Вы вошли как " + std::string(within(painter, *user_name_, status_size, status_width))
+                        : "Проверяем вход…";
   }
-  text(painter, left, top + 58.0F * scale, 18.0F * scale, main_text, status);
+  text(painter, left, top + 58.0F * scale, status_size, main_text, within(painter, status, status_size, status_width));
 
   const bool account_free = !sign_in_task_ && !sign_out_task_;
-  if (device_token_) {
-    button(painter, right, top + 50.0F * scale, scale, "Выйти", Act{Act::Kind::SignOut, {}}, account_free, false);
-  } else {
-    button(painter, right, top + 50.0F * scale, scale, "Войти", Act{Act::Kind::SignIn, {}}, account_free, false);
-  }
+  const Act account_act{device_token_ ? Act::Kind::SignOut : Act::Kind::SignIn, {}};
+  button(painter, right, top + 50.0F * scale, scale, account_caption, account_act, account_free, false);
 
   // The lines below the account row, each moving `line_top` down.
   float line_top = top + 96.0F * scale;
@@ -291,9 +318,12 @@ void Menu::draw(ui::UiPainter& painter, float scale) {
     text(painter, left, line_top, 18.0F * scale, secondary_text, "Опубликованных игр пока нет");
   }
   if (listed) {
+    const float title_size = 20.0F * scale;
+    const float title_width = button_left(painter, right, scale, "Играть") - text_button_gap * scale - left;
     for (const auto& listing : *listed) {
       if (line_top + game_row_height * scale > panel_bottom - 70.0F * scale) break;
-      text(painter, left, line_top + 6.0F * scale, 20.0F * scale, main_text, listing.title);
+      text(painter, left, line_top + 6.0F * scale, title_size, main_text,
+           within(painter, listing.title, title_size, title_width));
       text(painter, left, line_top + 32.0F * scale, 14.0F * scale, secondary_text,
            fmt::format("игроков {} из {}", listing.players, listing.max));
       button(painter, right, line_top + 6.0F * scale, scale, "Играть", Act{Act::Kind::Play, listing.slug}, playable,

@@ -25,7 +25,7 @@ std::expected<Target, std::string> parse_address(std::string_view address) {
   target.host_header = written->host_and_port;
   target.port = written->port ? std::string(*written->port) : (target.secure ? "443" : "80");
   target.path = url->encoded_path().empty() ? "/" : std::string(url->encoded_path());
-  if (url->has_query()) target.path += "?" + std::string(url->encoded_query());
+  if (url->has_query()) target.path.append("?").append(std::string_view(url->encoded_query()));
   return target;
 }
 

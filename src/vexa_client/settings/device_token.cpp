@@ -17,7 +17,7 @@ std::expected<std::optional<std::string>, std::string> read_device_token_file(co
     return std::nullopt;
   }
   if (!text->starts_with(hub::device_token_prefix)) return std::nullopt;
-  if (text->size() > hub::longest_device_token) return std::unexpected(fmt::format("больше {} байт", hub::longest_device_token));
+  if (text->size() > hub::longest_device_token) return std::unexpected(fmt::format("токен длиннее {} байт", hub::longest_device_token));
   if (!hub::is_usable_device_token(*text)) return std::unexpected(std::string("в токене недопустимые символы"));
   return std::optional<std::string>(std::move(*text));
 }

@@ -40,7 +40,12 @@ struct OpenFile {
 
 std::unexpected<ReadFailure> read_failure(std::string text) { return std::unexpected(ReadFailure{false, std::move(text)}); }
 
-std::string too_large_text(std::size_t longest) { return "больше " + std::to_string(longest) + " байт"; }
+// Named as the file's limit: a token inside the file has a limit of its own.
+std::string too_large_text(std::size_t longest) {
+  std::string text = "файл больше ";
+  text.append(std::to_string(longest)).append(" байт");
+  return text;
+}
 
 std::expected<void, std::string> write_all(int descriptor, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -82,7 +82,11 @@ std::string quoted_form(std::string_view text) {
 }
 
 std::string vector_form(Vec3 value) {
-  return "[" + component(value.x) + ", " + component(value.y) + ", " + component(value.z) + "]";
+  // Appended in order: GCC 12 warns falsely (-Wrestrict) on a literal put before a temporary string.
+  std::string form = "[";
+  form.append(component(value.x)).append(", ").append(component(value.y)).append(", ").append(component(value.z));
+  form += ']';
+  return form;
 }
 
 std::string plain_form(float value) { return plain(value); }

@@ -78,18 +78,26 @@ std::optional<std::string> constant_text(const Expr& expr) {
   }
 }
 
+// The kind's letter, then the rest: appended, as GCC 12 warns falsely
+// (-Wrestrict) on a literal put before a temporary string.
+std::string key_of(char kind, std::string_view rest) {
+  std::string key(1, kind);
+  key += rest;
+  return key;
+}
+
 // The key a constructor entry stores under, when the parser knows it: "s" +
 // bytes for a text, "n" + the number's text otherwise.
 std::optional<std::string> constant_key(const TableItem& item, double position) {
   switch (item.kind) {
     case TableItem::Kind::positional:
-      return "n" + number_literal(position);
+      return key_of('n', number_literal(position));
     case TableItem::Kind::named:
-      return "s" + item.name;
+      return key_of('s', item.name);
     case TableItem::Kind::keyed:
-      if (item.key->kind == ExprKind::string) return "s" + as<StringExpr>(*item.key).bytes;
+      if (item.key->kind == ExprKind::string) return key_of('s', as<StringExpr>(*item.key).bytes);
       if (const auto number = lua51_folded(*item.key); number && !std::isnan(*number)) {
-        return "n" + number_literal(*number == 0 ? 0.0 : *number);
+        return key_of('n', number_literal(*number == 0 ? 0.0 : *number));
       }
       return std::nullopt;
   }

@@ -70,9 +70,15 @@ std::string log_text(const vexa_script::Value* value) {
   if (const bool* flag = value->boolean()) return *flag ? "true" : "false";
   if (const std::string* text = value->text()) return *text;
   if (const vexa_script::Vector* vector = value->vector()) {
-    return "(" + plain_form(vector->x) + ", " + plain_form(vector->y) + ", " + plain_form(vector->z) + ")";
+    // Appended in order: GCC 12 warns falsely (-Wrestrict) on a literal put before a temporary string.
+    std::string text = "(";
+    text.append(plain_form(vector->x)).append(", ").append(plain_form(vector->y)).append(", ").append(plain_form(vector->z));
+    text += ')';
+    return text;
   }
-  return "[" + std::to_string(value->list()->size()) + " items]";
+  std::string text = "[";
+  text.append(std::to_string(value->list()->size())).append(" items]");
+  return text;
 }
 
 }  // namespace vexa_sim::scripting

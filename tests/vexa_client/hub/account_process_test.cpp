@@ -168,10 +168,11 @@ TEST_F(AccountCommand, LogoutWithATokenFileThatCannotBeUsedSaysWhy) {
          std::filesystem::create_symlink(config_home_ / "elsewhere", path);
        }, "символическая ссылка"},
       {"fifo", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "не обычный файл"},
+      // Each limit named with what it bounds: the token, or the whole file around it.
       {"token over 2048 bytes", [&](const std::filesystem::path& path) { std::ofstream(path) << long_token; },
-       "больше 2048 байт"},
+       "токен длиннее 2048 байт"},
       {"file over 4096 bytes", [](const std::filesystem::path& path) { std::ofstream(path) << std::string(5000, 'a'); },
-       "больше 4096 байт"},
+       "файл больше 4096 байт"},
       {"blank inside the token", [](const std::filesystem::path& path) { std::ofstream(path) << "nbd_a b"; },
        "в токене недопустимые символы"},
   };

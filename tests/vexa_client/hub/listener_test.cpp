@@ -3,7 +3,9 @@
 // speak while the real callback waits behind them.
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -15,6 +17,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <chrono>
+#include <deque>
 #include <future>
 #include <list>
 #include <optional>
@@ -336,6 +339,57 @@ TEST(Listener, HeldConnectionsCannotLockTheCallbackOut) {
   ASSERT_TRUE(code) << code.error();
   EXPECT_EQ(*code, "the-code");
   EXPECT_LT(Clock::now() - start, waits.per_connection);
+}
+
+// Mended: silent connections opened again as soon as they were closed pushed
+// out a browser whose request line had not all arrived: it was simply the one
+// that had waited longest. The browser here connects, waits while every other
+// place is held, sends the start of its line, and sends the rest only once a
+// whole new round of silent connections has each made room. Every step waits
+// for the closing it causes, so the order is fixed whatever the machine's speed.
+TEST(Listener, APartRequestLineOutlastsSilentConnectionsOpenedAgain) {
+  constexpr CallbackWaits waits{60'000ms, 60'000ms};
+  auto listener = Listener::bind();
+  ASSERT_TRUE(listener) << listener.error();
+  const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), listener->port());
+  auto waiting = std::async(std::launch::async, [&] { return wait_for_code(*listener, "s1", waits); });
+  boost::asio::io_context io;
+  std::deque<boost::asio::ip::tcp::socket> silent;
+  const auto open_silent = [&] { silent.emplace_back(io).connect(endpoint); };
+  constexpr std::size_t cap = max_open_callback_connections;
+
+  // One past the cap: the first one closed proves that every one was accepted.
+  for (std::size_t i = 0; i <= cap; ++i) open_silent();
+  ASSERT_TRUE(closed_without_answer(silent[0]));
+  // The browser takes the place of the next oldest, then waits before it speaks.
+  boost::asio::ip::tcp::socket browser(io);
+  browser.connect(endpoint);
+  ASSERT_TRUE(closed_without_answer(silent[1]));
+  boost::asio::write(browser, boost::asio::buffer(std::string_view("GET /callback?code=the-code&sta")));
+
+  // A new round of silent connections, as many as there are places. The first
+  // cap - 1 close the silent ones held from before, oldest first.
+  for (std::size_t i = 0; i < cap; ++i) open_silent();
+  for (std::size_t held = 2; held <= cap; ++held) ASSERT_TRUE(closed_without_answer(silent[held])) << held;
+  // The last one closes either the browser, which has waited longest, or the
+  // first of the new round, which has sent nothing.
+  auto& first_of_round = silent[cap + 1];
+  std::array<pollfd, 2> closing = {pollfd{browser.native_handle(), POLLIN, 0},
+                                   pollfd{first_of_round.native_handle(), POLLIN, 0}};
+  ASSERT_GT(::poll(closing.data(), closing.size(), static_cast<int>(waits.per_connection.count())), 0);
+  EXPECT_EQ(closing[0].revents, 0) << "the browser was closed";
+  ASSERT_TRUE(closed_without_answer(first_of_round));
+
+  boost::system::error_code ignored;
+  boost::asio::write(browser, boost::asio::buffer(std::string_view("te=s1 HTTP/1.1\r\nHost: x\r\n\r\n")), ignored);
+  std::string reply;
+  boost::asio::read(browser, boost::asio::dynamic_buffer(reply), ignored);
+  EXPECT_EQ(reply, callback_reply(callback_success_page));
+  // A browser shut out asks again, so that a failure ends without the whole wait.
+  if (reply.empty()) call_listener(endpoint.port(), good_callback);
+  const auto code = waiting.get();
+  ASSERT_TRUE(code) << code.error();
+  EXPECT_EQ(*code, "the-code");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "vexa_client/menu/menu.hpp"
 #include "vexa_client/support/hub_server.hpp"
 #include "vexa_client/support/painted_whole.hpp"
+#include "vexa_core/text/utf8.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::menu {
@@ -245,6 +246,47 @@ TEST_F(MenuDrawing, AHugeTitleOrNameLeavesEveryButtonAndTheVersionDrawn) {
       EXPECT_NE(std::find(texts.begin(), texts.end(), own), texts.end()) << own;
     }
     for (const std::string& text : texts) EXPECT_LE(text.size(), 8U * 1024U) << "a text is cut to what a screen shows";
+    std::filesystem::remove(dir_ / "device-token");
+  }
+}
+
+// Mended: a long title or name was cut only at the screen's edge, so it ran
+// on behind its row's button and past the panel. Each now ends before the
+// button beside it, cut at a character, and still fills most of its room.
+TEST_F(MenuDrawing, ALongTitleOrNameEndsBeforeTheButtonInItsRow) {
+  std::string wide;
+  for (int i = 0; i < 300; ++i) wide += "Ш";
+  struct Case {
+    const char* name;
+    std::string title;
+    std::string nick;
+    std::string shown;  // what the text to check starts with
+    Act::Kind beside;   // the button in its row
+  };
+  const Case cases[] = {
+      {"title", wide, "Аня", "Ш", Act::Kind::Play},
+      {"name", "Игра", wide, "Вы вошли как Ш", Act::Kind::SignOut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub_.script("GET", "/api/games",
+                {HubReply{200, R"([{"slug":"g0","title":")" + c.title + R"(","description":"d","players":3,"max":16}])"}});
+    hub_.script("GET", "/api/desktop/me", {HubReply{200, R"({"user":{"nick":")" + c.nick + R"("}})"}});
+    Menu menu = settled_menu(true);
+    const auto painted = draw(menu, 1600, 900);
+    const auto drawn = std::find_if(painted.begin(), painted.end(),
+                                    [&](const PaintOp& op) { return op.text.starts_with(c.shown); });
+    ASSERT_NE(drawn, painted.end());
+    const auto button = std::find_if(menu.buttons().begin(), menu.buttons().end(),
+                                     [&](const Button& b) { return b.act.kind == c.beside; });
+    ASSERT_NE(button, menu.buttons().end());
+    // The panel's inner left is 444; the button's left edge is the room's end.
+    const float room = button->rect.left - 444.0F;
+    EXPECT_FLOAT_EQ(drawn->position.x, 444.0F);
+    EXPECT_LE(drawn->position.x + drawn->size.x, button->rect.left) << drawn->text;
+    EXPECT_GT(drawn->size.x, room / 2.0F) << "cut no shorter than it must be";
+    EXPECT_LT(drawn->text.size(), c.title.size() + c.nick.size());
+    EXPECT_TRUE(vexa_core::text::is_valid_utf8(drawn->text)) << "cut at a character";
     std::filesystem::remove(dir_ / "device-token");
   }
 }

@@ -34,7 +34,7 @@ const PlantedCase planted_cases[] = {
     {"directory", Planted::directory, ": Is a directory"},
     {"link", Planted::link, ": символическая ссылка"},
     {"dangling link", Planted::dangling_link, ": символическая ссылка"},
-    {"huge sparse file", Planted::huge, ": больше 4096 байт"},
+    {"huge sparse file", Planted::huge, ": файл больше 4096 байт"},
 };
 
 // One figure of /proc/self/status in KiB ("VmRSS", "VmHWM").
@@ -478,7 +478,7 @@ TEST_F(TokenFiles, CertificateFileThatIsNoSmallRegularFileIsAnErrorNotAHang) {
   env.set("VEXA_TLS_CA", path.string());
   const std::pair<Planted, const char*> cases[] = {
       {Planted::fifo, ": не обычный файл"},
-      {Planted::huge, ": больше 4194304 байт"},
+      {Planted::huge, ": файл больше 4194304 байт"},
   };
   for (const auto& [kind, reason] : cases) {
     SCOPED_TRACE(reason);
