@@ -262,6 +262,8 @@ class Game {
 
   // --- script_bridge.cpp ---
   void run_client_scripts();
+  // Logs the count of announcements not logged each, once a second is over.
+  void tell_repeated_announcements();
   // The members the offline loop works on, lent for one call.
   vexa_sim::offline::LoopParts loop_parts();
 
@@ -275,6 +277,10 @@ class Game {
   vexa_net::ServerMsg incoming_;    // reused for every decoded message
   RepeatedWarning bad_messages_{60.0};  // ticks: a summary at most once a second
   std::string last_bad_message_;        // the decoder's text of the newest, reused
+  // Announcements are shown each, but logged as the bad messages are: a
+  // server announcing many a second gets one record a second, not one each.
+  RepeatedWarning repeated_announcements_{60.0};  // ticks
+  std::string last_announcement_;                  // the newest not logged, reused
   std::vector<PlayerInput> replay_;  // reused by every reconciliation
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused

@@ -45,6 +45,7 @@ struct Snapshot {
   std::vector<vexa_net::ObjectState> objects;  // the server's objects, by NetId
   std::vector<vexa_net::PlayerState> players;  // the other players, by character NetId
   std::uint64_t tick = 0;
+  std::size_t bytes = 0;  // what its storage held when it was kept (kept_snapshots.hpp)
 };
 
 // The two snapshots around the render tick.

@@ -90,12 +90,22 @@ void Game::show(std::string_view anchor, std::string text, Vec3 colour) {
 }
 
 void Game::announce(std::string text) {
-  game_log()->info(say(texts::announcement, text));
+  if (repeated_announcements_.occurred(clock)) {
+    game_log()->info(say(texts::announcement, text));
+  } else {
+    last_announcement_ = text;
+  }
   if (!announcements.empty() && announcements.back().second == text) {
     announcements.back().first = clock;
     return;
   }
   announcements.emplace_back(clock, std::move(text));
+}
+
+void Game::tell_repeated_announcements() {
+  if (const std::uint64_t untold = repeated_announcements_.summary_due(clock)) {
+    game_log()->info(say(texts::announcements_repeated, untold, last_announcement_));
+  }
 }
 
 }  // namespace vexa_client::game

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "vexa_client/game/game.hpp"
+#include "vexa_client/game/kept_snapshots.hpp"
 #include "vexa_physics/traits.hpp"
 
 namespace vexa_client::game {
@@ -35,18 +36,15 @@ void Game::take_snapshot(vexa_net::ServerMsg::Snapshot& message) {
   }
   if (mine != nullptr) take_own_state(*mine, message.tick);
 
-  // The oldest snapshot's storage is reused once the buffer is full.
-  Snapshot snapshot;
-  if (snapshots.size() >= max_snapshots) {
-    snapshot = std::move(snapshots.front());
-    snapshots.pop_front();
-  }
+  // The oldest snapshots go for the count and the byte budget; the storage of
+  // one dropped is reused, and the entries copied over its own keep the
+  // capacity of their texts and lists.
+  Snapshot snapshot = make_room_for_snapshot(snapshots, storage_bytes(message.moved, message.objects, message.players));
   snapshot.tick = message.tick;
   snapshot.transforms.swap(message.moved);
   snapshot.objects.swap(message.objects);
   std::sort(snapshot.objects.begin(), snapshot.objects.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
-  // The other players are copied over the reused entries, whose texts and
-  // lists keep their capacity.
+  snapshot.players.reserve(message.players.size());  // no room left to spare by growth
   std::size_t others = 0;
   for (const auto& player : message.players) {
     if (own_id && player.player == *own_id) continue;
@@ -57,7 +55,7 @@ void Game::take_snapshot(vexa_net::ServerMsg::Snapshot& message) {
   std::sort(snapshot.players.begin(), snapshot.players.end(),
             [](const auto& a, const auto& b) { return a.character < b.character; });
   players.swap(message.players);
-  snapshots.push_back(std::move(snapshot));
+  keep_snapshot(snapshots, std::move(snapshot));
 }
 
 void Game::take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick) {

@@ -28,6 +28,7 @@ inline constexpr std::string_view joined_as = "в игре «{}», {}, как {}
 inline constexpr std::string_view script_failed = "скрипт игры: {}";
 inline constexpr std::string_view client_script_failed = "клиентский скрипт игры: {}";
 inline constexpr std::string_view announcement = "объявление: {}";
+inline constexpr std::string_view announcements_repeated = "ещё объявлений: {}, последнее: {}";
 inline constexpr std::string_view item_refused = "предмет: {}";
 
 inline constexpr std::string_view lobby = "лобби";

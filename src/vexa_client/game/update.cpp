@@ -76,6 +76,7 @@ void Game::update(float dt, const PlayerInput& input) {
   // Only the newest are ever shown: a server sending line after line must
   // not pile them up for their whole seven seconds.
   while (announcements.size() > shown_announcements) announcements.pop_front();
+  tell_repeated_announcements();
 }
 
 void Game::poll_network() {

@@ -394,6 +394,59 @@ TEST(GameLog, RepeatedBadMessagesAreToldOnceThenCountedOnceASecond) {
   EXPECT_TRUE(view.game.connection.has_value());
 }
 
+// A server announcing many times a second gets the first announcement of a
+// second logged as it is and the rest counted, with the last one's text, in
+// one record a second; the HUD still shows every one as it comes.
+TEST(GameLog, RepeatedAnnouncementsAreToldOnceThenCountedOnceASecond) {
+  vexa_client::testing::LogCapture log;
+  const auto records = [&](std::string_view start) {
+    std::vector<std::string> found;
+    for (const auto& record : log.records()) {
+      if (record.text.starts_with(start)) found.push_back(record.text);
+    }
+    return found;
+  };
+  const std::string_view single = "объявление: ";
+  const std::string_view summary = "ещё объявлений: ";
+  MemoryGame view;
+  int said = 0;
+  const auto announce = [&](int count) {
+    for (int i = 0; i < count; ++i, ++said) {
+      const std::string text = "строка " + std::to_string(said);
+      view.push(said % 2 == 0 ? ServerMsg{ServerMsg::Notice{text}} : ServerMsg{ServerMsg::Announce{text}});
+    }
+  };
+
+  announce(30);
+  view.frames();
+  EXPECT_EQ(records(single), std::vector<std::string>{"объявление: строка 0"}) << "the first is told as it is";
+  ASSERT_FALSE(view.game.announcements.empty());
+  EXPECT_EQ(view.game.announcements.back().second, "строка 29") << "the HUD shows them all as they come";
+  announce(20);
+  // The first was told at tick 0; a frame tells what is due at its end.
+  view.frames(58);
+  EXPECT_DOUBLE_EQ(view.game.clock, 59.0);
+  EXPECT_EQ(records(single).size(), 1U);
+  EXPECT_TRUE(records(summary).empty()) << "nothing told before the second is over";
+  view.frames();
+  EXPECT_EQ(records(summary), std::vector<std::string>{"ещё объявлений: 49, последнее: строка 49"});
+  EXPECT_EQ(view.game.announcements.back().second, "строка 49");
+
+  announce(10);
+  view.frames(59);
+  EXPECT_EQ(records(summary).size(), 1U) << "at most one summary a second";
+  view.frames();
+  ASSERT_EQ(records(summary).size(), 2U);
+  EXPECT_EQ(records(summary).back(), "ещё объявлений: 10, последнее: строка 59");
+
+  view.frames(120);  // quiet: nothing to tell
+  EXPECT_EQ(records(summary).size(), 2U);
+  announce(1);
+  view.frames();
+  EXPECT_EQ(records(single).back(), "объявление: строка 60") << "after a quiet second the next is told as it is";
+  EXPECT_EQ(records(single).size(), 2U);
+}
+
 // Tokens, tickets and message bytes never reach a log record, at any level,
 // from the first message to the close.
 TEST(GameLog, NoSecretAndNoMessageBytesAreLogged) {

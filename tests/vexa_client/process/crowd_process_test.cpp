@@ -1,12 +1,18 @@
 // The built program joined to a server whose snapshots hold a crowd: 200,000
 // other players (about 8 MB a snapshot) standing around the own one, or 10,000
 // objects in view. Frames go on (the nearest few hundred characters and a few
-// thousand objects are drawn), and SIGTERM ends the program normally.
+// thousand objects are drawn), and SIGTERM ends the program normally. A crowd
+// sent afresh twice a second keeps the program's peak memory bounded.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "client_run.hpp"
 #include "vexa_client/support/test_game_server.hpp"
@@ -28,6 +34,7 @@ struct CrowdLimits {
   std::chrono::milliseconds join = 60s;
   std::chrono::milliseconds frames = 120s;  // until the overlays after the crowd
   std::chrono::milliseconds exit = 20s;
+  std::chrono::milliseconds taken = 120s;  // until the fresh crowds are all written to the program
 };
 
 constexpr PlayerId own_player{1};
@@ -101,6 +108,61 @@ TEST(CrowdProcess, FramesGoOnWithACrowdInTheSnapshotAndSigtermEndsTheProgram) {
     }
     EXPECT_EQ(client.stop(SIGTERM, limits.exit), 0) << c.name << "\n" << client.output();
   }
+}
+
+// One figure of /proc/PID/status in KiB ("VmHWM": the peak resident size).
+std::optional<std::size_t> status_kib(pid_t pid, std::string_view name) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
+      return std::stoul(line.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+// 200,000 players afresh twice a second for 20 seconds: some 90 MB decoded
+// each, so that the forty a count alone keeps would take over 3.5 GB. Kept
+// within the byte budget (the two newest at this size), the program's peak
+// stays within 2 GB even under the sanitizers, whose quarantine keeps up to
+// 256 MB of freed blocks and whose redzones pad every name.
+TEST(CrowdProcess, FreshCrowdsTwiceASecondKeepThePeakMemoryBounded) {
+  std::string why_not;
+  auto display = vexa_test::XDisplay::open(why_not);
+  if (!display) GTEST_SKIP() << why_not;
+  const CrowdLimits limits;
+  constexpr int crowds = 40;
+  constexpr auto crowd_period = 500ms;
+  constexpr std::size_t peak_bound_kib = std::size_t{2} << 20;
+  auto server = TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, {step::Receive{}, step::Welcome{own_player, {}, R"({"format": 1, "name": "толпа"})"}}}});
+  ASSERT_TRUE(server);
+  vexa_test::TemporaryHome home("fresh-crowd-process");
+  ClientProcess client(VEXA_CLIENT_BINARY, {}, vexa_test::client_environment(home, {"VEXA_SERVER=" + server->address()}));
+  ASSERT_TRUE(client.wait_for_line([](const std::string& line) { return line.find("в игре «") != std::string::npos; },
+                                   limits.join))
+      << client.output();
+  const std::optional<std::size_t> joined_kib = status_kib(client.pid(), "VmHWM");
+  ASSERT_TRUE(joined_kib.has_value());
+
+  vexa_net::ServerMsg crowd = crowd_of_players(10, 200'000);
+  auto next = std::chrono::steady_clock::now();
+  for (int k = 0; k < crowds; ++k) {
+    std::get<vexa_net::ServerMsg::Snapshot>(crowd.value).tick = 10 + 30 * static_cast<std::uint64_t>(k);
+    server->send(crowd);
+    next += crowd_period;
+    std::this_thread::sleep_until(next);
+  }
+  // Written whole: the program has read all but the few its socket holds.
+  ASSERT_TRUE(server->wait_for_kind("Snapshot", crowds, limits.taken)) << client.output();
+  const std::size_t from = client.line_count();
+  ASSERT_TRUE(client.wait_for_line(vexa_test::is_overlay, limits.frames, from)) << "frames stopped\n" << client.output();
+  const std::optional<std::size_t> peak_kib = status_kib(client.pid(), "VmHWM");
+  ASSERT_TRUE(peak_kib.has_value());
+  std::printf("fresh crowds: peak %.2f GiB (bound %.2f GiB), %.2f GiB once joined\n", static_cast<double>(*peak_kib) / (1 << 20),
+              static_cast<double>(peak_bound_kib) / (1 << 20), static_cast<double>(*joined_kib) / (1 << 20));
+  EXPECT_LT(*peak_kib, peak_bound_kib);
+  EXPECT_EQ(client.stop(SIGTERM, limits.exit), 0) << client.output();
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ class ClientProcess {
   // Everything both streams wrote so far, for failure messages.
   std::string output() const;
   bool running() const;
+  // The process id, to read its figures under /proc.
+  pid_t pid() const { return child_; }
 
   // Sends `signal`, waits up to `grace` for the process to end, then kills it.
   // The exit code, or -1 when it had to be killed or died of a signal.
