@@ -54,17 +54,23 @@ struct FrameCount {
   std::optional<int> from;
   Clock::time_point from_time;
 
+  // `started(wait)` may wait that long for the start. The server records a
+  // write once it is done, which may be after the view already has it.
   template <class Started, class Done>
   bool run(Started started, Done done, int most_frames) {
     while (!done()) {
       if (frames == most_frames) return false;
-      if (!from && started()) {
+      if (!from && started(0ms)) {
         from = frames;
         from_time = Clock::now();
       }
       game.update(frame_seconds, {});
       ++frames;
       std::this_thread::sleep_for(frame_work);
+    }
+    if (!from && started(5s)) {
+      from = frames;
+      from_time = Clock::now();
     }
     return true;
   }
@@ -96,7 +102,7 @@ TEST(GameFlood, TheLossOfAServerThatClosesAfterAFloodComesWithinTwoSecondsOfFram
     ASSERT_TRUE(server);
     Game game = flooded_view(*server);
     FrameCount count{game};
-    ASSERT_TRUE(count.run([&] { return server->wait_for_kind("closing", 1, 0ms); },
+    ASSERT_TRUE(count.run([&](std::chrono::milliseconds wait) { return server->wait_for_kind("closing", 1, wait); },
                           [&] { return game.status.is<Status::Reconnecting>(); }, 100'000));
     std::cout << "[ figure ] " << test.name << ": the loss came " << count.since() << " frames, "
               << seconds_since(count.from_time) << " s after the server's close (" << count.frames
@@ -128,7 +134,7 @@ TEST(GameFlood, ALiveFloodKeepsTheViewWithinTwoSecondsOfFramesOfTheServer) {
     ASSERT_TRUE(server);
     Game game = flooded_view(*server);
     FrameCount count{game};
-    ASSERT_TRUE(count.run([&] { return server->wait_for_kind("Notice", 1, 0ms); },
+    ASSERT_TRUE(count.run([&](std::chrono::milliseconds wait) { return server->wait_for_kind("Notice", 1, wait); },
                           [&] { return announced(game, "сейчас"); }, 100'000));
     std::cout << "[ figure ] " << test.name << ": a line came " << count.since() << " frames, "
               << seconds_since(count.from_time) << " s after the server wrote it (" << count.frames
@@ -167,7 +173,7 @@ TEST(GameFlood, AWelcomeFloodLoadsOnlyTheNewestAndWhatFollowsComesAtOnce) {
     vexa_client::testing::LogCapture log;
     Game game = flooded_view(*server);
     FrameCount count{game};
-    ASSERT_TRUE(count.run([&] { return server->wait_for_kind(test.recorded, 1, 0ms); },
+    ASSERT_TRUE(count.run([&](std::chrono::milliseconds wait) { return server->wait_for_kind(test.recorded, 1, wait); },
                           [&] { return game.status.is<Status::Reconnecting>(); }, 400));
     const auto records = log.records();
     const auto loads = std::count_if(records.begin(), records.end(),
