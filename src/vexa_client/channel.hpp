@@ -40,6 +40,26 @@ struct State {
     ++count;
   }
 
+  // Closes the gaps in place: the kept items move towards the head.
+  template <class Drop>
+  void drop_locked(Drop& drop) {
+    const std::size_t mask = ring.size() - 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      auto& slot = ring[(head + i) & mask];
+      if (drop(*slot)) {
+        slot.reset();
+        continue;
+      }
+      if (kept != i) {
+        ring[(head + kept) & mask] = std::move(slot);
+        slot.reset();
+      }
+      ++kept;
+    }
+    count = kept;
+  }
+
   void grow_locked() {
     std::vector<std::optional<T>> bigger(ring.empty() ? 16 : ring.size() * 2);
     for (std::size_t i = 0; i < count; ++i) bigger[i] = std::move(ring[(head + i) & (ring.size() - 1)]);
@@ -80,16 +100,38 @@ class Sender {
 
   // Drops the items still queued but the newest `keep`, then appends this
   // one: the last word of a sender, which must not wait behind a backlog it
-  // makes pointless. False (and the item dropped) when the receiver is gone.
-  bool push_dropping_backlog(T item, std::size_t keep) {
+  // makes pointless. `dropped` sees each dropped item first (under the lock;
+  // it must not touch the channel). False (and the item dropped) when the
+  // receiver is gone.
+  template <class Dropped>
+  bool push_dropping_backlog(T item, std::size_t keep, Dropped dropped) {
     if (!state_) return false;
     std::lock_guard lock(state_->mutex);
     if (!state_->receiver_alive) return false;
     while (state_->count > keep) {
+      dropped(*state_->ring[state_->head]);
       state_->ring[state_->head].reset();
       state_->head = (state_->head + 1) & (state_->ring.size() - 1);
       --state_->count;
     }
+    state_->push_locked(std::move(item));
+    if (state_->notify) state_->notify();
+    return true;
+  }
+  bool push_dropping_backlog(T item, std::size_t keep) {
+    return push_dropping_backlog(std::move(item), keep, [](T&) {});
+  }
+
+  // Drops every queued item that `drop` answers true for (asked under the
+  // lock, oldest first; it must not touch the channel), keeping the others in
+  // order, then appends this one: an item that makes some before it void.
+  // False (and the item dropped) when the receiver is gone.
+  template <class Drop>
+  bool push_dropping_if(T item, Drop drop) {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    if (!state_->receiver_alive) return false;
+    state_->drop_locked(drop);
     state_->push_locked(std::move(item));
     if (state_->notify) state_->notify();
     return true;

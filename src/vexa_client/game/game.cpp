@@ -16,7 +16,7 @@ Game Game::idle(std::string address, net::ConnectOptions options) {
   Game game;
   game.address = std::move(address);
   game.options = std::move(options);
-  game.connection_limits = frame_paced_limits();
+  game.connection_limits = server_connection_limits();
   // The per-tick queues take their largest size now, so a slow frame or a
   // late network thread never makes a warm frame allocate.
   game.snapshots.reserve(max_snapshots);

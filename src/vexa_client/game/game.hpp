@@ -11,8 +11,10 @@
 // player's actions, reads the members it draws and replaces the whole Game
 // when the player goes back to the start menu.
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -93,6 +95,15 @@ struct InputAngles {
 
 struct HudSource;
 
+// How long one frame may spend on the server's messages (see update.cpp), and
+// the clock it is measured on; tests set both. Half a frame at 60 frames a
+// second: the rest is the frame's own work, and a flood of cheap messages
+// still drains at hundreds of thousands a second.
+struct MessageBudget {
+  std::chrono::nanoseconds per_frame = std::chrono::milliseconds(8);
+  std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
+};
+
 struct Inventory {
   std::vector<std::pair<std::string, std::uint32_t>> items;  // (kind, count) per slot
   std::optional<std::size_t> selected;
@@ -107,6 +118,7 @@ class Game {
   std::optional<vexa_sim::scripting::ScriptRunner> runner;  // offline only
   std::optional<net::native::Connection> connection;
   net::native::ConnectionLimits connection_limits;  // of every connection this game opens
+  MessageBudget message_budget;
   std::string address;
   net::ConnectOptions options;  // holds the token and ticket: never logged
   std::unique_ptr<TicketSource> tickets;
@@ -289,9 +301,9 @@ class Game {
 };
 
 // --- update.cpp ---
-// The limits of a connection whose backlog a game view, taking its share a
-// frame, handles within about a second at 60 frames a second.
-net::native::ConnectionLimits frame_paced_limits();
+// The limits of a connection to a game server, with the messages that a
+// newer welcome makes void.
+net::native::ConnectionLimits server_connection_limits();
 
 // --- game.cpp ---
 // A serial no simulation of this process had before.

@@ -1,52 +1,71 @@
-// One frame of a game view: the server's messages handled up to the frame's
-// share (server_messages.cpp), the ticket polled, a reconnection started when
+// One frame of a game view: the server's messages handled within the frame's
+// share of time (server_messages.cpp), the ticket polled, a reconnection started when
 // due, the fixed ticks run (one input sent per tick online, the offline loop's
 // server scripts after each tick offline), the client scripts run, the
 // correction and the announcements aged.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
+#include <variant>
 
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
 #include "vexa_client/hud/build_hud.hpp"
 #include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/message_codec.hpp"
+#include "vexa_net/wire/reader.hpp"
 
 namespace vexa_client::game {
 namespace {
 
-// The most one frame takes from the network, so that a flooding server
-// cannot stop the frames: messages up to these totals (the first of a frame
-// whatever its size) and one welcome, as each loads a whole game. The rest
-// waits in the connection for the next frames. A healthy server sends a few
-// messages a frame, far below either total. Messages that do not decode cost
-// only the failed decode (bounded by the bytes), so many more of them fit:
-// a garbage flood then clears as fast as the connection hands it over.
-constexpr std::size_t frame_message_bytes = 4 << 20;
-constexpr std::size_t frame_messages = 64;
-constexpr std::size_t frame_undecodable_messages = 4096;
-// What the connection holds for the game view before it reads no more: a
-// second's shares at the normal frame rate, so that nothing shown is older
-// (the bytes' bound, 2 x 64 MiB, is 32 frames' shares already).
-constexpr std::size_t paced_frames = 60;
+using ServerVariant = decltype(vexa_net::ServerMsg::value);
 
-static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(vexa_net::ServerMsg::value)>,
-                             vexa_net::ServerMsg::Welcome>);
-// The welcome is the first server message, so its bytes begin with a 0.
-bool is_welcome(std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes.front() == 0; }
+template <class Body, std::size_t Index = 0>
+constexpr std::size_t kind_of() {
+  if constexpr (std::is_same_v<std::variant_alternative_t<Index, ServerVariant>, Body>) {
+    return Index;
+  } else {
+    return kind_of<Body, Index + 1>();
+  }
+}
 
-// A welcome is taken alone in its frame, so it weighs a frame's share.
-std::size_t backlog_weight(std::span<const std::uint8_t> message) {
-  return is_welcome(message) ? frame_messages : 1;
+// A message's kind is its leading varint, read as the decoder reads it (a
+// longer form than needed included); none for bytes that cannot begin a message.
+std::optional<std::uint64_t> message_kind(std::span<const std::uint8_t> bytes) {
+  vexa_net::wire::Reader reader(bytes);
+  const std::uint64_t kind = reader.read_varint<32>();
+  if (!reader.ok() || kind >= std::variant_size_v<ServerVariant>) return std::nullopt;
+  return kind;
+}
+
+bool starts_over(std::span<const std::uint8_t> bytes) {
+  return message_kind(bytes) == kind_of<vexa_net::ServerMsg::Welcome>();
+}
+
+// A welcome replaces the whole game: the simulation with its landscape, the
+// snapshots, the client scripts with their events, and the looks. What acts
+// on those alone is void once a newer welcome has come. Refusals,
+// announcements and screen texts outlive a welcome, and a message that does
+// not decode is still reported: those are kept.
+static_assert(std::variant_size_v<ServerVariant> == 13, "say whether a welcome makes a new kind of message void");
+bool void_on_start_over(std::span<const std::uint8_t> bytes) {
+  using Msg = vexa_net::ServerMsg;
+  static constexpr std::uint64_t void_kinds[] = {
+      kind_of<Msg::Welcome>(), kind_of<Msg::Snapshot>(),     kind_of<Msg::ServerEffect>(),
+      kind_of<Msg::Look>(),    kind_of<Msg::Chunks>(),       kind_of<Msg::UnloadChunks>(),
+      kind_of<Msg::ViewChunks>(), kind_of<Msg::UnloadViewChunks>(), kind_of<Msg::Coarse>()};
+  const auto kind = message_kind(bytes);
+  return kind && std::find(std::begin(void_kinds), std::end(void_kinds), *kind) != std::end(void_kinds);
 }
 
 }  // namespace
 
-net::native::ConnectionLimits frame_paced_limits() {
+net::native::ConnectionLimits server_connection_limits() {
   net::native::ConnectionLimits limits;
-  limits.max_undelivered_weight = frame_messages * paced_frames;
-  limits.message_weight = backlog_weight;
+  limits.starts_over = starts_over;
+  limits.void_on_start_over = void_on_start_over;
   return limits;
 }
 
@@ -79,21 +98,18 @@ void Game::update(float dt, const PlayerInput& input) {
   tell_repeated_announcements();
 }
 
+// Whatever is queued, until the frame's share of time is spent: the first
+// message of a frame whatever it costs, so that every frame makes progress
+// and a costly message (a welcome loads a whole game) delays it by itself.
 void Game::poll_network() {
-  std::size_t handled = 0;
-  std::size_t undecodable = 0;
-  std::size_t bytes = 0;
-  bool welcomed = false;
+  const auto started = message_budget.now();
+  bool first = true;
   while (connection && !connection->closed()) {
     const net::NetEvent* next = connection->peek();
     if (next == nullptr) break;
-    if (const auto* data = std::get_if<net::Data>(next)) {
-      const bool welcome = is_welcome(data->bytes);
-      const bool spent = handled == frame_messages || undecodable == frame_undecodable_messages ||
-                         bytes + data->bytes.size() > frame_message_bytes;
-      if (handled + undecodable > 0 && (spent || (welcome && welcomed))) break;
-      bytes += data->bytes.size();
-      welcomed = welcomed || welcome;
+    if (std::holds_alternative<net::Data>(*next)) {
+      if (!first && message_budget.now() - started >= message_budget.per_frame) break;
+      first = false;
     }
     std::optional<net::NetEvent> event = connection->poll();
     if (auto* closed = std::get_if<net::Closed>(&*event)) {
@@ -110,7 +126,6 @@ void Game::poll_network() {
     const auto decoded = vexa_net::decode_server_msg_into(data.bytes, incoming_);
     connection->recycle(std::move(data.bytes));
     if (!decoded) {
-      ++undecodable;
       if (bad_messages_.occurred(clock)) {
         game_log()->warn(say(texts::bad_server_message, decoded.error().text()));
       } else {
@@ -118,7 +133,6 @@ void Game::poll_network() {
       }
       continue;
     }
-    ++handled;
     handle(incoming_);
   }
   if (const std::uint64_t untold = bad_messages_.summary_due(clock)) {

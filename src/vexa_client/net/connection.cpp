@@ -79,13 +79,12 @@ std::optional<NetEvent> Connection::take() {
       // The network thread holds its reads back above either limit; the take
       // that brings both down to half wakes it.
       const std::size_t size = undelivered_size(data->bytes);
-      const std::size_t weight = weight_of(limits_, data->bytes);
       const std::size_t bytes_before = undelivered_->bytes.fetch_sub(size);
-      const std::size_t weight_before = undelivered_->weight.fetch_sub(weight);
+      const std::size_t messages_before = undelivered_->messages.fetch_sub(1);
       const std::size_t bytes_resume = limits_.max_undelivered / 2;
-      const std::size_t weight_resume = limits_.max_undelivered_weight / 2;
-      const bool was_held = bytes_before > bytes_resume || weight_before > weight_resume;
-      if (was_held && bytes_before - size <= bytes_resume && weight_before - weight <= weight_resume) {
+      const std::size_t messages_resume = limits_.max_undelivered_messages / 2;
+      const bool was_held = bytes_before > bytes_resume || messages_before > messages_resume;
+      if (was_held && bytes_before - size <= bytes_resume && messages_before - 1 <= messages_resume) {
         outgoing_.wake_receiver();
       }
     }

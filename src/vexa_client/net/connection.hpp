@@ -24,21 +24,24 @@ namespace vexa_client::net::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// What one message weighs against `ConnectionLimits::max_undelivered_weight`;
-// a function of its bytes alone, so that both threads weigh it alike.
-using MessageWeight = std::size_t (*)(std::span<const std::uint8_t> message);
+// A question the game view's protocol answers about one received message by
+// its bytes alone, so that the network thread can ask it without decoding.
+using MessageTest = bool (*)(std::span<const std::uint8_t> message);
 
 // The time limits and the memory caps of one connection; tests shorten them.
 struct ConnectionLimits {
   // The whole opening: TCP connection, TLS handshake and WebSocket upgrade.
   std::chrono::milliseconds opening{10'000};
   // A close handshake: ours after the handle was dropped, the server's after
-  // its close frame (a server that never shuts its side is cut off).
+  // its close frame (a server that never shuts its side is cut off). Also how
+  // often an open connection is looked at while nothing is read.
   std::chrono::milliseconds close{1'000};
   // Nothing at all received from an open connection for this long (no byte
-  // of any frame, pings included): it is lost. A server sends a snapshot every
-  // tick once it has welcomed the player, so only a dead or hung one stays
-  // silent this long.
+  // of any frame, pings and empty continuation frames included): it is lost.
+  // A server sends a snapshot every tick once it has welcomed the player, so
+  // only a dead or hung one stays silent this long. Not counted while reading
+  // is held back for the game view (the server then waits for us); a server
+  // that closes or resets meanwhile is seen all the same (see session.hpp).
   std::chrono::milliseconds idle{10'000};
   // The largest incoming message. A welcome carries a whole game file, so the
   // cap is generous; the codec's own bounds refuse hostile element counts, and
@@ -49,27 +52,30 @@ struct ConnectionLimits {
   // view has taken half, so a flooding server cannot fill the memory: room
   // for a largest welcome and as much again behind it.
   std::size_t max_undelivered = 2 * max_message;
-  // The same held back by what the untaken messages weigh (each 1 unless
-  // `message_weight` says otherwise), so that millions of tiny messages cannot
-  // queue either: the game view sets it to what it handles in about a
-  // second, so that nothing it is shown is older than that.
-  std::size_t max_undelivered_weight = 4096;
-  MessageWeight message_weight = nullptr;
+  // The same held back by the count of untaken messages, so that millions of
+  // tiny ones cannot queue either. The game view handles what is queued
+  // within a time share of each frame, thousands of cheap messages a frame,
+  // so this is room for several frames of those: enough that the view never
+  // waits on the hold, small enough in memory (a few MB of slots).
+  std::size_t max_undelivered_messages = 1 << 16;
   // Untaken messages kept ahead of the connection's end, the newest; older
   // ones are dropped, so that the end reaches the game view within a frame
-  // or two however far behind it is.
+  // or two however far behind it is. The same holds from the moment the
+  // server is known to have finished sending.
   std::size_t kept_at_end = 16;
+  // Messages that make earlier ones void: when `starts_over` holds for a
+  // received message (one that replaces the whole state the game view
+  // shows), every untaken message before it that `void_on_start_over` holds
+  // for is dropped. Neither set: nothing is dropped.
+  MessageTest starts_over = nullptr;
+  MessageTest void_on_start_over = nullptr;
 };
 
 // What was received and not yet taken by the game view, shared by both sides.
 struct Undelivered {
   std::atomic<std::size_t> bytes{0};
-  std::atomic<std::size_t> weight{0};
+  std::atomic<std::size_t> messages{0};
 };
-
-inline std::size_t weight_of(const ConnectionLimits& limits, std::span<const std::uint8_t> message) {
-  return limits.message_weight != nullptr ? limits.message_weight(message) : 1;
-}
 
 // What one queued message holds: its bytes' storage and its queue slot.
 inline std::size_t undelivered_size(const Bytes& bytes) { return bytes.capacity() + sizeof(std::optional<NetEvent>); }

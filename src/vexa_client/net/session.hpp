@@ -1,10 +1,11 @@
 #pragma once
 // The session of one connection over a WebSocket stream: opening under one
 // time limit, a read loop turning messages into events (held back while the
-// game view is behind), a watch on the server's silence and on a stream that
-// is failing, and a write pump sending what the game view queued. Included
-// only by plain_session.cpp and tls_session.cpp (the networking library stays
-// out of shared headers).
+// game view is behind, dropping what a newer message makes void), a watch on
+// the server's silence, on a server that finished while reading was held and
+// on a stream that is failing, and a write pump sending what the game view
+// queued. Included only by plain_session.cpp and tls_session.cpp (the
+// networking library stays out of shared headers).
 //
 // Nothing here logs: records made on this thread could outlive the program's
 // loggers, and the bytes carried are secrets (tokens) or game state.
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <spdlog/fmt/fmt.h>
@@ -45,10 +47,34 @@ inline constexpr std::size_t max_kept_buffer = 1 << 20;
 // Written buffers waiting for the game view to take them again.
 inline constexpr std::size_t max_returned_buffers = 32;
 
+// The TCP layer's rate policy, which limits nothing: it notes when bytes were
+// last read off the socket. Every byte of any frame is the server's life,
+// also those the WebSocket layer takes in without ending a read of ours (an
+// empty continuation frame, a ping).
+class ReceiveClock {
+ public:
+  std::chrono::steady_clock::time_point last_read() const { return last_read_; }
+
+ private:
+  friend class beast::rate_policy_access;
+  std::size_t available_read_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
+  std::size_t available_write_bytes() const noexcept { return std::numeric_limits<std::size_t>::max(); }
+  void transfer_read_bytes(std::size_t bytes) noexcept {
+    if (bytes > 0) last_read_ = std::chrono::steady_clock::now();
+  }
+  void transfer_write_bytes(std::size_t) noexcept {}
+  void on_timer() noexcept {}
+
+  std::chrono::steady_clock::time_point last_read_{};
+};
+
+// The TCP stream under both kinds of session.
+using TcpStream = beast::basic_stream<tcp, asio::any_io_executor, ReceiveClock>;
+
 template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
-  static constexpr bool secure = !std::is_same_v<Stream, beast::tcp_stream>;
+  static constexpr bool secure = !std::is_same_v<Stream, TcpStream>;
 
   // `keep` is what the stream's arguments need alive (the TLS context).
   template <class... StreamArguments>
@@ -85,10 +111,12 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // The opening's limit, then that of the server's close; while reading is
   // held back, an endless wait that keeps the session and its thread alive.
   asio::steady_timer deadline_;
-  // While open: the server's silence and a stream failed by a broken frame
-  // (see `watch`).
+  // While open: the server's silence, a server that finished while reading
+  // was held, and a stream failed by a broken frame (see `watch`).
   asio::steady_timer watch_;
-  std::chrono::steady_clock::time_point last_received_;
+  // When reading last started again (opening, the end of a hold): silence
+  // counts from this or the last byte read, whichever is later.
+  std::chrono::steady_clock::time_point reading_since_;
   std::shared_ptr<void> keep_;    // outlives the stream
   websocket::stream<Stream> ws_;
   beast::flat_buffer incoming_;
@@ -98,6 +126,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   bool over_ = false;       // the last event is sent (or none is due)
   bool close_received_ = false;  // the server's close frame arrived
   bool reading_held_ = false;    // the game view is behind: no read until it catches up
+  bool server_finished_ = false;  // the server closed or reset while reading was held
   bool failing_seen_ = false;    // the watch found the stream failing on a broken frame
   // The write pump: the message being written, one taken ahead to learn
   // whether a burst is under way, and whether the socket holds it back.
@@ -158,7 +187,6 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
     if (!start_.events.push(Connected{})) return shut();
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-      last_received_ = std::chrono::steady_clock::now();  // a ping is life too
       if (kind == websocket::frame_type::close) close_frame_arrived();
     });
     // The stream's own timer would cut the socket under a close handshake it
@@ -169,18 +197,31 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     none.idle_timeout = websocket::stream_base::none();
     none.keep_alive_pings = false;  // no bytes of our own on the wire
     ws_.set_option(none);
-    last_received_ = std::chrono::steady_clock::now();
+    reading_since_ = std::chrono::steady_clock::now();
     watch();
     read_next();
     pump();
   }
 
+  std::chrono::steady_clock::time_point silence_since() const {
+    return std::max(reading_since_, beast::get_lowest_layer(ws_).rate_policy().last_read());
+  }
+
   // Looks again within the close limit, and when the silence would reach the
-  // idle limit. Silence is not counted while reading is held back, as the
-  // server then waits for us.
+  // idle limit.
+  //
+  // Silence is not counted while reading is held back: a live server then
+  // waits for us, and its silence says nothing. What ends a connection still
+  // ends it meanwhile: each look asks the kernel whether the server has
+  // closed or reset its side, and if so reading resumes whatever the backlog
+  // (everything the server will ever send is then in our socket's buffer,
+  // and only the newest messages are kept ahead of the end, see `on_read`).
+  // A server that vanishes without a word is found by the idle limit once
+  // reading resumes, which the game view brings about within a few frames:
+  // it takes what is queued at its own pace, never none.
   void watch() {
     const auto now = std::chrono::steady_clock::now();
-    const auto silence_ends = last_received_ + start_.limits.idle;
+    const auto silence_ends = silence_since() + start_.limits.idle;
     watch_.expires_at(std::min(now + start_.limits.close, std::max(silence_ends, now)));
     watch_.async_wait([self = this->shared_from_this()](error_code error) {
       if (!error) self->watched();
@@ -190,7 +231,6 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   void watched() {
     if (over_ || close_received_) return;
     const auto now = std::chrono::steady_clock::now();
-    if (reading_held_) last_received_ = now;
     if (!ws_.is_open()) {
       // The stream failed on a broken frame and waits in its close handshake
       // for a server that may never answer. Shutting our receiving side ends
@@ -203,10 +243,31 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       socket_layer().socket().shutdown(tcp::socket::shutdown_receive, ignored);
       return watch();
     }
-    if (now - last_received_ >= start_.limits.idle) {
+    if (reading_held_) {
+      if (server_has_finished()) {
+        server_finished_ = true;
+        resume_reading();
+      }
+      return watch();
+    }
+    if (now - silence_since() >= start_.limits.idle) {
       return finish(fmt::format("ошибка соединения: {}", describe(beast::error::timeout)));
     }
     watch();
+  }
+
+  // Whether the kernel has the server's FIN or reset: it sends nothing more.
+  // A socket the kernel says nothing of counts as finished: the read then
+  // reports what is wrong with it.
+  bool server_has_finished() {
+#ifdef TCP_INFO
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (::getsockopt(socket_layer().socket().native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return true;
+    return info.tcpi_state == TCP_CLOSE_WAIT || info.tcpi_state == TCP_CLOSE;
+#else
+    return false;
+#endif
   }
 
   // The stream answers the server's close and then waits for it to shut the
@@ -223,12 +284,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // or the game view took enough of what waited for it.
   void woken() {
     if (!opening_) {
-      if (reading_held_ && !over_ && !behind(2)) {
-        reading_held_ = false;
-        last_received_ = std::chrono::steady_clock::now();
-        deadline_.cancel();
-        read_next();
-      }
+      if (reading_held_ && !over_ && !behind(2)) resume_reading();
       return pump();
     }
     if (!start_.outgoing.sender_alive()) {
@@ -237,8 +293,14 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     }
   }
 
-  // Reads a piece of a message at a time, so that every piece received is
-  // seen as life (a large message on a slow link takes a while).
+  void resume_reading() {
+    reading_held_ = false;
+    reading_since_ = std::chrono::steady_clock::now();
+    deadline_.cancel();
+    read_next();
+  }
+
+  // Reads a piece of a message at a time.
   void read_next() {
     ws_.async_read_some(incoming_, 0, [self = this->shared_from_this()](error_code error, std::size_t) {
       self->on_read(error);
@@ -253,28 +315,56 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
       return finish("сервер закрыл соединение");
     }
     if (error) return finish(fmt::format("ошибка соединения: {}", describe(error)));
-    last_received_ = std::chrono::steady_clock::now();
     if (!ws_.is_message_done()) return read_next();
-    if (ws_.got_binary()) {  // text messages are ignored
-      Bytes bytes = reusable_buffer();
-      const auto data = incoming_.cdata();
-      const auto* first = static_cast<const std::uint8_t*>(data.data());
-      bytes.assign(first, first + data.size());
-      // Counted before it is queued: the game view takes it off once taken.
-      start_.undelivered->bytes.fetch_add(undelivered_size(bytes));
-      start_.undelivered->weight.fetch_add(weight_of(start_.limits, bytes));
-      if (!start_.events.push(Data{std::move(bytes)})) return shut();
-    }
+    if (ws_.got_binary() && !deliver()) return shut();  // text messages are ignored
     incoming_.consume(incoming_.size());
     if (incoming_.capacity() > max_kept_buffer) incoming_.shrink_to_fit();
-    if (behind(1)) return hold_reading();
+    if (!server_finished_ && behind(1)) return hold_reading();
     read_next();
+  }
+
+  // Queues the message just read; false when the handle is gone. Once the
+  // server has finished, its end is certain and would leave only the newest
+  // messages ahead of it: only those are kept from then on, so that reading
+  // the rest costs no memory. A message that starts over drops what it makes void.
+  bool deliver() {
+    Bytes bytes = reusable_buffer();
+    const auto data = incoming_.cdata();
+    const auto* first = static_cast<const std::uint8_t*>(data.data());
+    bytes.assign(first, first + data.size());
+    // Counted before it is queued: the game view takes it off once taken.
+    start_.undelivered->bytes.fetch_add(undelivered_size(bytes));
+    start_.undelivered->messages.fetch_add(1);
+    const ConnectionLimits& limits = start_.limits;
+    if (server_finished_) {
+      const std::size_t keep = limits.kept_at_end > 0 ? limits.kept_at_end - 1 : 0;
+      return start_.events.push_dropping_backlog(Data{std::move(bytes)}, keep, [this](NetEvent& dropped) {
+        forget(dropped);
+      });
+    }
+    if (limits.starts_over != nullptr && limits.void_on_start_over != nullptr && limits.starts_over(bytes)) {
+      return start_.events.push_dropping_if(Data{std::move(bytes)}, [this](NetEvent& queued) {
+        const auto* earlier = std::get_if<Data>(&queued);
+        if (earlier == nullptr || !start_.limits.void_on_start_over(earlier->bytes)) return false;
+        forget(queued);
+        return true;
+      });
+    }
+    return start_.events.push(Data{std::move(bytes)});
+  }
+
+  // Takes a message dropped before the game view took it off what it has yet to take.
+  void forget(const NetEvent& dropped) {
+    if (const auto* data = std::get_if<Data>(&dropped)) {
+      start_.undelivered->bytes.fetch_sub(undelivered_size(data->bytes));
+      start_.undelivered->messages.fetch_sub(1);
+    }
   }
 
   // Whether what the game view has yet to take is above 1/`part` of either limit.
   bool behind(std::size_t part) const {
     return start_.undelivered->bytes.load() > start_.limits.max_undelivered / part ||
-           start_.undelivered->weight.load() > start_.limits.max_undelivered_weight / part;
+           start_.undelivered->messages.load() > start_.limits.max_undelivered_messages / part;
   }
 
   // The game view is behind by more than the limit: nothing more is read (the
@@ -368,7 +458,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // goodbye, say): the game view leaves this connection at once, and a backlog
   // it had not taken is stale.
   void report(std::string reason) {
-    start_.events.push_dropping_backlog(Closed{std::move(reason)}, start_.limits.kept_at_end);
+    start_.events.push_dropping_backlog(Closed{std::move(reason)}, start_.limits.kept_at_end,
+                                        [this](NetEvent& dropped) { forget(dropped); });
   }
 
   void finish(std::string reason) {

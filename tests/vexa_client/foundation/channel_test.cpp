@@ -4,6 +4,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vexa_client {
 namespace {
@@ -48,6 +49,32 @@ TEST(Channel, NotifiesOnPushAndOnSenderGone) {
   EXPECT_EQ(calls, 2);
   sender.close();
   EXPECT_EQ(calls, 3);
+}
+
+// The two ways a sender drops what is queued: the items an arriving one
+// makes void (the rest keep their order, across the ring's wrap-around), and
+// all but the newest few ahead of a last word; each dropped item is seen.
+TEST(Channel, DropsWhatIsQueuedAsTheSenderSays) {
+  auto [sender, receiver] = make_channel<int>(8);
+  for (int i = 0; i < 6; ++i) sender.push(i);
+  for (int i = 0; i < 5; ++i) receiver.try_pop();  // the head near the ring's end
+  for (int i = 6; i < 12; ++i) sender.push(i);   // 5..11, wrapped around
+  std::vector<int> seen;
+  ASSERT_TRUE(sender.push_dropping_if(100, [&](int& item) {
+    seen.push_back(item);
+    return item % 2 == 1;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{5, 6, 7, 8, 9, 10, 11}));
+  sender.push(12);
+  std::vector<int> dropped;
+  ASSERT_TRUE(sender.push_dropping_backlog(200, 2, [&](int& item) { dropped.push_back(item); }));
+  EXPECT_EQ(dropped, (std::vector<int>{6, 8, 10}));
+  std::vector<int> left;
+  while (auto item = receiver.try_pop()) left.push_back(*item);
+  EXPECT_EQ(left, (std::vector<int>{100, 12, 200}));
+
+  { auto gone = std::move(receiver); }
+  EXPECT_FALSE(sender.push_dropping_if(1, [](int&) { return true; }));
 }
 
 TEST(Channel, CrossesThreadsWithoutLoss) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -100,7 +101,12 @@ struct MemoryGame {
   Receiver<net::native::Bytes> outgoing;
   vexa_core::world::PlayerInput input;
 
-  MemoryGame() { attach(); }
+  // The clock of the frame's share of time stands still: a frame handles
+  // everything queued, whatever the machine's speed.
+  MemoryGame() {
+    game.message_budget.now = [] { return std::chrono::steady_clock::time_point{}; };
+    attach();
+  }
 
   // A fresh in-memory connection in place of whatever the game holds.
   void attach() {

@@ -293,46 +293,63 @@ TEST(Reconnection, TheSamePlayerKeepsItsViewAnotherStartsAfresh) {
   }
 }
 
-// A frame takes a bounded share of what the server sent and leaves the rest
-// for the next frames, so that a flood cannot stop the frames.
-TEST(GameUpdate, AFrameTakesOneWelcomeAndABoundedShareOfTheMessages) {
-  MemoryGame view;
-  view.events.push(net::Connected{});
-  view.push(welcome_msg(PlayerId{7}, WorldKind::lobby(), small_game_json(false)));
-  view.push(welcome_msg(PlayerId{8}, WorldKind::lobby(), small_game_json(false)));
-  view.frames();
-  EXPECT_EQ(view.game.own_id, PlayerId{7}) << "a second welcome waits for the next frame";
-  view.frames();
-  EXPECT_EQ(view.game.own_id, PlayerId{8});
-
-  const auto top = [&] {
-    const auto found = view.game.screen_texts.find("top");
-    return found == view.game.screen_texts.end() ? std::string() : found->second.text;
+// A frame handles what the server sent until its share of time is spent,
+// on the clock the test gives it, and leaves the rest for the next frames:
+// cheap messages all go in one frame, costly ones one a frame, so that a
+// flood neither waits for frames nor stops them.
+TEST(GameUpdate, AFrameHandlesMessagesUntilItsShareOfTimeIsSpent) {
+  using std::chrono::milliseconds;
+  const auto top = [](const Game& game) {
+    const auto found = game.screen_texts.find("top");
+    return found == game.screen_texts.end() ? -1 : std::stoi(found->second.text);
   };
   struct Case {
     const char* name;
     std::size_t count;
     std::size_t size;
+    milliseconds per_reading;  // how far the clock moves each time it is read
+    std::size_t per_frame;     // messages each frame handles
   };
-  const Case cases[] = {{"many small messages", 1000, 8}, {"messages of 1 MB", 16, 1 << 20}};
+  const Case cases[] = {
+      {"cheap messages, all in one frame", 20'000, 8, milliseconds(0), 20'000},
+      {"messages of 1 MB, all in one frame", 16, 1 << 20, milliseconds(0), 16},
+      // Read at the frame's start, then before each message but the first.
+      {"each message taking a millisecond", 100, 8, milliseconds(1), 8},
+      {"each message taking longer than the share", 5, 8, milliseconds(20), 1},
+  };
   for (const Case& flood : cases) {
     SCOPED_TRACE(flood.name);
+    MemoryGame view;
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    view.game.message_budget.per_frame = milliseconds(8);
+    view.game.message_budget.now = [now, step = flood.per_reading] { return *now += step; };
     for (std::size_t i = 0; i < flood.count; ++i) {
       std::string text = std::to_string(i);
-      text.resize(flood.size, '.');
+      text.resize(flood.size, ' ');
       view.push(ServerMsg{ServerMsg::Show{"top", std::move(text), {1, 1, 1}}});
     }
-    const std::string last = top();
-    view.frames();
-    EXPECT_NE(top(), last) << "each frame takes some";
-    EXPECT_FALSE(top().starts_with(std::to_string(flood.count - 1) + ".")) << "no frame takes them all";
-    int frames = 1;
-    while (!top().starts_with(std::to_string(flood.count - 1) + ".") && frames < 100) {
+    for (std::size_t handled = flood.per_frame; handled < flood.count; handled += flood.per_frame) {
       view.frames();
-      ++frames;
+      ASSERT_EQ(top(view.game), static_cast<int>(handled) - 1);
     }
-    EXPECT_LT(frames, 100) << "the rest is taken in the frames that follow";
+    view.frames();
+    EXPECT_EQ(top(view.game), static_cast<int>(flood.count) - 1);
   }
+
+  // A welcome loads a whole game: it costs what it costs, and is the first
+  // of its frame when earlier messages spent the share.
+  MemoryGame view;
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  view.game.message_budget.now = [now] { return *now += milliseconds(5); };
+  view.events.push(net::Connected{});
+  view.push(ServerMsg{ServerMsg::Show{"top", "1", {1, 1, 1}}});
+  view.push(ServerMsg{ServerMsg::Show{"top", "2", {1, 1, 1}}});
+  view.push(welcome_msg(PlayerId{7}, WorldKind::lobby(), small_game_json(false)));
+  view.frames();
+  EXPECT_EQ(top(view.game), 2);
+  EXPECT_FALSE(view.game.own_id.has_value());
+  view.frames();
+  EXPECT_EQ(view.game.own_id, PlayerId{7});
 }
 
 // Only the newest announcements are ever shown, so only they are kept: a

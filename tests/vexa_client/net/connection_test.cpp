@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/error.hpp>
@@ -223,37 +225,46 @@ TEST(ConnectionTest, AFloodHeldBackByTheLimitArrivesWholeAndInOrder) {
   EXPECT_EQ(std::get<Data>(events.back()).bytes, (Bytes{7}));
 }
 
-// Pings and empty messages are what a live server may send between
-// snapshots; the idle limit is for a server that sends nothing at all.
+// Pings, empty messages and empty continuation frames are what a live server
+// may send between snapshots; the idle limit is for a server that sends
+// nothing at all.
 TEST(ConnectionTest, AnyFrameReceivedCountsAsLifeForTheIdleLimit) {
   vexa_client::testing::LinkOptions options;
   options.limits.idle = 500ms;
   const Bytes ping{0x89, 0x00};
   struct Case {
     const char* name;
+    std::vector<Step> before;  // opens what the frames continue
     Step keep_alive;
+    std::vector<Step> after;   // ends with the message `last`
+    Bytes last;
   };
   const Case cases[] = {
-      {"pings", step::SendRaw{ping}},
-      {"empty binary messages", step::SendBytes{{}}},
-      {"empty text messages", step::SendText{""}},
+      {"pings", {}, step::SendRaw{ping}, {step::SendBytes{{7}}}, {7}},
+      {"empty binary messages", {}, step::SendBytes{{}}, {step::SendBytes{{7}}}, {7}},
+      {"empty text messages", {}, step::SendText{""}, {step::SendBytes{{7}}}, {7}},
+      // A binary message begun with one byte, continued by empty frames that
+      // are not its last, ended by a last frame with one more byte.
+      {"empty continuation frames", {step::SendRaw{{0x02, 0x01, 5}}}, step::SendRaw{{0x00, 0x00}},
+       {step::SendRaw{{0x80, 0x01, 7}}}, {5, 7}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
-    std::vector<Step> steps;
+    std::vector<Step> steps = test.before;
     for (int i = 0; i < 30; ++i) {  // 1.5 s: three idle limits
       steps.push_back(test.keep_alive);
       steps.push_back(step::Pause{50ms});
     }
-    steps.push_back(step::SendBytes{{7}});
+    steps.insert(steps.end(), test.after.begin(), test.after.end());
     auto link = open_link({Conversation{Opening::Accept, steps}}, options);
     ASSERT_TRUE(link);
-    const auto events = poll_until(link->connection, [](const std::vector<NetEvent>& seen) {
+    const auto events = poll_until(link->connection, [&](const std::vector<NetEvent>& seen) {
       const auto* data = seen.empty() ? nullptr : std::get_if<Data>(&seen.back());
-      return data != nullptr && data->bytes == Bytes{7};
+      return data != nullptr && data->bytes == test.last;
     }, 10s);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(describe(events.back()), "Data[1]") << "the connection must outlive the idle limit";
+    EXPECT_EQ(describe(events.back()), "Data[" + std::to_string(test.last.size()) + "]")
+        << "the connection must outlive the idle limit";
   }
 }
 
@@ -280,6 +291,86 @@ TEST(ConnectionTest, TheEndOvertakesWhatIsQueuedButTheNewestMessages) {
   ASSERT_EQ(events.size(), 5U) << describe(events.back());
   EXPECT_EQ(std::get<Data>(events[3]).bytes, vexa_net::encode_server_msg(goodbye).value());
   EXPECT_EQ(describe(events.back()), "Closed(сервер закрыл соединение)");
+}
+
+// A message that starts over makes the untaken messages before it that it
+// voids go: the network thread reads on through a flood of them, however
+// small the limit on what waits, and the game view gets the newest.
+TEST(ConnectionTest, AMessageThatStartsOverDropsTheUntakenOnesItMakesVoid) {
+  vexa_client::testing::LinkOptions options;
+  // Messages beginning with 0 start over; those beginning with 0 or 2 are void then.
+  options.limits.starts_over = [](std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes[0] == 0; };
+  options.limits.void_on_start_over = [](std::span<const std::uint8_t> bytes) {
+    return !bytes.empty() && (bytes[0] == 0 || bytes[0] == 2);
+  };
+  options.limits.max_undelivered_messages = 8;
+  options.limits.kept_at_end = 100;
+  auto link = open_link({Conversation{Opening::Accept,
+                                      {step::SendBytes{{2, 1}}, step::SendBytes{{3, 1}}, step::SendBytes{{0, 1}},
+                                       step::FloodBytes{{2, 2}, 3}, step::FloodBytes{{0, 2}, 1000},
+                                       step::SendBytes{{3, 2}}, step::SendBytes{{0, 3}}, step::SendBytes{{2, 3}},
+                                       step::Close{}}}},
+                        options);
+  ASSERT_TRUE(link);
+  ASSERT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
+  // Nothing is taken until the thread has read it all and ended.
+  ASSERT_TRUE(link->server->wait_for_kind("closing", 1, 10s));
+  ASSERT_TRUE(network_threads_drop_to(0, 10s)) << "the thread reads on to the end";
+  const auto events = poll_until_closed(link->connection);
+  std::vector<Bytes> delivered;
+  for (const NetEvent& event : events) {
+    if (const auto* data = std::get_if<Data>(&event)) delivered.push_back(data->bytes);
+  }
+  EXPECT_EQ(delivered, (std::vector<Bytes>{{3, 1}, {3, 2}, {0, 3}, {2, 3}}));
+  EXPECT_EQ(describe(events.back()), "Closed(сервер закрыл соединение)");
+}
+
+// While reading is held back for a game view that takes nothing, the server
+// shuts or resets its side of the TCP connection: the connection still ends
+// by itself, with only the newest messages ahead of the end, instead of
+// waiting for the view. (A close handshake left to the server waits for our
+// answer, so its end comes as the view takes what is queued.)
+TEST(ConnectionTest, AServerThatEndsWhileReadingIsHeldEndsTheConnection) {
+  ASSERT_TRUE(network_threads_drop_to(0, 5s));
+  const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"x"}};
+  const vexa_net::ServerMsg goodbye{vexa_net::ServerMsg::Notice{"прощай"}};
+  struct Case {
+    const char* name;
+    std::vector<Step> ending;
+    const char* recorded;  // the server's record of the ending
+    std::string reason_prefix;
+    bool goodbye_kept;  // a reset may take what was on its way with it
+  };
+  const Case cases[] = {
+      {"close frame, then the socket shut", {step::SendRaw{close_frame()}, step::Drop{}}, "drop",
+       "сервер закрыл соединение", true},
+      {"TCP reset", {step::Reset{}}, "reset", "ошибка соединения: ", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    vexa_client::testing::LinkOptions options;
+    options.limits.max_undelivered_messages = 64;
+    options.limits.kept_at_end = 4;
+    options.limits.close = 100ms;
+    // Far more than the limit, little enough for the sockets' buffers to hold
+    // while nothing is read: the server's end is on its way at once.
+    std::vector<Step> steps{step::Flood{notice, 2000}, step::Send{goodbye}, step::Pause{50ms}};
+    steps.insert(steps.end(), test.ending.begin(), test.ending.end());
+    auto link = open_link({Conversation{Opening::Accept, steps}}, options);
+    ASSERT_TRUE(link);
+    ASSERT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
+    ASSERT_TRUE(link->server->wait_for_kind(test.recorded, 1, 10s));
+    EXPECT_TRUE(network_threads_drop_to(0, 10s)) << "the thread ends while the view takes nothing";
+    const auto events = poll_until_closed(link->connection);
+    ASSERT_FALSE(events.empty());
+    EXPECT_LE(events.size(), 5U) << describe(events.front());
+    const std::string reason = std::get<Closed>(events.back()).reason;
+    EXPECT_TRUE(reason.starts_with(test.reason_prefix)) << reason;
+    if (test.goodbye_kept) {
+      ASSERT_GE(events.size(), 2U);
+      EXPECT_EQ(std::get<Data>(events[events.size() - 2]).bytes, vexa_net::encode_server_msg(goodbye).value());
+    }
+  }
 }
 
 TEST(ConnectionTest, FailedOpeningsGiveOnlyClosedWithTheirReason) {
