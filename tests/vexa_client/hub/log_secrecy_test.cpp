@@ -163,8 +163,8 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
       {"prose after an address without user info is kept",
        "сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org",
        "сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org"},
-      {"a mailto address has no authority", "пишите mailto:carol:pw7@h или на ws://game1/x сейчас",
-       "пишите mailto:carol:pw7@h или на ws://game1/x сейчас"},
+      {"a mailto address after an address has no authority", "сервер ws://game1 занят, пишите mailto:carol:pw7@h",
+       "сервер ws://game1 занят, пишите mailto:carol:pw7@h"},
       // An address the program was handed loses everything up to its last
       // '@', whatever bytes its user info holds.
       {"blank in the password", "подключаюсь к ws://user:sec ret@host/g", "подключаюсь к ws://host/g",
