@@ -1,6 +1,8 @@
 #include "vexa_core/log_writer.hpp"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,7 +120,15 @@ bool QueuedWriter::push(std::string_view line) {
     // thread shares the state, so it may outlive the writer while stuck.
     state_->thread_started = true;
     state_->owner = process;
+    // Signals are the program's to take (a termination watch waits for them
+    // in a thread of its own), and this thread may start before they are
+    // blocked: it is born with every signal blocked.
+    sigset_t every_signal;
+    sigset_t before;
+    sigfillset(&every_signal);
+    pthread_sigmask(SIG_BLOCK, &every_signal, &before);
     std::thread(write_queued, state_).detach();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   state_->changed.notify_all();
   return true;
