@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <fmt/core.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "vexa_client/settings/options.hpp"
 #include "vexa_client/window/sdl_events.hpp"
 #include "vexa_core/log.hpp"
+#include "vexa_core/log_process.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_net/client_msg.hpp"
 #include "vexa_script/self_check.hpp"
@@ -61,7 +63,9 @@ Start starting_game(const vexa_client::StartMode& mode) {
     auto tickets = std::make_unique<vc::hub::HubTickets>(std::move(hub), via_hub->game);
     return {vc::game::Game::via_hub(std::move(tickets), std::move(options)), nullptr};
   }
-  auto game = vc::game::Game::idle(std::get<vc::StartAtServer>(mode).address, std::move(options));
+  const std::string& address = std::get<vc::StartAtServer>(mode).address;
+  vexa_core::log::add_known_address(address);
+  auto game = vc::game::Game::idle(address, std::move(options));
   game.open();
   return {std::move(game), nullptr};
 }
@@ -97,6 +101,10 @@ void run_loop(App& app, const vexa_client::TerminationWatch& termination) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader of standard error or output that goes away (a launcher that
+  // exits, `vexa-client 2>&1 | head`) must not end a game: a failed write
+  // costs its record only.
+  signal(SIGPIPE, SIG_IGN);
   vexa_core::log::setup_from_environment();
   // Only an exact first argument runs a sub-command; everything else starts the game.
   if (argc > 1 && std::string_view(argv[1]) == "login") return vexa_client::account_command(true, std::cout, std::cerr);
@@ -109,6 +117,9 @@ int main(int argc, char** argv) {
   vexa_client::TerminationWatch termination(vexa_client::termination_grace, [log] {
     log->warn("завершение: программа не закончила работу за {} мс после сигнала и завершается сразу",
               vexa_client::termination_grace.count());
+    // Standard error is written by a thread of its own: the warning goes out
+    // unless standard error is blocked, and then the end does not wait for it.
+    vexa_core::log::flush_standard_error();
     std::_Exit(0);
   });
   log->info("vexa-client {} (protocol {})", vexa_core::client_version, vexa_net::PROTOCOL);

@@ -5,13 +5,16 @@
 namespace vexa_client {
 namespace {
 
-// The authority runs from the "//" after the scheme to the first '/', '?' or '#'.
-std::string_view authority_of(std::string_view address) {
+// Where the authority begins: after the "//" that follows the scheme; npos without one.
+std::size_t authority_start(std::string_view address) {
   const auto colon = address.find(':');
-  if (colon == std::string_view::npos || address.substr(colon + 1, 2) != "//") return {};
-  const auto rest = address.substr(colon + 3);
-  return rest.substr(0, rest.find_first_of("/?#"));
+  if (colon == std::string_view::npos || address.substr(colon + 1, 2) != "//") return std::string_view::npos;
+  return colon + 3;
 }
+
+// Visible ASCII bytes that no part of an address may hold as they are; the URL
+// parser stops at them with a reason of its own words.
+constexpr std::string_view never_written = "\"<>\\^`{|}";
 
 }  // namespace
 
@@ -27,11 +30,24 @@ bool is_port(std::string_view text) {
 
 std::expected<WrittenAuthority, std::string> check_written_address(std::string_view address) {
   if (address.size() > longest_address) return std::unexpected(fmt::format("длиннее {} байт", longest_address));
+  // The log hides an address's user info up to its last '@', whatever it
+  // holds (vexa_core/log.hpp); no reason names a byte of it.
+  const auto start = authority_start(address);
+  const auto last_at = address.rfind('@');
+  const std::size_t user_info_end = start != std::string_view::npos && last_at != std::string_view::npos && last_at >= start ? last_at : 0;
   for (std::size_t at = 0; at < address.size(); ++at) {
     const auto byte = static_cast<unsigned char>(address[at]);
-    if (!is_visible_ascii(byte)) return std::unexpected(fmt::format("недопустимый байт 0x{:02X} в позиции {}", byte, at + 1));
+    if (is_visible_ascii(byte) && never_written.find(static_cast<char>(byte)) == std::string_view::npos) continue;
+    if (at >= start && at < user_info_end) return std::unexpected(std::string("недопустимый байт в имени пользователя или пароле"));
+    return std::unexpected(fmt::format("недопустимый байт 0x{:02X} в позиции {}", byte, at + 1));
   }
-  const auto authority = authority_of(address);
+  const auto authority = start == std::string_view::npos ? std::string_view{} : address.substr(start, address.find_first_of("/?#", start) - start);
+  if (user_info_end > start + authority.size()) {
+    // A password with an unescaped '/', '?' or '#', or a '@' in a path: the
+    // parser would take part of the user info for the host or the port.
+    return std::unexpected(std::string(
+        "\"@\" после \"/\", \"?\" или \"#\": в имени пользователя и пароле их пишут как %2F, %3F и %23, в пути и запросе \"@\" — как %40"));
+  }
   const auto at_sign = authority.rfind('@');
   WrittenAuthority written;
   written.host_and_port = at_sign == std::string_view::npos ? authority : authority.substr(at_sign + 1);

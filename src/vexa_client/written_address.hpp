@@ -37,10 +37,17 @@ struct WrittenAuthority {
   std::optional<std::string_view> port;  // the digits after the host's ':', when written
 };
 
+// The reason for an address the URL parser refuses after these checks
+// passed (a bad %-escape, a second '@' in the host...): its own words are
+// internal English.
+inline constexpr std::string_view unreadable_address = "не разбирается как адрес URL";
+
 // Checks the length and the bytes of `address` and the port of its authority.
 // No authority (no "//" after the scheme) gives an empty one, which the URL
 // parser's missing host then refuses. The error is the reason alone, in
-// Russian; each parser puts its own "bad address" text around it.
+// Russian; each parser puts its own "bad address" text around it. No reason
+// quotes a byte of the user info, taken up to the address's last '@' as the
+// log takes it: an '@' after the authority's first '/', '?' or '#' is refused.
 std::expected<WrittenAuthority, std::string> check_written_address(std::string_view address);
 
 // Checks that the URL parser read `url` the way it is written: the same host

@@ -1,13 +1,17 @@
 #include "vexa_core/log.hpp"
 
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/stdout_sinks.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 
+#include "vexa_core/log_process.hpp"
+#include "vexa_core/log_writer.hpp"
 #include "vexa_core/text/escapes.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
@@ -25,11 +29,13 @@ constexpr std::size_t longest_record = 4096;
 // record states comes last («{}. Играем без сервера»).
 constexpr std::size_t kept_from_start = longest_record / 2;
 
-// The end of an address's authority (user info, host and port) in `text`: the
-// first '/', '?' or '#'. User info may hold any byte (a blank, a quote, a
-// control character), so nothing else ends it before its '@'.
+// The end of an address's authority (user info, host and port) in outside
+// free text: the first '/', '?', '#' or white space. User info may hold any
+// other byte (a quote, a control character), so nothing else ends it before
+// its '@'; white space ends it so that the prose after an address without
+// user info is kept ("ws://game1 переполнен; пишите на ops@example.org").
 std::size_t authority_end(std::string_view text, std::size_t from) {
-  const auto end = text.find_first_of("/?#", from);
+  const auto end = text.find_first_of("/?# \t\n\r\v\f", from);
   return end == std::string_view::npos ? text.size() : end;
 }
 
@@ -52,23 +58,31 @@ std::string without_user_info(std::string_view text) {
   return out;
 }
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; }
+// The most addresses the program was handed whose user info records hide;
+// the oldest goes first (a game asks a ticket per connection).
+constexpr std::size_t known_addresses_kept = 16;
 
-// Where the last part of `text` begins whose escaped form takes at most
-// `budget` bytes; never inside a character.
-std::size_t start_of_end(std::string_view text, std::size_t budget) {
-  std::size_t start = text.size();
-  std::string form;
-  while (start > 0) {
-    std::size_t first = start - 1;
-    while (first > 0 && start - first < 4 && is_continuation(text[first])) --first;
-    form.clear();
-    text::append_escaped(form, text.substr(first, start - first));
-    if (form.size() > budget) break;
-    budget -= form.size();
-    start = first;
+// An address the program knows as one, up to the last '@' ("ws://u:p/q@"),
+// or empty when it holds no user info. Whatever the user info holds ('/', '?',
+// '#', a blank) is the program's to hide: a '@' further on (in a path or a
+// query) hides more than needed, never less.
+std::string user_info_prefix(std::string_view address) {
+  const auto scheme_end = address.find("://");
+  const auto at_sign = address.rfind('@');
+  if (scheme_end == std::string_view::npos || at_sign == std::string_view::npos || at_sign < scheme_end + 3) return {};
+  return std::string(address.substr(0, at_sign + 1));
+}
+
+// The text with each known address's user info taken out.
+std::string without_known_user_info(std::string_view text, const std::vector<std::string>& prefixes) {
+  std::string out(text);
+  for (const auto& prefix : prefixes) {
+    const std::size_t scheme_length = prefix.find("://") + 3;
+    for (auto at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + scheme_length)) {
+      out.erase(at + scheme_length, prefix.size() - scheme_length);
+    }
   }
-  return start;
+  return out;
 }
 
 // Messages often carry outside text (a hub's answer, an address, a script's
@@ -76,19 +90,21 @@ std::size_t start_of_end(std::string_view text, std::size_t budget) {
 // of every address, has its control characters escaped (text/escapes.hpp) and
 // is cut to `longest_record` bytes. None when the message stays as it is:
 // ordinary records are written byte for byte.
-std::optional<std::string> safe_record_text(std::string_view message) {
+std::optional<std::string> safe_record_text(std::string_view message, const std::vector<std::string>& known) {
   const bool has_address = message.find("://") != std::string_view::npos;
   if (!has_address && message.size() <= longest_record && !text::has_control_characters(message)) return std::nullopt;
   std::string kept;
   if (has_address) {
-    kept = without_user_info(message);
+    kept = without_user_info(known.empty() ? message : without_known_user_info(message, known));
     message = kept;
   }
   std::string out;
   if (text::append_escaped(out, message, text::Escaping::controls, longest_record) == message.size()) return out;
   out.clear();
   const std::size_t start_kept = text::append_escaped(out, message, text::Escaping::controls, kept_from_start);
-  const std::size_t end_kept = std::max(start_kept, start_of_end(message, longest_record - out.size()));
+  // Measured as written from there: read backwards, a C1 pair among stray
+  // continuation bytes would be measured split and then written escaped.
+  const std::size_t end_kept = text::start_of_escaped_end(message, start_kept, longest_record - out.size());
   out += fmt::format("… ({} bytes cut) …", end_kept - start_kept);
   text::append_escaped(out, message.substr(end_kept));
   return out;
@@ -97,9 +113,19 @@ std::optional<std::string> safe_record_text(std::string_view message) {
 // The sink every logger writes to: each record is made safe once here, then
 // handed to standard error and every added sink.
 class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
+ public:
+  void add_known_address(std::string_view address) {
+    auto prefix = user_info_prefix(address);
+    if (prefix.empty()) return;
+    std::lock_guard lock(mutex_);
+    if (std::ranges::find(known_, prefix) != known_.end()) return;
+    if (known_.size() == known_addresses_kept) known_.erase(known_.begin());
+    known_.push_back(std::move(prefix));
+  }
+
  protected:
   void sink_it_(const spdlog::details::log_msg& message) override {
-    const auto safe = safe_record_text(std::string_view(message.payload.data(), message.payload.size()));
+    const auto safe = safe_record_text(std::string_view(message.payload.data(), message.payload.size()), known_);
     if (!safe) {
       dist_sink::sink_it_(message);
       return;
@@ -108,6 +134,43 @@ class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
     changed.payload = spdlog::string_view_t(safe->data(), safe->size());
     dist_sink::sink_it_(changed);
   }
+
+ private:
+  std::vector<std::string> known_;  // user info prefixes, guarded by the sink's mutex
+};
+
+// Every record's layout on standard error.
+constexpr const char* record_pattern = "%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %n: %v";
+
+// The record that tells how many records standard error did not take.
+std::string dropped_report(std::uint64_t dropped) {
+  const std::string text = fmt::format("пропущено записей журнала: {} (поток ошибок не принимал их)", dropped);
+  const spdlog::details::log_msg message("vexa_core::log", Level::warn, text);
+  spdlog::pattern_formatter formatter(record_pattern, spdlog::pattern_time_type::utc);
+  spdlog::memory_buf_t line;
+  formatter.format(message, line);
+  return fmt::to_string(line);
+}
+
+// Standard error behind a bounded queue (log_writer.hpp): a launcher that
+// never reads the pipe, or a stopped terminal, must not stop a frame or the
+// end of the program.
+class QueuedStandardError final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  QueuedStandardError() : writer_(STDERR_FILENO, WriterLimits{}, dropped_report) {}
+  void flush_queue() { writer_.flush(); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& message) override {
+    line_.clear();
+    formatter_->format(message, line_);
+    writer_.push(std::string_view(line_.data(), line_.size()));
+  }
+  void flush_() override {}
+
+ private:
+  spdlog::memory_buf_t line_;  // reused: a warm record allocates nothing here
+  QueuedWriter writer_;
 };
 
 // Logging is process-wide by nature: the filter and the sink live here, behind a
@@ -118,11 +181,12 @@ class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
 struct Settings {
   std::mutex mutex;
   Filter filter = default_filter();
-  std::shared_ptr<SafeRecords> sink = make_sink();
+  std::shared_ptr<QueuedStandardError> standard_error = std::make_shared<QueuedStandardError>();
+  std::shared_ptr<SafeRecords> sink = make_sink(standard_error);
 
-  static std::shared_ptr<SafeRecords> make_sink() {
+  static std::shared_ptr<SafeRecords> make_sink(std::shared_ptr<QueuedStandardError> standard_error) {
     auto made = std::make_shared<SafeRecords>();
-    made->add_sink(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+    made->add_sink(std::move(standard_error));
     return made;
   }
 };
@@ -251,7 +315,7 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
   const std::string name(target);
   if (auto existing = spdlog::get(name)) return existing;
   auto created = std::make_shared<spdlog::logger>(name, state.sink);
-  created->set_pattern("%Y-%m-%dT%H:%M:%S.%eZ %^%l%$ %n: %v", spdlog::pattern_time_type::utc);
+  created->set_pattern(record_pattern, spdlog::pattern_time_type::utc);
   created->set_level(state.filter.level_for(name));
   spdlog::register_logger(created);
   return created;
@@ -260,5 +324,9 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
 void add_sink(std::shared_ptr<spdlog::sinks::sink> sink) { settings().sink->add_sink(std::move(sink)); }
 
 void remove_sink(const std::shared_ptr<spdlog::sinks::sink>& sink) { settings().sink->remove_sink(sink); }
+
+void add_known_address(std::string_view address) { settings().sink->add_known_address(address); }
+
+void flush_standard_error() { settings().standard_error->flush_queue(); }
 
 }  // namespace vexa_core::log

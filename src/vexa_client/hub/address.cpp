@@ -12,7 +12,7 @@ std::expected<Target, std::string> split_address(const std::string& url) {
   auto written = check_written_address(url);
   if (!written) return bad_address(written.error());
   auto parsed = boost::urls::parse_absolute_uri(url);
-  if (!parsed) return bad_address(parsed.error().message());
+  if (!parsed) return bad_address(unreadable_address);
   Target target;
   if (parsed->scheme_id() == boost::urls::scheme::https) {
     target.secure = true;

@@ -9,6 +9,7 @@
 
 #include "vexa_client/hub/address.hpp"
 #include "vexa_client/hub/json_read.hpp"
+#include "vexa_core/log_process.hpp"
 #include "vexa_core/text/escapes.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/version.hpp"
@@ -23,6 +24,7 @@ bool success(unsigned status) { return status >= 200 && status <= 299; }
 Hub::Hub(std::string_view base_address, Auth who, std::optional<std::string> ca_bundle, Limits waits)
     : base(base_address), auth(std::move(who)), tls_ca(std::move(ca_bundle)), limits(waits) {
   while (!base.empty() && base.back() == '/') base.pop_back();
+  vexa_core::log::add_known_address(base_address);
 }
 
 std::expected<Client, std::string> Hub::client() const try {
@@ -108,6 +110,7 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
       if (!reply->body) return std::unexpected("билет: " + reply->body.error());
       auto play = read_play_reply(*reply->body);
       if (!play) return std::unexpected("билет: " + play.error());
+      vexa_core::log::add_known_address(play->url);
       return Ticket{std::move(play->url), std::move(play->ticket)};  // address, ticket
     }
     Refusal refusal;

@@ -11,7 +11,7 @@ std::expected<Target, std::string> parse_address(std::string_view address) {
   auto written = check_written_address(address);
   if (!written) return bad_address(written.error());
   auto url = boost::urls::parse_uri(address);
-  if (!url) return bad_address(url.error().message());
+  if (!url) return bad_address(unreadable_address);
   Target target;
   target.secure = address.starts_with("wss://");
   if (!target.secure && url->scheme() != "ws") return std::unexpected(std::string("адрес не начинается с ws:// или wss://"));

@@ -22,6 +22,11 @@ enum class Escaping { controls, controls_and_quotes };
 std::size_t append_escaped(std::string& out, std::string_view text, Escaping escaping = Escaping::controls,
                            std::size_t longest = std::numeric_limits<std::size_t>::max());
 
+// Where the end of `text` begins (at `from` or later) whose escaped form, as
+// written from there, takes at most `longest` bytes; never inside a character.
+std::size_t start_of_escaped_end(std::string_view text, std::size_t from, std::size_t longest,
+                                 Escaping escaping = Escaping::controls);
+
 // The text with its control characters escaped.
 std::string escaped(std::string_view text);
 

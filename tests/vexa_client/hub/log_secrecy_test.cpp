@@ -16,6 +16,7 @@
 #include "vexa_client/support/hub_server.hpp"
 #include "vexa_client/support/log_capture.hpp"
 #include "vexa_core/log.hpp"
+#include "vexa_core/log_process.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client::hub {
@@ -137,7 +138,14 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
     const char* name;
     std::string message;
     std::string expected;
+    // Addresses the program was handed before the record (a server's from
+    // the environment, a ticket's, the hub's).
+    std::vector<std::string> known = {};
   };
+  // C2 9B is a C1 character, written "\u{9b}"; the stray continuation
+  // bytes after it stay as they are: 9 bytes written for 5.
+  const std::string c1_and_strays = "\xC2\x9B\x80\x80\x80";
+  const std::string c1_and_strays_written = "\\u{9b}\x80\x80\x80";
   const Case cases[] = {
       {"ordinary record kept byte for byte", "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%",
        "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%"},
@@ -147,16 +155,30 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
       {"user info of addresses", "подключаюсь к ws://user:pass@game.example:7000/p?at=a@b, хаб https://u@hub/x",
        "подключаюсь к ws://game.example:7000/p?at=a@b, хаб https://hub/x"},
       {"an e-mail address is no address", "вошли как a@b.c", "вошли как a@b.c"},
-      // User info ends only at the authority's last '@', whatever bytes it holds.
-      {"blank in the password", "подключаюсь к ws://user:sec ret@host/g", "подключаюсь к ws://host/g"},
-      {"tab in the password", "подключаюсь к ws://user:sec\tret@host/g", "подключаюсь к ws://host/g"},
-      {"control character in the user", "подключаюсь к ws://us\x1b" "er:secret@host/g", "подключаюсь к ws://host/g"},
+      // In free text user info ends at the authority's last '@', whatever
+      // bytes it holds but white space, which ends the authority.
       {"quote and angle brackets in the password", R"(ws://user:"se<c>'@host:7/g)", "ws://host:7/g"},
+      {"control character in the user", "подключаюсь к ws://us\x1b" "er:secret@host/g", "подключаюсь к ws://host/g"},
       {"'@' in the password", "ws://user:p@ss@host/g?to=a@b", "ws://host/g?to=a@b"},
+      {"prose after an address without user info is kept",
+       "сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org",
+       "сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org"},
+      {"a mailto address after an address has no authority", "сервер ws://game1 занят, пишите mailto:carol:pw7@h",
+       "сервер ws://game1 занят, пишите mailto:carol:pw7@h"},
+      // An address the program was handed loses everything up to its last
+      // '@', whatever bytes its user info holds.
+      {"blank in the password", "подключаюсь к ws://user:sec ret@host/g", "подключаюсь к ws://host/g",
+       {"ws://user:sec ret@host/g"}},
+      {"tab in the password", "подключаюсь к ws://user:sec\tret@host/g", "подключаюсь к ws://host/g",
+       {"ws://user:sec\tret@host/g"}},
+      {"'/', '?' and '#' in the password",
+       "не удалось подключиться к ws://user:pa/ss?w#d@host/g: неверный адрес (\"@\" после \"/\")",
+       "не удалось подключиться к ws://host/g: неверный адрес (\"@\" после \"/\")", {"ws://user:pa/ss?w#d@host/g"}},
       {"no path: the authority runs to the end",
-       "не удалось подключиться к ws://u:sec ret@host:7: недопустимый байт 0x20 в позиции 10",
-       "не удалось подключиться к ws://host:7: недопустимый байт 0x20 в позиции 10"},
-      {"two addresses", "ws://a:b c@x/ и wss://d:e\tf@y/", "ws://x/ и wss://y/"},
+       "не удалось подключиться к ws://u:sec ret@host:7: недопустимый байт в имени пользователя или пароле",
+       "не удалось подключиться к ws://host:7: недопустимый байт в имени пользователя или пароле",
+       {"ws://u:sec ret@host:7"}},
+      {"two addresses", "ws://a:b c@x/ и wss://d:e\tf@y/", "ws://x/ и wss://y/", {"ws://a:b c@x/", "wss://d:e\tf@y/"}},
       // A long record keeps 2048 bytes from its start and what fits of 4096 from its end.
       {"long record cut in the middle", std::string(10'000, 'x'),
        std::string(2048, 'x') + "… (5904 bytes cut) …" + std::string(2048, 'x')},
@@ -177,10 +199,17 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
        repeated("\\u{1b}", 341) + "… (318 bytes cut) …" + repeated("\\u{1b}", 341)},
       {"a character escaped as a whole", std::string(5000, 'x') + "\xC2\x9b!",
        std::string(2048, 'x') + "… (911 bytes cut) …" + std::string(2041, 'x') + "\\u{9b}!"},
+      // 227 pieces (2043 bytes written) from the start; the end's 2053
+      // bytes take 228 pieces and the last stray byte before them.
+      {"the end measured as written on invalid UTF-8", repeated(c1_and_strays, 800),
+       repeated(c1_and_strays_written, 227) + "… (1724 bytes cut) …" + "\x80" + repeated(c1_and_strays_written, 228)},
   };
   vexa_client::testing::LogCapture capture;
   const auto log = vexa_core::log::logger("vexa_client::hub::log_test");
-  for (const auto& row : cases) log->info("{}", row.message);
+  for (const auto& row : cases) {
+    for (const auto& address : row.known) vexa_core::log::add_known_address(address);
+    log->info("{}", row.message);
+  }
   std::vector<vexa_client::testing::LogRecord> records;
   for (auto& record : capture.records()) {
     if (record.target == "vexa_client::hub::log_test") records.push_back(std::move(record));

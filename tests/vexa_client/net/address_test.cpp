@@ -80,6 +80,25 @@ TEST(GameServerAddress, IsTakenApartOrRefusedAsWritten) {
   expect_rows(rows, bad, outcome);
 }
 
+TEST(GameServerAddress, RefusalsGiveTheirReasonAndNameNoPartOfTheUserInfo) {
+  const std::string after_path =
+      "неверный адрес (\"@\" после \"/\", \"?\" или \"#\": в имени пользователя и пароле их пишут как %2F, %3F и "
+      "%23, в пути и запросе \"@\" — как %40)";
+  const std::string in_user_info = "неверный адрес (недопустимый байт в имени пользователя или пароле)";
+  const AddressRow rows[] = {
+      {"quote in the path", "ws://h/\"x", "неверный адрес (недопустимый байт 0x22 в позиции 8)"},
+      {"backslash in the query", "ws://h/?a\\b", "неверный адрес (недопустимый байт 0x5C в позиции 10)"},
+      {"'/' in the password", "ws://user:pa/ss9wd@host/g", after_path},
+      {"'?' in the password", "ws://user:12?ss9wd@host/g", after_path},
+      {"'#' in the password", "ws://user:pa#ss9wd@host/g", after_path},
+      {"'@' in the query", "ws://h/g?to=a@b", after_path},
+      {"blank in the password", "ws://user:pa ss9wd@host/g", in_user_info},
+      {"quote in the password", "ws://user:pa\"ss9wd@host/g", in_user_info},
+      {"parser's refusal in its own words", "ws://h/%zz", "неверный адрес (не разбирается как адрес URL)"},
+  };
+  expect_rows(rows, "", outcome);
+}
+
 TEST(GameServerAddress, AddressWithLettersAfterThePortNeverReachesTheServer) {
   boost::asio::io_context io;
   boost::asio::ip::tcp::acceptor listener(io, {boost::asio::ip::make_address("127.0.0.1"), 0});

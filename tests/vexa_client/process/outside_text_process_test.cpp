@@ -1,6 +1,7 @@
 // What the built program logs when outside text is hostile: a server address
-// (from the environment or a hub ticket) whose user info holds blanks or
-// quotes loses it whole in «подключаюсь к …» and «не удалось подключиться к …»,
+// (from the environment or a hub ticket) whose user info holds blanks, quotes,
+// '/', '?' or '#' loses it whole in «подключаюсь к …» and «не удалось
+// подключиться к …», a hub error's prose after an address is kept whole,
 // and a record cut for a megabyte-long hub error or address still says how it
 // ended («Играем без сервера»).
 
@@ -53,6 +54,22 @@ TEST(OutsideTextProcess, CredentialsNeverReachTheLogAndACutRecordKeepsItsOutcome
        HubReply{200, R"({"ticket":"t","url":"ws://pl\"ayer:hunter2\tx@127.0.0.1:9/g"})"},
        {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: "},
        "hunter2"},
+      {"'/' in the password of VEXA_SERVER",
+       {"VEXA_SERVER=ws://user:pa/ss9wd@127.0.0.1:9/g"},
+       std::nullopt,
+       {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес (\"@\" после"},
+       "ss9wd"},
+      {"'/', '?' and '#' in a ticket's password",
+       {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
+       HubReply{200, R"({"ticket":"t","url":"ws://pl:pa/ss?9w#d@127.0.0.1:9/g"})"},
+       {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес (\"@\" после"},
+       "ss?9w"},
+      {"prose after addresses in a hub error",
+       {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
+       HubReply{403, R"({"error":"сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org или mailto:carol:pw7@h"})"},
+       {"хаб: сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org или mailto:carol:pw7@h. Играем без "
+        "сервера"},
+       "ws://example.org"},
       {"7 MB hub error",
        {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
        HubReply{403, R"({"error":")" + long_error + R"("})"},

@@ -13,8 +13,8 @@
 namespace vexa_test {
 
 ClientProcess::ClientProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment) {
-  const PipedChild started = spawn_piped(program, arguments, environment);
+                             const std::vector<std::string>& environment, std::optional<int> error_to) {
+  const PipedChild started = spawn_piped(program, arguments, environment, error_to);
   child_ = started.pid;
   reader_ = std::thread([this, out = started.out, err = started.err] { read_loop(out, err); });
 }

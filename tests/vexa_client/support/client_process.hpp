@@ -20,9 +20,10 @@ namespace vexa_test {
 class ClientProcess {
  public:
   // Starts `program` with exactly `environment` (no inherited variables).
-  // Throws std::runtime_error when the process cannot be started.
+  // Throws std::runtime_error when the process cannot be started. With
+  // `error_to`, standard error goes to that descriptor and is not read here.
   ClientProcess(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment);
+                const std::vector<std::string>& environment, std::optional<int> error_to = std::nullopt);
   ~ClientProcess();
   ClientProcess(const ClientProcess&) = delete;
   ClientProcess& operator=(const ClientProcess&) = delete;

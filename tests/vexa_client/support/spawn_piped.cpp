@@ -10,11 +10,13 @@
 namespace vexa_test {
 
 PipedChild spawn_piped(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment) {
+                       const std::vector<std::string>& environment, std::optional<int> error_to) {
   std::array<int, 2> out_pipe{};
   std::array<int, 2> err_pipe{};
   if (pipe2(out_pipe.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  if (pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
+  if (error_to) {
+    err_pipe = {-1, *error_to};
+  } else if (pipe2(err_pipe.data(), O_CLOEXEC) != 0) {
     close(out_pipe[0]);
     close(out_pipe[1]);
     throw std::runtime_error("pipe");
@@ -40,10 +42,10 @@ PipedChild spawn_piped(const std::string& program, const std::vector<std::string
   const int error = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
-  close(err_pipe[1]);
+  if (!error_to) close(err_pipe[1]);
   if (error != 0) {
     close(out_pipe[0]);
-    close(err_pipe[0]);
+    if (!error_to) close(err_pipe[0]);
     throw std::runtime_error("cannot start " + program);
   }
   return {child, out_pipe[0], err_pipe[0]};

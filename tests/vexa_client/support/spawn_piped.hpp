@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ struct PipedChild {
   int err = -1;
 };
 
-// Throws when the pipes or the process cannot be made.
+// Throws when the pipes or the process cannot be made. With `error_to`, the
+// program's standard error is that descriptor instead of a pipe (`err` is -1):
+// a pipe the test never reads, or one whose reader is gone.
 PipedChild spawn_piped(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment);
+                       const std::vector<std::string>& environment, std::optional<int> error_to = std::nullopt);
 
 }  // namespace vexa_test
