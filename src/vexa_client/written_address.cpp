@@ -16,6 +16,31 @@ std::size_t authority_start(std::string_view address) {
 // parser stops at them with a reason of its own words.
 constexpr std::string_view never_written = "\"<>\\^`{|}";
 
+// The host and port of an authority as written.
+std::expected<WrittenAuthority, std::string> check_authority(std::string_view authority) {
+  const auto at_sign = authority.rfind('@');
+  WrittenAuthority written;
+  written.host_and_port = at_sign == std::string_view::npos ? authority : authority.substr(at_sign + 1);
+  std::string_view after_host;  // ":port", or empty
+  if (written.host_and_port.starts_with('[')) {
+    const auto close = written.host_and_port.find(']');
+    if (close == std::string_view::npos) return std::unexpected(std::string("нет \"]\" после адреса IPv6"));
+    after_host = written.host_and_port.substr(close + 1);
+    if (!after_host.empty() && after_host.front() != ':') {
+      return std::unexpected(fmt::format("после \"]\" лишнее: \"{}\"", after_host));
+    }
+  } else if (const auto colon = written.host_and_port.find(':'); colon != std::string_view::npos) {
+    after_host = written.host_and_port.substr(colon);
+  }
+  if (!after_host.empty()) {
+    const auto port = after_host.substr(1);
+    if (port.empty()) return std::unexpected(std::string("после \":\" нет порта"));
+    if (!is_port(port)) return std::unexpected(fmt::format("порт \"{}\" не число от 1 до 65535 без ведущих нулей", port));
+    written.port = port;
+  }
+  return written;
+}
+
 }  // namespace
 
 bool is_port(std::string_view text) {
@@ -42,31 +67,14 @@ std::expected<WrittenAuthority, std::string> check_written_address(std::string_v
     return std::unexpected(fmt::format("недопустимый байт 0x{:02X} в позиции {}", byte, at + 1));
   }
   const auto authority = start == std::string_view::npos ? std::string_view{} : address.substr(start, address.find_first_of("/?#", start) - start);
-  if (user_info_end > start + authority.size()) {
-    // A password with an unescaped '/', '?' or '#', or a '@' in a path: the
-    // parser would take part of the user info for the host or the port.
+  auto written = check_authority(authority);
+  // A '@' after the authority's first '/', '?' or '#' is either in a path or
+  // query (fine) or ends a password holding an unescaped '/', '?' or '#', which
+  // the parser would take for the host and port: when those fail, say so
+  // rather than quote what may be part of a password.
+  if (!written && user_info_end > start + authority.size()) {
     return std::unexpected(std::string(
         "\"@\" после \"/\", \"?\" или \"#\": в имени пользователя и пароле их пишут как %2F, %3F и %23, в пути и запросе \"@\" — как %40"));
-  }
-  const auto at_sign = authority.rfind('@');
-  WrittenAuthority written;
-  written.host_and_port = at_sign == std::string_view::npos ? authority : authority.substr(at_sign + 1);
-  std::string_view after_host;  // ":port", or empty
-  if (written.host_and_port.starts_with('[')) {
-    const auto close = written.host_and_port.find(']');
-    if (close == std::string_view::npos) return std::unexpected(std::string("нет \"]\" после адреса IPv6"));
-    after_host = written.host_and_port.substr(close + 1);
-    if (!after_host.empty() && after_host.front() != ':') {
-      return std::unexpected(fmt::format("после \"]\" лишнее: \"{}\"", after_host));
-    }
-  } else if (const auto colon = written.host_and_port.find(':'); colon != std::string_view::npos) {
-    after_host = written.host_and_port.substr(colon);
-  }
-  if (!after_host.empty()) {
-    const auto port = after_host.substr(1);
-    if (port.empty()) return std::unexpected(std::string("после \":\" нет порта"));
-    if (!is_port(port)) return std::unexpected(fmt::format("порт \"{}\" не число от 1 до 65535 без ведущих нулей", port));
-    written.port = port;
   }
   return written;
 }

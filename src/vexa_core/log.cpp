@@ -62,14 +62,31 @@ std::string without_user_info(std::string_view text) {
 // the oldest goes first (a game asks a ticket per connection).
 constexpr std::size_t known_addresses_kept = 16;
 
+// Whether the free-text rule reads an address's user info as its parser
+// does: every byte visible ASCII and the authority (up to the first '/', '?'
+// or '#') holding the '@' itself or ending in a numeric port or none. A '@'
+// further on then belongs to a path or a query, and hiding up to it would
+// name a server the address does not.
+bool read_as_parsed(std::string_view address, std::size_t authority) {
+  const bool visible = std::ranges::all_of(address, [](char c) { return c > ' ' && c < '\x7f'; });
+  const std::string_view written = address.substr(authority, authority_end(address, authority) - authority);
+  if (!visible || written.find('@') != std::string_view::npos) return visible;
+  const auto colon = written.rfind(':');
+  const std::string_view port = colon == std::string_view::npos || written.find(']', colon) != std::string_view::npos
+                                    ? std::string_view{}
+                                    : written.substr(colon + 1);
+  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // An address the program knows as one, up to the last '@' ("ws://u:p/q@"),
-// or empty when it holds no user info. Whatever the user info holds ('/', '?',
-// '#', a blank) is the program's to hide: a '@' further on (in a path or a
-// query) hides more than needed, never less.
+// or empty when it holds no user info or the free-text rule reads it exactly.
+// Otherwise whatever the user info holds ('/', '?', '#', a blank) is the
+// program's to hide.
 std::string user_info_prefix(std::string_view address) {
   const auto scheme_end = address.find("://");
   const auto at_sign = address.rfind('@');
   if (scheme_end == std::string_view::npos || at_sign == std::string_view::npos || at_sign < scheme_end + 3) return {};
+  if (read_as_parsed(address, scheme_end + 3)) return {};
   return std::string(address.substr(0, at_sign + 1));
 }
 

@@ -77,6 +77,19 @@ struct FrameCount {
   int since() const { return from ? frames - *from : -1; }
 };
 
+// Floods of cheap messages: many a frame's share of time can take.
+struct FloodCase {
+  const char* name;
+  Step flood;
+};
+
+std::vector<FloodCase> flood_cases(PlayerId player) {
+  return {
+      {"own-state snapshots", step::Flood{snapshot_msg(100, {player_state(player, NetId{10}, {0, 1, 0})}), 100'000}},
+      {"empty binary messages", step::FloodBytes{{}, 300'000}},
+  };
+}
+
 Game flooded_view(const TestGameServer& server) {
   Game game = Game::connect_with(server.address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
   game.message_budget.per_frame = frame_share;
@@ -85,15 +98,7 @@ Game flooded_view(const TestGameServer& server) {
 
 TEST(GameFlood, TheLossOfAServerThatClosesAfterAFloodComesWithinTwoSecondsOfFrames) {
   const PlayerId player{1};
-  struct Case {
-    const char* name;
-    Step flood;
-  };
-  const Case cases[] = {
-      {"own-state snapshots", step::Flood{snapshot_msg(100, {player_state(player, NetId{10}, {0, 1, 0})}), 100'000}},
-      {"empty binary messages", step::FloodBytes{{}, 300'000}},
-  };
-  for (const Case& test : cases) {
+  for (const FloodCase& test : flood_cases(player)) {
     SCOPED_TRACE(test.name);
     auto server = TestGameServer::start_scripted({Conversation{
         Opening::Accept,
@@ -115,15 +120,7 @@ TEST(GameFlood, TheLossOfAServerThatClosesAfterAFloodComesWithinTwoSecondsOfFram
 
 TEST(GameFlood, ALiveFloodKeepsTheViewWithinTwoSecondsOfFramesOfTheServer) {
   const PlayerId player{1};
-  struct Case {
-    const char* name;
-    Step flood;
-  };
-  const Case cases[] = {
-      {"own-state snapshots", step::Flood{snapshot_msg(100, {player_state(player, NetId{10}, {0, 1, 0})}), 100'000}},
-      {"empty binary messages", step::FloodBytes{{}, 300'000}},
-  };
-  for (const Case& test : cases) {
+  for (const FloodCase& test : flood_cases(player)) {
     SCOPED_TRACE(test.name);
     // The line is written once the sockets' buffers are full of the flood
     // ahead of it, and the flood goes on behind it.

@@ -365,17 +365,20 @@ TEST(GameUpdate, OnlyTheShownAnnouncementsAreKept) {
   EXPECT_EQ(view.game.hud().announcements.size(), 4U);
 }
 
+// The texts of the captured records that start with `start`, in order.
+std::vector<std::string> records_starting(const vexa_client::testing::LogCapture& log, std::string_view start) {
+  std::vector<std::string> found;
+  for (const auto& record : log.records()) {
+    if (record.text.starts_with(start)) found.push_back(record.text);
+  }
+  return found;
+}
+
 // A server sending garbage many times a frame gets one warning, then one
 // summary a second with the count, not a record per message.
 TEST(GameLog, RepeatedBadMessagesAreToldOnceThenCountedOnceASecond) {
   vexa_client::testing::LogCapture log;
-  const auto records = [&](std::string_view start) {
-    std::vector<std::string> found;
-    for (const auto& record : log.records()) {
-      if (record.text.starts_with(start)) found.push_back(record.text);
-    }
-    return found;
-  };
+  const auto records = [&](std::string_view start) { return records_starting(log, start); };
   const std::string_view single = "непонятное сообщение сервера: ";
   const std::string_view summary = "ещё непонятных сообщений сервера: ";
   MemoryGame view;
@@ -416,13 +419,7 @@ TEST(GameLog, RepeatedBadMessagesAreToldOnceThenCountedOnceASecond) {
 // one record a second; the HUD still shows every one as it comes.
 TEST(GameLog, RepeatedAnnouncementsAreToldOnceThenCountedOnceASecond) {
   vexa_client::testing::LogCapture log;
-  const auto records = [&](std::string_view start) {
-    std::vector<std::string> found;
-    for (const auto& record : log.records()) {
-      if (record.text.starts_with(start)) found.push_back(record.text);
-    }
-    return found;
-  };
+  const auto records = [&](std::string_view start) { return records_starting(log, start); };
   const std::string_view single = "объявление: ";
   const std::string_view summary = "ещё объявлений: ";
   MemoryGame view;

@@ -174,6 +174,8 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
       {"'/', '?' and '#' in the password",
        "не удалось подключиться к ws://user:pa/ss?w#d@host/g: неверный адрес (\"@\" после \"/\")",
        "не удалось подключиться к ws://host/g: неверный адрес (\"@\" после \"/\")", {"ws://user:pa/ss?w#d@host/g"}},
+      {"a known address with '@' in its path and query names its own server",
+       "подключаюсь к ws://h:7/@me?to=a@b", "подключаюсь к ws://h:7/@me?to=a@b", {"ws://h:7/@me?to=a@b"}},
       {"no path: the authority runs to the end",
        "не удалось подключиться к ws://u:sec ret@host:7: недопустимый байт в имени пользователя или пароле",
        "не удалось подключиться к ws://host:7: недопустимый байт в имени пользователя или пароле",
