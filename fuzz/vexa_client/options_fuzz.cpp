@@ -176,8 +176,9 @@ void set_variable(std::size_t slot, const char* name, bool present, const std::s
 }
 
 bool is_known_reason(std::string_view reason) {
-  if (reason == "не обычный файл" || reason == "символическая ссылка" || reason == "больше 4096 байт" ||
-      reason == "больше 4194304 байт" || reason == "больше 2048 байт" || reason == "в токене недопустимые символы" ||
+  if (reason == "не обычный файл" || reason == "символическая ссылка" || reason == "файл больше 4096 байт" ||
+      reason == "файл больше 4194304 байт" || reason == "токен длиннее 2048 байт" ||
+      reason == "в токене недопустимые символы" ||
       reason == "в файле не текст UTF-8" || reason == "файл пуст")
     return true;
   for (int error = 1; error < 134; ++error)
