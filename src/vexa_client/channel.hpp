@@ -118,9 +118,6 @@ class Sender {
     if (state_->notify) state_->notify();
     return true;
   }
-  bool push_dropping_backlog(T item, std::size_t keep) {
-    return push_dropping_backlog(std::move(item), keep, [](T&) {});
-  }
 
   // Drops every queued item that `drop` answers true for (asked under the
   // lock, oldest first; it must not touch the channel), keeping the others in

@@ -52,23 +52,15 @@ std::string_view fitted(ui::UiPainter& painter, std::string_view words, float si
   return painter.fitted(words, size, painter.screen_place(size));
 }
 
-// The text without its last character.
-std::string_view without_last_character(std::string_view text) {
-  std::size_t last = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    last = at;
-    vexa_core::text::decode_utf8(text, at);
-  }
-  return text.substr(0, last);
-}
-
 // `words` cut to one line no wider than `width` at `size`: a game's title or a
 // player's name comes from the hub at any length, and must stop before the
 // button in its row.
 std::string_view within(ui::UiPainter& painter, std::string_view words, float size, float width) {
   std::string_view kept = painter.fitted(words, size, ui::TextPlace{std::max(width, 0.0F), 1});
   // The last character kept starts inside the width but may end past it.
-  while (!kept.empty() && painter.measure(kept, size).x > width) kept = without_last_character(kept);
+  while (!kept.empty() && painter.measure(kept, size).x > width) {
+    kept = vexa_core::text::first_bytes(kept, kept.size() - 1);  // without its last character
+  }
   return kept;
 }
 
