@@ -3,13 +3,12 @@
 // that is detected and reported. Recursion goes into the smaller part only, so
 // the C stack stays logarithmic; every comparison pays for itself in steps.
 
-#include <algorithm>
-
 #include "vexa_script/lib/arguments.hpp"
 #include "vexa_script/lib/table_access.hpp"
 #include "vexa_script/lib/work_budget.hpp"
 #include "vexa_script/runtime/nested_calls.hpp"
 #include "vexa_script/runtime/readonly.hpp"
+#include "vexa_script/shim/text_orderings.hpp"
 
 namespace vexa_script::lib {
 namespace {
@@ -40,13 +39,9 @@ struct Sorter {
     }
     const int type_a = lua_type(state, a);
     const int type_b = lua_type(state, b);
-    if (type_a == LUA_TSTRING && type_b == LUA_TSTRING) {
-      // Texts compare byte by byte: a long one costs by its length.
-      const size_t shorter = std::min(lua_objlen(state, a), lua_objlen(state, b));
-      if (shorter >= work_per_step) meter.add(state, shorter);
-    } else if (type_a != LUA_TNUMBER || type_b != LUA_TNUMBER) {
-      script_ran = true;
-    }
+    // Two texts pay exactly what `<` pays for them.
+    if (type_a == LUA_TSTRING && type_b == LUA_TSTRING) return shim::order_texts(state, a, b) < 0;
+    if (type_a != LUA_TNUMBER || type_b != LUA_TNUMBER) script_ran = true;
     runtime::enter_nested_call(state);
     const bool result = lua_lessthan(state, a, b) != 0;
     runtime::leave_nested_call(state);

@@ -11,7 +11,10 @@
 // run is over its limit, compiled code only adds to the run's steps.
 #include "vexa_script/shim/text_orderings.hpp"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "vexa_script/fixed_seed/vm_layout.h"
@@ -39,7 +42,8 @@ constexpr int text_length_offset = 0x14;
 constexpr int text_bytes_offset = 0x18;
 
 // Compared between two looks at the budget, so that a run over its budget
-// stops within this many bytes of a huge comparison.
+// stops within this many bytes of a huge comparison. A multiple of
+// compare_bytes_per_step, so that paying block by block pays for the bytes in all.
 constexpr uint32_t compare_block = 64 * 1024;
 
 template <typename T>
@@ -86,23 +90,47 @@ constexpr double step_error_value = 0;
   lj_err_throw(L, LUA_ERRRUN);
 }
 
+// How many leading bytes of `a` and `b` agree, of their first `length`: sixteen
+// at a time, and the last sixteen as one window ending at `length`.
+uint32_t common_prefix(const unsigned char* a, const unsigned char* b, uint32_t length) {
+  constexpr uint32_t lane = 16;
+  if (length < lane) {
+    uint32_t same = 0;
+    while (same < length && a[same] == b[same]) ++same;
+    return same;
+  }
+  // Bit i set where the bytes at `at` + i differ.
+  const auto differing = [&](uint32_t at) {
+    const __m128i from_a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+    const __m128i from_b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from_a, from_b))) ^ 0xffffu;
+  };
+  for (uint32_t at = 0; at + lane <= length; at += lane) {
+    if (const uint32_t lanes = differing(at); lanes != 0) return at + static_cast<uint32_t>(std::countr_zero(lanes));
+  }
+  const uint32_t last = length - lane;
+  const uint32_t lanes = differing(last);
+  return lanes != 0 ? last + static_cast<uint32_t>(std::countr_zero(lanes)) : length;
+}
+
 // The VM's order of two texts: bytes as unsigned, then the shorter first.
-// Two long texts pay for the bytes compared, block by block.
+// Two long texts pay for the bytes compared up to the first that differs (that
+// one included), block by block; texts that differ early pay next to nothing.
 int32_t order(lua_State* L, const void* a_text, const void* b_text) {
   if (a_text == b_text) return 0;
   const Text a = text_at(a_text);
   const Text b = text_at(b_text);
   const uint32_t shorter = std::min(a.length, b.length);
   VexaScript* const record = shorter > compare_bytes_per_step ? machine_of(L) : nullptr;
-  uint32_t done = 0;
-  while (done < shorter) {
+  for (uint32_t done = 0; done < shorter;) {
     const uint32_t block = std::min(compare_block, shorter - done);
-    const int difference = std::memcmp(a.bytes + done, b.bytes + done, block);
+    const uint32_t same = common_prefix(a.bytes + done, b.bytes + done, block);
     if (record != nullptr) {
-      record->steps += block / compare_bytes_per_step;
+      const uint32_t compared = same < block ? same + 1 : block;
+      record->steps += compared / compare_bytes_per_step;
       if (record->steps > record->step_limit) raise_step_limit(L, *record);
     }
-    if (difference != 0) return difference;
+    if (same < block) return a.bytes[done + same] < b.bytes[done + same] ? -1 : 1;
     done += block;
   }
   return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
@@ -119,6 +147,11 @@ bool texts_laid_out_as_expected(lua_State* state) {
                         std::memcmp(text_at(text).bytes, step_limit_message, text_at(text).length) == 0;
   lua_pop(state, 1);
   return laid_out;
+}
+
+// A text's value on the stack points at the text itself (checked above).
+int32_t order_texts(lua_State* state, int a, int b) {
+  return order(state, lua_topointer(state, a), lua_topointer(state, b));
 }
 
 }  // namespace vexa_script::shim

@@ -1,0 +1,87 @@
+// What ordering two texts costs under the game's limits: the bytes compared up
+// to the first difference, a step per 64, the same text nothing; the operators
+// (interpreted or compiled) and table.sort's own comparison alike. Each row
+// that finishes sits beside one whose texts differ late and so must pay.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../host/print_capture.hpp"
+#include "../host/script_harness.hpp"
+
+namespace vexa_script {
+namespace {
+
+// Runs a chunk as written under the game's limits: what it printed, or "step limit".
+std::string printed_under_game_limits(const std::string& source) {
+  testing::Harness harness;
+  testing::PrintCapture printed;
+  const auto chunk = harness.host->load("snippet", source);
+  if (!chunk) {
+    return chunk.error().kind == ScriptError::Kind::StepLimit ? "step limit" : "error: " + chunk.error().message();
+  }
+  return printed.joined();
+}
+
+// Two 3 MB texts that agree on their first `equal` bytes, compared 1,000 times
+// with operands alternating (so the compiler cannot hoist the comparison).
+std::string alternating_after(int equal) {
+  const std::string rest = std::to_string(2999999 - equal);
+  return "local a = string.rep('z', " + std::to_string(equal) + ") .. 'a' .. string.rep('z', " + rest + ") " +
+         "local b = string.rep('z', " + std::to_string(equal) + ") .. 'b' .. string.rep('z', " + rest + ") " +
+         "local T, n = {a, b}, 0 for i = 1, 1000 do if T[1 + i % 2] < T[2 - i % 2] then n += 1 end end print(n)";
+}
+
+// 100 texts of 70,000 bytes that differ only in their first (or last) three
+// bytes, sorted by `sort`; prints the first three bytes at three places.
+std::string sorting(const char* texts, const char* sort) {
+  return std::string("local tail, t = string.rep('z', 69997), {} for i = 1, 100 do ") + texts + " end " + sort +
+         " print(t[1]:sub(1, 3), t[50]:sub(1, 3), t[100]:sub(1, 3))";
+}
+
+constexpr const char* differ_first = "t[i] = string.format('%03d', i * 37 % 100) .. tail";
+constexpr const char* differ_last = "t[i] = tail .. string.format('%03d', i * 37 % 100)";
+constexpr const char* with_order = "table.sort(t, function(a, b) return a < b end)";
+constexpr const char* without_order = "table.sort(t)";
+
+TEST(TextOrderingCharge, TextsPayForTheBytesUpToTheirFirstDifference) {
+  const struct {
+    const char* name;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"3 MB texts differing at their first byte",
+       R"(local a = "a" .. string.rep("z", 2999999)
+local b = "b" .. string.rep("z", 2999999)
+local T, n = {a, b}, 0
+for i = 1, 1000 do if T[1 + i % 2] < T[2 - i % 2] then n += 1 end end
+print(n))",
+       "500"},
+      // 100 steps a comparison: 100,000 of the 200,000.
+      {"3 MB texts differing after 6,400 bytes", alternating_after(6400), "500"},
+      // 1,000 steps a comparison.
+      {"3 MB texts differing after 64,000 bytes", alternating_after(64000), "step limit"},
+      {"3 MB texts differing at their last byte", alternating_after(2999999), "step limit"},
+      {"sorting texts differing early with an order", sorting(differ_first, with_order), "000\t049\t099"},
+      {"sorting texts differing early", sorting(differ_first, without_order), "000\t049\t099"},
+      {"sorting texts differing late with an order", sorting(differ_last, with_order), "step limit"},
+      {"sorting texts differing late", sorting(differ_last, without_order), "step limit"},
+      {"sorting copies of one 1 MB text",
+       R"(local t = table.create(100, string.rep("a", 1000000))
+print(pcall(table.sort, t))
+print("after", #t))",
+       "true; after\t100"},
+      // Two different texts: the sort pays, and pcall passes the step error on.
+      {"sorting two 1 MB texts differing at their last byte",
+       "local a, b = string.rep('a', 1000000), string.rep('a', 999999) .. 'b' local t = {} "
+       "for i = 1, 100 do t[i] = i % 2 == 0 and a or b end print(pcall(table.sort, t)) print('after', #t)",
+       "step limit"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(printed_under_game_limits(c.source), c.printed) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vexa_script
