@@ -90,8 +90,9 @@ constexpr double step_error_value = 0;
   lj_err_throw(L, LUA_ERRRUN);
 }
 
-// How many leading bytes of `a` and `b` agree, of their first `length`: sixteen
-// at a time, and the last sixteen as one window ending at `length`.
+// How many leading bytes of `a` and `b` agree, of their first `length`: 64 at
+// a time while they agree, then sixteen at a time, the last sixteen as one
+// window ending at `length`.
 uint32_t common_prefix(const unsigned char* a, const unsigned char* b, uint32_t length) {
   constexpr uint32_t lane = 16;
   if (length < lane) {
@@ -99,17 +100,26 @@ uint32_t common_prefix(const unsigned char* a, const unsigned char* b, uint32_t 
     while (same < length && a[same] == b[same]) ++same;
     return same;
   }
-  // Bit i set where the bytes at `at` + i differ.
-  const auto differing = [&](uint32_t at) {
-    const __m128i from_a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
-    const __m128i from_b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(from_a, from_b))) ^ 0xffffu;
+  const auto equal = [&](uint32_t at) {
+    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
   };
-  for (uint32_t at = 0; at + lane <= length; at += lane) {
-    if (const uint32_t lanes = differing(at); lanes != 0) return at + static_cast<uint32_t>(std::countr_zero(lanes));
+  // Bit i set where byte i of the lane differs.
+  const auto differing = [](__m128i lane_equal) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(lane_equal)) ^ 0xffffu;
+  };
+  uint32_t at = 0;
+  for (; at + 4 * lane <= length; at += 4 * lane) {
+    const __m128i all_equal = _mm_and_si128(_mm_and_si128(equal(at), equal(at + lane)),
+                                            _mm_and_si128(equal(at + 2 * lane), equal(at + 3 * lane)));
+    if (differing(all_equal) != 0) break;
+  }
+  for (; at + lane <= length; at += lane) {
+    if (const uint32_t lanes = differing(equal(at)); lanes != 0)
+      return at + static_cast<uint32_t>(std::countr_zero(lanes));
   }
   const uint32_t last = length - lane;
-  const uint32_t lanes = differing(last);
+  const uint32_t lanes = differing(equal(last));
   return lanes != 0 ? last + static_cast<uint32_t>(std::countr_zero(lanes)) : length;
 }
 
@@ -130,7 +140,9 @@ int32_t order(lua_State* L, const void* a_text, const void* b_text) {
       record->steps += compared / compare_bytes_per_step;
       if (record->steps > record->step_limit) raise_step_limit(L, *record);
     }
-    if (same < block) return a.bytes[done + same] < b.bytes[done + same] ? -1 : 1;
+    // The bytes' difference rather than a branch on it: which text is first is as
+    // good as random, and a mispredicted branch costs more than the comparison.
+    if (same < block) return int32_t{a.bytes[done + same]} - int32_t{b.bytes[done + same]};
     done += block;
   }
   return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);

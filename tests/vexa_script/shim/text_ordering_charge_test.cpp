@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../host/print_capture.hpp"
 #include "../host/script_harness.hpp"
@@ -80,6 +82,72 @@ print("after", #t))",
   };
   for (const auto& c : cases) {
     EXPECT_EQ(printed_under_game_limits(c.source), c.printed) << c.name;
+  }
+}
+
+// The answers do not change with the charge: texts that differ at either side
+// of a sixteen-byte lane, of 64 bytes and of a 64 KiB block, by zero and high
+// bytes, or one the start of the other, order as their bytes do (unsigned),
+// in the interpreter and in compiled code, through the four operators and
+// table.sort's own comparison.
+TEST(TextOrderingCharge, TextsOrderAsTheirBytesWhereverTheyDiffer) {
+  struct Pair {
+    uint32_t length;
+    uint32_t at;  // where `a` has byte_a and `b` has byte_b; at == length: b is a with a zero byte added
+    int byte_a;
+    int byte_b;
+  };
+  std::vector<Pair> pairs;
+  for (const uint32_t length : {15u, 16u, 17u, 64u, 65u, 82u, 65535u, 65536u, 65537u, 70000u}) {
+    for (const uint32_t at : {0u, 15u, 16u, 63u, 64u, 65535u, 65536u, length - 1, length}) {
+      if (at > length) continue;
+      if (at == length) {
+        pairs.push_back({length, at, 0, 0});
+        continue;
+      }
+      pairs.push_back({length, at, 0, 255});
+      pairs.push_back({length, at, 255, 0});
+      pairs.push_back({length, at, 'b', 'a'});
+    }
+  }
+  const auto make = [](const Pair& pair, int byte) {
+    std::string text(pair.length, 'a');
+    if (pair.at < pair.length) text[pair.at] = static_cast<char>(byte);
+    return text;
+  };
+  testing::Harness harness(1'000'000'000);
+  // `first` is the interpreter's: the compiler leaves a function that makes a
+  // closure to it. The loop runs hot, compiled after its first calls.
+  const std::string program =
+      "function compare(length, at, byte_a, byte_b) "
+      "  local function make(byte) "
+      "    if at == length then return string.rep('a', length) end "
+      "    return string.rep('a', at) .. string.char(byte) .. string.rep('a', length - at - 1) end "
+      "  local a = make(byte_a) local b = at == length and a .. '\\0' or make(byte_b) "
+      "  local first = (a < b and 't' or 'f') .. (a <= b and 't' or 'f') .. (a > b and 't' or 'f') .. "
+      "                (a >= b and 't' or 'f') "
+      "  local same = true "
+      "  for pass = 1, 100 do "
+      "    local answer = (a < b and 't' or 'f') .. (a <= b and 't' or 'f') .. (a > b and 't' or 'f') .. "
+      "                   (a >= b and 't' or 'f') "
+      "    same = same and answer == first end "
+      "  local t = {b, a} table.sort(t) "
+      "  report(first, t[1] == a, same) end";
+  const auto chunk = harness.host->load("orderings", program);
+  ASSERT_TRUE(chunk) << chunk.error().message();
+  for (const Pair& pair : pairs) {
+    const std::string a = make(pair, pair.byte_a);
+    const std::string b = pair.at == pair.length ? a + '\0' : make(pair, pair.byte_b);
+    const int order = a.compare(b);  // unsigned bytes, then the shorter first
+    const auto letter = [](bool holds) { return holds ? "t" : "f"; };
+    const std::string expected = std::string(letter(order < 0)) + letter(order <= 0) + letter(order > 0) +
+                                 letter(order >= 0) + " | " + (order < 0 ? "true" : "false") + " | true";
+    harness.reports.clear();
+    const Value arguments[] = {Value(static_cast<double>(pair.length)), Value(static_cast<double>(pair.at)),
+                               Value(static_cast<double>(pair.byte_a)), Value(static_cast<double>(pair.byte_b))};
+    ASSERT_TRUE(harness.host->call_event(*chunk, "compare", arguments));
+    EXPECT_EQ(harness.joined(), expected)
+        << "length " << pair.length << ", at " << pair.at << ", bytes " << pair.byte_a << "/" << pair.byte_b;
   }
 }
 
