@@ -24,14 +24,14 @@ inline constexpr std::size_t longest_record = 4096;
 // "://" and that '@'.
 struct KnownUserInfo {
   std::string prefix;
-  std::size_t scheme_length = 0;      // up to and with the "://"
-  std::vector<std::size_t> borders;   // borders[i]: longest proper border of prefix[0..i], to find it in one pass
+  std::size_t scheme_length = 0;     // up to and with the "://"
+  std::vector<std::size_t> borders;  // borders[i]: longest proper border of prefix[0..i], to find it in one pass
 };
 
 // The user info records must hide for an address the program was handed,
 // whatever bytes it holds ('/', '?', '#', a blank): none when the address
-// holds none, or when the client takes it as written (vexa_core/
-// written_address.hpp), where the free-text rule reads its user info exactly.
+// holds none, or when the client takes it as written (written_address.hpp),
+// where the free-text rule reads its user info exactly.
 std::optional<KnownUserInfo> known_user_info(std::string_view address);
 
 // The message as a record writes it, or none when it stays as it is
