@@ -11,133 +11,29 @@
 #include <optional>
 
 #include "vexa_core/log_process.hpp"
+#include "vexa_core/log_record.hpp"
 #include "vexa_core/log_writer.hpp"
-#include "vexa_core/text/escapes.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/text/utf8.hpp"
 
 namespace vexa_core::log {
 namespace {
 
-// The most bytes of message one record carries. Far above any record of the
-// program's own, small enough that a megabyte-long answer cannot flood the log.
-constexpr std::size_t longest_record = 4096;
-
-// A longer record keeps its start and its end and loses the middle, with
-// "… (N bytes cut) …" in its place: outside text (a hub's answer, an address)
-// sits inside a record, between the record's own words, and the outcome a
-// record states comes last («{}. Играем без сервера»).
-constexpr std::size_t kept_from_start = longest_record / 2;
-
-// The end of an address's authority (user info, host and port) in outside
-// free text: the first '/', '?', '#' or white space. User info may hold any
-// other byte (a quote, a control character), so nothing else ends it before
-// its '@'; white space ends it so that the prose after an address without
-// user info is kept ("ws://game1 переполнен; пишите на ops@example.org").
-std::size_t authority_end(std::string_view text, std::size_t from) {
-  const auto end = text.find_first_of("/?# \t\n\r\v\f", from);
-  return end == std::string_view::npos ? text.size() : end;
-}
-
-// The text with the user info ("user:password@") taken out of every address
-// ("scheme://...") in it: everything up to the last '@' of the authority.
-std::string without_user_info(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t copied = 0;
-  for (auto scheme_end = text.find("://"); scheme_end != std::string_view::npos;
-       scheme_end = text.find("://", scheme_end + 3)) {
-    const std::size_t authority = scheme_end + 3;
-    const std::size_t end = authority_end(text, authority);
-    const std::size_t at_sign = text.substr(authority, end - authority).rfind('@');
-    if (at_sign == std::string_view::npos) continue;
-    out.append(text.substr(copied, authority - copied));
-    copied = authority + at_sign + 1;
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
 // The most addresses the program was handed whose user info records hide;
 // the oldest goes first (a game asks a ticket per connection).
 constexpr std::size_t known_addresses_kept = 16;
-
-// Whether the free-text rule reads an address's user info as its parser
-// does: every byte visible ASCII and the authority (up to the first '/', '?'
-// or '#') holding the '@' itself or ending in a numeric port or none. A '@'
-// further on then belongs to a path or a query, and hiding up to it would
-// name a server the address does not.
-bool read_as_parsed(std::string_view address, std::size_t authority) {
-  const bool visible = std::ranges::all_of(address, [](char c) { return c > ' ' && c < '\x7f'; });
-  const std::string_view written = address.substr(authority, authority_end(address, authority) - authority);
-  if (!visible || written.find('@') != std::string_view::npos) return visible;
-  const auto colon = written.rfind(':');
-  const std::string_view port = colon == std::string_view::npos || written.find(']', colon) != std::string_view::npos
-                                    ? std::string_view{}
-                                    : written.substr(colon + 1);
-  return std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// An address the program knows as one, up to the last '@' ("ws://u:p/q@"),
-// or empty when it holds no user info or the free-text rule reads it exactly.
-// Otherwise whatever the user info holds ('/', '?', '#', a blank) is the
-// program's to hide.
-std::string user_info_prefix(std::string_view address) {
-  const auto scheme_end = address.find("://");
-  const auto at_sign = address.rfind('@');
-  if (scheme_end == std::string_view::npos || at_sign == std::string_view::npos || at_sign < scheme_end + 3) return {};
-  if (read_as_parsed(address, scheme_end + 3)) return {};
-  return std::string(address.substr(0, at_sign + 1));
-}
-
-// The text with each known address's user info taken out.
-std::string without_known_user_info(std::string_view text, const std::vector<std::string>& prefixes) {
-  std::string out(text);
-  for (const auto& prefix : prefixes) {
-    const std::size_t scheme_length = prefix.find("://") + 3;
-    for (auto at = out.find(prefix); at != std::string::npos; at = out.find(prefix, at + scheme_length)) {
-      out.erase(at + scheme_length, prefix.size() - scheme_length);
-    }
-  }
-  return out;
-}
-
-// Messages often carry outside text (a hub's answer, an address, a script's
-// output), so before any sink sees a record its message loses the user info
-// of every address, has its control characters escaped (text/escapes.hpp) and
-// is cut to `longest_record` bytes. None when the message stays as it is:
-// ordinary records are written byte for byte.
-std::optional<std::string> safe_record_text(std::string_view message, const std::vector<std::string>& known) {
-  const bool has_address = message.find("://") != std::string_view::npos;
-  if (!has_address && message.size() <= longest_record && !text::has_control_characters(message)) return std::nullopt;
-  std::string kept;
-  if (has_address) {
-    kept = without_user_info(known.empty() ? message : without_known_user_info(message, known));
-    message = kept;
-  }
-  std::string out;
-  if (text::append_escaped(out, message, text::Escaping::controls, longest_record) == message.size()) return out;
-  out.clear();
-  const std::size_t start_kept = text::append_escaped(out, message, text::Escaping::controls, kept_from_start);
-  // Measured as written from there: read backwards, a C1 pair among stray
-  // continuation bytes would be measured split and then written escaped.
-  const std::size_t end_kept = text::start_of_escaped_end(message, start_kept, longest_record - out.size());
-  out += fmt::format("… ({} bytes cut) …", end_kept - start_kept);
-  text::append_escaped(out, message.substr(end_kept));
-  return out;
-}
 
 // The sink every logger writes to: each record is made safe once here, then
 // handed to standard error and every added sink.
 class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
  public:
   void add_known_address(std::string_view address) {
-    auto prefix = user_info_prefix(address);
-    if (prefix.empty()) return;
+    auto known = known_user_info(address);
+    if (!known) return;
     std::lock_guard lock(mutex_);
-    if (std::ranges::find(known_, prefix) != known_.end()) return;
+    if (std::ranges::any_of(known_, [&](const KnownUserInfo& kept) { return kept.prefix == known->prefix; })) return;
     if (known_.size() == known_addresses_kept) known_.erase(known_.begin());
-    known_.push_back(std::move(prefix));
+    known_.push_back(std::move(*known));
   }
 
  protected:
@@ -153,7 +49,7 @@ class SafeRecords final : public spdlog::sinks::dist_sink<std::mutex> {
   }
 
  private:
-  std::vector<std::string> known_;  // user info prefixes, guarded by the sink's mutex
+  std::vector<KnownUserInfo> known_;  // guarded by the sink's mutex
 };
 
 // Every record's layout on standard error.

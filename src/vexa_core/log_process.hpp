@@ -12,8 +12,9 @@ namespace vexa_core::log {
 // An address the program was handed (a server's from the environment, a
 // ticket's, the hub's): every record from now on names it without its user
 // info, up to its last '@' whatever bytes that holds ('/', '?', '#', a
-// blank). Outside free text cannot tell where such user info ends; the
-// program knows the address is one.
+// blank), when the client refuses it (vexa_core/written_address.hpp): outside
+// free text cannot tell where such user info ends; the program knows the
+// address is one. An address the client takes keeps a '@' in its path or query.
 void add_known_address(std::string_view address);
 
 // Waits while standard error takes the queued records, at most a short stall

@@ -1,9 +1,9 @@
-// What the built program logs when outside text is hostile: a server address
-// (from the environment or a hub ticket) whose user info holds blanks, quotes,
-// '/', '?' or '#' loses it whole in «подключаюсь к …» and «не удалось
-// подключиться к …», a hub error's prose after an address is kept whole,
-// and a record cut for a megabyte-long hub error or address still says how it
-// ended («Играем без сервера»).
+// What the built program logs when outside text is hostile: a server or hub
+// address (from the environment or a hub ticket) whose user info holds
+// blanks, quotes, '/', '?' or '#', or that the client refuses, loses it whole
+// in «подключаюсь к …» and «не удалось подключиться к …», a hub error's
+// prose after an address is kept whole, and a record cut for a megabyte-long
+// hub error or address still says how it ended («Играем без сервера»).
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,11 +25,11 @@ constexpr auto offline_limit = 60s;
 constexpr auto exit_limit = 20s;
 
 struct RunCase {
-  const char* name;
+  std::string name;
   std::vector<std::string> environment;  // "{hub}" stands for the test hub's base
   std::optional<HubReply> ticket_reply;  // the hub's answer to the play request
   std::vector<std::string> logged;       // each is part of some line
-  std::string never_logged;
+  std::vector<std::string> never_logged;
 };
 
 std::string with_hub(std::string text, const std::string& base) {
@@ -43,44 +43,65 @@ TEST(OutsideTextProcess, CredentialsNeverReachTheLogAndACutRecordKeepsItsOutcome
   if (!display) GTEST_SKIP() << why_not;
   const std::string long_error(7'000'000, 'E');
   const std::string long_address = "ws://" + std::string(70'000, 'a');
-  const RunCase cases[] = {
+  std::vector<RunCase> cases = {
       {"blank in the password of VEXA_SERVER",
        {"VEXA_SERVER=ws://player:hunter2 x@127.0.0.1:9/g"},
        std::nullopt,
        {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: "},
-       "hunter2"},
+       {"hunter2"}},
       {"quote and tab in a ticket's user info",
        {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
        HubReply{200, R"({"ticket":"t","url":"ws://pl\"ayer:hunter2\tx@127.0.0.1:9/g"})"},
        {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: "},
-       "hunter2"},
+       {"hunter2"}},
       {"'/' in the password of VEXA_SERVER",
        {"VEXA_SERVER=ws://user:pa/ss9wd@127.0.0.1:9/g"},
        std::nullopt,
        {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес (\"@\" после"},
-       "ss9wd"},
+       {"ss9wd"}},
       {"'/', '?' and '#' in a ticket's password",
        {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
        HubReply{200, R"({"ticket":"t","url":"ws://pl:pa/ss?9w#d@127.0.0.1:9/g"})"},
        {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес (\"@\" после"},
-       "ss?9w"},
+       {"ss?9w"}},
       {"prose after addresses in a hub error",
        {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
        HubReply{403, R"({"error":"сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org или mailto:carol:pw7@h"})"},
        {"хаб: сервер ws://game1 переполнен; IMPORTANT-WORDS пишите на ops@example.org или mailto:carol:pw7@h. Играем без "
         "сервера"},
-       "ws://example.org"},
+       {"ws://example.org"}},
       {"7 MB hub error",
        {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
        HubReply{403, R"({"error":")" + long_error + R"("})"},
        {"хаб: EEEE", " bytes cut) …EEEE", "EEEE. Играем без сервера"},
-       long_error.substr(0, 5000)},
+       {long_error.substr(0, 5000)}},
       {"70,000-byte address",
        {"VEXA_SERVER=" + long_address},
        std::nullopt,
        {"не удалось подключиться к ws://aaaa", "aaaa: неверный адрес (длиннее 2048 байт). Играем без сервера"},
-       long_address.substr(0, 5000)},
+       {long_address.substr(0, 5000)}},
   };
+  // Addresses the client refuses, whose user info only the program can tell:
+  // each as the server's, the hub's and a ticket's.
+  for (const std::string user_info : {"bob:/s3cretPW", "bob:01/s3cretPW", "bob:99999/s3cretPW", "bob:]x/s3cretPW",
+                                      "[/b:c/s3cretPW", "bo{b/s3cretPW"}) {
+    const std::vector<std::string> password = {"s3cretPW", "s3cr", "cretPW"};
+    cases.push_back({"refused VEXA_SERVER with " + user_info,
+                     {"VEXA_SERVER=ws://" + user_info + "@127.0.0.1:9/g"},
+                     std::nullopt,
+                     {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес ("},
+                     password});
+    cases.push_back({"refused VEXA_HUB with " + user_info,
+                     {"VEXA_HUB=http://" + user_info + "@127.0.0.1:9", "VEXA_PLAY=collect"},
+                     std::nullopt,
+                     {"вход через хаб http://127.0.0.1:9: игра collect", "неверный адрес хаба: "},
+                     password});
+    cases.push_back({"refused ticket address with " + user_info,
+                     {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
+                     HubReply{200, R"({"ticket":"t","url":"ws://)" + user_info + R"(@127.0.0.1:9/g"})"},
+                     {"подключаюсь к ws://127.0.0.1:9/g", "не удалось подключиться к ws://127.0.0.1:9/g: неверный адрес ("},
+                     password});
+  }
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     vexa_test::TestHub hub;
@@ -98,7 +119,9 @@ TEST(OutsideTextProcess, CredentialsNeverReachTheLogAndACutRecordKeepsItsOutcome
       EXPECT_TRUE(std::ranges::any_of(lines, [&](const std::string& line) { return line.contains(part); }))
           << part << " in:\n" << client.output().substr(0, 20'000);
     }
-    EXPECT_FALSE(client.output().contains(row.never_logged)) << client.output().substr(0, 20'000);
+    for (const auto& secret : row.never_logged) {
+      EXPECT_FALSE(client.output().contains(secret)) << secret << " in:\n" << client.output().substr(0, 20'000);
+    }
     EXPECT_EQ(client.stop(SIGTERM, exit_limit), 0);
   }
 }
