@@ -71,15 +71,16 @@ struct ConnectionLimits {
   // What is left ahead of the connection's end of what the view has not
   // taken, so that the end reaches the view within a frame or two however
   // far behind it is (also from the moment the server is known to have
-  // finished sending): of the world's state, only the newest `kept_at_end`
-  // messages (its last moments; the older ones are void, and a newer welcome
-  // voids them anyway); of the texts meant for the player (and bytes that
-  // do not decode, which the view reports), the newest in order, at most
-  // `kept_texts_at_end` of them and `kept_text_bytes_at_end` bytes (the
-  // newest whatever its size). A server's last words are a few lines, and
-  // the log and the screen hold only so many, while a server that sends
-  // millions of lines before its end must not fill the memory or hold the
-  // end back; the older texts are dropped and counted for the log.
+  // finished sending). Of the world's state, only the newest `kept_at_end`
+  // messages, its last moments: one is void behind that many newer ones,
+  // since the view leaves this world as soon as it takes the end. Of the
+  // texts meant for the player (and bytes that do not decode, which the view
+  // reports), the newest in order, at most `kept_texts_at_end` of them and
+  // `kept_text_bytes_at_end` bytes (the newest whatever its size): a
+  // server's last words are a few lines, and the log and the screen hold
+  // only so many, while a server that sends millions of lines before its end
+  // must neither fill the memory nor hold the end back. The older texts are
+  // dropped and counted for the log.
   std::size_t kept_at_end = 16;
   std::size_t kept_texts_at_end = 256;
   std::size_t kept_text_bytes_at_end = 4 * 1024 * 1024;
