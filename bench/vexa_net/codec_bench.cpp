@@ -1,8 +1,11 @@
 // Speed of the message codec against a memcpy of the same bytes: a large
 // snapshot (64 players with full states, 2,000 moved objects, a busy sync
 // record) and one client input, each encoded into a reused buffer and decoded
-// into a reused message, as the client does every tick. With
-// VEXA_BENCH_SMOKE=1 the snapshot shrinks so that the smoke run stays fast.
+// into a reused message, as the client does every tick; and a welcome with a
+// 16 MiB game file decoded afresh, as the network thread checks that a welcome
+// decodes before it voids what is queued, against a copy of its bytes (the
+// thread copies every message it reads once already). With
+// VEXA_BENCH_SMOKE=1 the messages shrink so that the smoke run stays fast.
 
 #include <benchmark/benchmark.h>
 
@@ -184,11 +187,42 @@ void MemcpyInput(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
+const std::vector<std::uint8_t>& welcome_bytes() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    vexa_net::ServerMsg::Welcome welcome;
+    welcome.server = "ws://127.0.0.1:9";
+    welcome.game.assign(vexa_bench::smoke_run() ? 64 * 1024 : 16 * 1024 * 1024, 'x');
+    return *vexa_net::encode_server_msg(vexa_net::ServerMsg{welcome});
+  }();
+  return bytes;
+}
+
+void CopyWelcome(benchmark::State& state) {
+  const auto& bytes = welcome_bytes();
+  for (auto _ : state) {
+    std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    benchmark::DoNotOptimize(copy.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void DecodeWelcomeAfresh(benchmark::State& state) {
+  const auto& bytes = welcome_bytes();
+  for (auto _ : state) {
+    const bool decodes = vexa_net::decode_server_msg(bytes).has_value();
+    if (!decodes) state.SkipWithError("decoding failed");
+    benchmark::DoNotOptimize(decodes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
 BENCHMARK(MemcpySnapshot);
 BENCHMARK(EncodeSnapshot);
 BENCHMARK(DecodeSnapshot);
 BENCHMARK(MemcpyInput);
 BENCHMARK(EncodeInput);
 BENCHMARK(DecodeInput);
+BENCHMARK(CopyWelcome);
+BENCHMARK(DecodeWelcomeAfresh);
 
 }  // namespace

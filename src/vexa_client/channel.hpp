@@ -60,6 +60,29 @@ struct State {
     count = kept;
   }
 
+  // The same asked newest first, so that an item's fate can hang on those
+  // after it: the kept items move towards the tail.
+  template <class Drop>
+  void drop_newest_first_locked(Drop& drop) {
+    const std::size_t mask = ring.size() - 1;
+    std::size_t kept = 0;
+    for (std::size_t i = count; i-- > 0;) {
+      auto& slot = ring[(head + i) & mask];
+      if (drop(*slot)) {
+        slot.reset();
+        continue;
+      }
+      const std::size_t to = count - 1 - kept;
+      if (to != i) {
+        ring[(head + to) & mask] = std::move(slot);
+        slot.reset();
+      }
+      ++kept;
+    }
+    head = (head + count - kept) & mask;
+    count = kept;
+  }
+
   void grow_locked() {
     std::vector<std::optional<T>> bigger(ring.empty() ? 16 : ring.size() * 2);
     for (std::size_t i = 0; i < count; ++i) bigger[i] = std::move(ring[(head + i) & (ring.size() - 1)]);
@@ -98,27 +121,6 @@ class Sender {
     return true;
   }
 
-  // Drops the items still queued but the newest `keep`, then appends this
-  // one: the last word of a sender, which must not wait behind a backlog it
-  // makes pointless. `dropped` sees each dropped item first (under the lock;
-  // it must not touch the channel). False (and the item dropped) when the
-  // receiver is gone.
-  template <class Dropped>
-  bool push_dropping_backlog(T item, std::size_t keep, Dropped dropped) {
-    if (!state_) return false;
-    std::lock_guard lock(state_->mutex);
-    if (!state_->receiver_alive) return false;
-    while (state_->count > keep) {
-      dropped(*state_->ring[state_->head]);
-      state_->ring[state_->head].reset();
-      state_->head = (state_->head + 1) & (state_->ring.size() - 1);
-      --state_->count;
-    }
-    state_->push_locked(std::move(item));
-    if (state_->notify) state_->notify();
-    return true;
-  }
-
   // Drops every queued item that `drop` answers true for (asked under the
   // lock, oldest first; it must not touch the channel), keeping the others in
   // order, then appends this one: an item that makes some before it void.
@@ -132,6 +134,17 @@ class Sender {
     state_->push_locked(std::move(item));
     if (state_->notify) state_->notify();
     return true;
+  }
+
+  // Drops every queued item that `drop` answers true for, asked newest first
+  // (under the lock; it must not touch the channel), keeping the others in
+  // order: which items are void can hang on those after them (the newest few
+  // kept ahead of a last word, say).
+  template <class Drop>
+  void drop_newest_first_if(Drop drop) {
+    if (!state_) return;
+    std::lock_guard lock(state_->mutex);
+    state_->drop_newest_first_locked(drop);
   }
 
   bool receiver_alive() const {

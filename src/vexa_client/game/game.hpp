@@ -300,9 +300,9 @@ class Game {
   std::string hud_label_name_;         // the HUD's lookups of labelled objects, reused
 };
 
-// --- update.cpp ---
-// The limits of a connection to a game server, with the messages that a
-// newer welcome makes void.
+// --- message_roles.cpp ---
+// The limits of a connection to a game server, with the judge of what a
+// newer message makes void.
 net::native::ConnectionLimits server_connection_limits();
 
 // --- game.cpp ---

@@ -23,6 +23,8 @@ inline constexpr std::string_view scripts_not_started = "скрипты игры
 inline constexpr std::string_view client_scripts_not_started = "клиентские скрипты игры не запущены: {}";
 inline constexpr std::string_view bad_server_message = "непонятное сообщение сервера: {}";
 inline constexpr std::string_view bad_server_messages_repeated = "ещё непонятных сообщений сервера: {}, последнее: {}";
+inline constexpr std::string_view server_texts_dropped_at_end =
+    "пропущено сообщений сервера перед концом соединения: {} (самые старые тексты сверх сохраняемых)";
 inline constexpr std::string_view returned_as = "вернулся в {} тем же игроком {}";
 inline constexpr std::string_view joined_as = "в игре «{}», {}, как {}";
 inline constexpr std::string_view script_failed = "скрипт игры: {}";

@@ -15,59 +15,8 @@
 #include "vexa_client/hud/build_hud.hpp"
 #include "vexa_core/math/vec_ops.hpp"
 #include "vexa_net/message_codec.hpp"
-#include "vexa_net/wire/reader.hpp"
 
 namespace vexa_client::game {
-namespace {
-
-using ServerVariant = decltype(vexa_net::ServerMsg::value);
-
-template <class Body, std::size_t Index = 0>
-constexpr std::size_t kind_of() {
-  if constexpr (std::is_same_v<std::variant_alternative_t<Index, ServerVariant>, Body>) {
-    return Index;
-  } else {
-    return kind_of<Body, Index + 1>();
-  }
-}
-
-// A message's kind is its leading varint, read as the decoder reads it (a
-// longer form than needed included); none for bytes that cannot begin a message.
-std::optional<std::uint64_t> message_kind(std::span<const std::uint8_t> bytes) {
-  vexa_net::wire::Reader reader(bytes);
-  const std::uint64_t kind = reader.read_varint<32>();
-  if (!reader.ok() || kind >= std::variant_size_v<ServerVariant>) return std::nullopt;
-  return kind;
-}
-
-bool starts_over(std::span<const std::uint8_t> bytes) {
-  return message_kind(bytes) == kind_of<vexa_net::ServerMsg::Welcome>();
-}
-
-// A welcome replaces the whole game: the simulation with its landscape, the
-// snapshots, the client scripts with their events, and the looks. What acts
-// on those alone is void once a newer welcome has come. Refusals,
-// announcements and screen texts outlive a welcome, and a message that does
-// not decode is still reported: those are kept.
-static_assert(std::variant_size_v<ServerVariant> == 13, "say whether a welcome makes a new kind of message void");
-bool void_on_start_over(std::span<const std::uint8_t> bytes) {
-  using Msg = vexa_net::ServerMsg;
-  static constexpr std::uint64_t void_kinds[] = {
-      kind_of<Msg::Welcome>(), kind_of<Msg::Snapshot>(),     kind_of<Msg::ServerEffect>(),
-      kind_of<Msg::Look>(),    kind_of<Msg::Chunks>(),       kind_of<Msg::UnloadChunks>(),
-      kind_of<Msg::ViewChunks>(), kind_of<Msg::UnloadViewChunks>(), kind_of<Msg::Coarse>()};
-  const auto kind = message_kind(bytes);
-  return kind && std::find(std::begin(void_kinds), std::end(void_kinds), *kind) != std::end(void_kinds);
-}
-
-}  // namespace
-
-net::native::ConnectionLimits server_connection_limits() {
-  net::native::ConnectionLimits limits;
-  limits.starts_over = starts_over;
-  limits.void_on_start_over = void_on_start_over;
-  return limits;
-}
 
 void Game::update(float dt, const PlayerInput& input) {
   input_angles = {input.yaw, input.pitch};
@@ -113,6 +62,7 @@ void Game::poll_network() {
     }
     std::optional<net::NetEvent> event = connection->poll();
     if (auto* closed = std::get_if<net::Closed>(&*event)) {
+      if (closed->dropped_texts > 0) game_log()->warn(say(texts::server_texts_dropped_at_end, closed->dropped_texts));
       connection.reset();
       lost_connection(std::move(closed->reason));
       return;

@@ -24,9 +24,19 @@ namespace vexa_client::net::native {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A question the game view's protocol answers about one received message by
-// its bytes alone, so that the network thread can ask it without decoding.
-using MessageTest = bool (*)(std::span<const std::uint8_t> message);
+// The game view's protocol, asked by the network thread about received
+// messages so that it can drop what a newer message makes void. Both set or
+// neither: without them every message is a text (nothing is void).
+struct MessageJudge {
+  // What a message is by its leading kind alone: cheap, asked of every
+  // message on arrival. `starts_over` here is a welcome by its kind, which
+  // only `decodes` confirms.
+  MessageRole (*by_kind)(std::span<const std::uint8_t> message) = nullptr;
+  // Whether the decoder takes the message: asked of a welcome on arrival and
+  // of world state before it is dropped as void, so that bytes that do not
+  // decode void nothing and are never void themselves (the view reports them).
+  bool (*decodes)(std::span<const std::uint8_t> message) = nullptr;
+};
 
 // The time limits and the memory caps of one connection; tests shorten them.
 struct ConnectionLimits {
@@ -58,17 +68,25 @@ struct ConnectionLimits {
   // so this is room for several frames of those: enough that the view never
   // waits on the hold, small enough in memory (a few MB of slots).
   std::size_t max_undelivered_messages = 1 << 16;
-  // Untaken messages kept ahead of the connection's end, the newest; older
-  // ones are dropped, so that the end reaches the game view within a frame
-  // or two however far behind it is. The same holds from the moment the
-  // server is known to have finished sending.
+  // What is left ahead of the connection's end of what the view has not
+  // taken, so that the end reaches the view within a frame or two however
+  // far behind it is (also from the moment the server is known to have
+  // finished sending). Of the world's state, only the newest `kept_at_end`
+  // messages, its last moments: one is void behind that many newer ones,
+  // since the view leaves this world as soon as it takes the end. Of the
+  // texts meant for the player (and bytes that do not decode, which the view
+  // reports), the newest in order, at most `kept_texts_at_end` of them and
+  // `kept_text_bytes_at_end` bytes (the newest whatever its size): a
+  // server's last words are a few lines, and the log and the screen hold
+  // only so many, while a server that sends millions of lines before its end
+  // must neither fill the memory nor hold the end back. The older texts are
+  // dropped and counted for the log.
   std::size_t kept_at_end = 16;
-  // Messages that make earlier ones void: when `starts_over` holds for a
-  // received message (one that replaces the whole state the game view
-  // shows), every untaken message before it that `void_on_start_over` holds
-  // for is dropped. Neither set: nothing is dropped.
-  MessageTest starts_over = nullptr;
-  MessageTest void_on_start_over = nullptr;
+  std::size_t kept_texts_at_end = 256;
+  std::size_t kept_text_bytes_at_end = 4 * 1024 * 1024;
+  // What makes a message void: a welcome that decodes voids the world state
+  // before it (see MessageJudge).
+  MessageJudge judge;
 };
 
 // What was received and not yet taken by the game view, shared by both sides.

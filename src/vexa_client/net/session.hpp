@@ -128,6 +128,8 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   bool reading_held_ = false;    // the game view is behind: no read until it catches up
   bool server_finished_ = false;  // the server closed or reset while reading was held
   bool failing_seen_ = false;    // the watch found the stream failing on a broken frame
+  // Texts dropped ahead of the end past what is kept there, for the last event to tell.
+  std::uint64_t dropped_texts_ = 0;
   // The write pump: the message being written, one taken ahead to learn
   // whether a burst is under way, and whether the socket holds it back.
   Bytes writing_bytes_;
@@ -215,7 +217,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   // ends it meanwhile: each look asks the kernel whether the server has
   // closed or reset its side, and if so reading resumes whatever the backlog
   // (everything the server will ever send is then in our socket's buffer,
-  // and only the newest messages are kept ahead of the end, see `on_read`).
+  // and only what is kept ahead of the end stays queued, see `deliver`).
   // A server that vanishes without a word is found by the idle limit once
   // reading resumes, which the game view brings about within a few frames:
   // it takes what is queued at its own pace, never none.
@@ -323,10 +325,11 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     read_next();
   }
 
-  // Queues the message just read; false when the handle is gone. Once the
-  // server has finished, its end is certain and would leave only the newest
-  // messages ahead of it: only those are kept from then on, so that reading
-  // the rest costs no memory. A message that starts over drops what it makes void.
+  // Queues the message just read; false when the handle is gone. A welcome
+  // drops what it makes void. Once the server has finished, its end is
+  // certain: what would be void ahead of it is dropped whenever the queue has
+  // grown past twice what is kept there (see `keep_for_end`), so that reading
+  // the rest costs little memory and time.
   bool deliver() {
     Bytes bytes = reusable_buffer();
     const auto data = incoming_.cdata();
@@ -335,22 +338,80 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     // Counted before it is queued: the game view takes it off once taken.
     start_.undelivered->bytes.fetch_add(undelivered_size(bytes));
     start_.undelivered->messages.fetch_add(1);
-    const ConnectionLimits& limits = start_.limits;
-    if (server_finished_) {
-      const std::size_t keep = limits.kept_at_end > 0 ? limits.kept_at_end - 1 : 0;
-      return start_.events.push_dropping_backlog(Data{std::move(bytes)}, keep, [this](NetEvent& dropped) {
-        forget(dropped);
-      });
-    }
-    if (limits.starts_over != nullptr && limits.void_on_start_over != nullptr && limits.starts_over(bytes)) {
-      return start_.events.push_dropping_if(Data{std::move(bytes)}, [this](NetEvent& queued) {
-        const auto* earlier = std::get_if<Data>(&queued);
-        if (earlier == nullptr || !start_.limits.void_on_start_over(earlier->bytes)) return false;
+    const MessageRole role = judged(bytes);
+    Data message{std::move(bytes), role};
+    if (role == MessageRole::starts_over) {
+      return start_.events.push_dropping_if(std::move(message), [this](NetEvent& queued) {
+        auto* earlier = std::get_if<Data>(&queued);
+        if (earlier == nullptr || !void_world(*earlier)) return false;
         forget(queued);
         return true;
       });
     }
-    return start_.events.push(Data{std::move(bytes)});
+    const ConnectionLimits& limits = start_.limits;
+    if (server_finished_ &&
+        (start_.undelivered->messages.load() > 2 * (limits.kept_at_end + limits.kept_texts_at_end) ||
+         start_.undelivered->bytes.load() > limits.max_undelivered)) {
+      keep_for_end();
+    }
+    return start_.events.push(std::move(message));
+  }
+
+  // What the message is to the ones around it; a welcome only once it decodes.
+  MessageRole judged(const Bytes& bytes) const {
+    const MessageJudge& judge = start_.limits.judge;
+    if (judge.by_kind == nullptr || judge.decodes == nullptr) return MessageRole::kept;
+    const MessageRole role = judge.by_kind(bytes);
+    if (role == MessageRole::starts_over && !judge.decodes(bytes)) return MessageRole::kept;
+    return role;
+  }
+
+  // Whether a queued message is void behind newer world state: world state
+  // is, once the decoder takes it; bytes it refuses are kept from then on, for
+  // the view to report.
+  bool void_world(Data& queued) const {
+    if (queued.role == MessageRole::starts_over) return true;
+    if (queued.role != MessageRole::world) return false;
+    if (start_.limits.judge.decodes(queued.bytes)) return true;
+    queued.role = MessageRole::kept;
+    return false;
+  }
+
+  // Drops what is queued but what is kept ahead of the end (see
+  // ConnectionLimits::kept_at_end): the newest world state, and the newest
+  // texts in order within their bounds; the older texts are counted.
+  void keep_for_end() {
+    const ConnectionLimits& limits = start_.limits;
+    std::size_t world = 0;
+    std::size_t texts = 0;
+    std::size_t text_bytes = 0;
+    bool texts_full = false;
+    start_.events.drop_newest_first_if([&](NetEvent& queued) {
+      auto* data = std::get_if<Data>(&queued);
+      if (data == nullptr) return false;
+      if (data->role != MessageRole::kept) {
+        if (world < limits.kept_at_end) {
+          ++world;
+          return false;
+        }
+        if (void_world(*data)) {
+          forget(queued);
+          return true;
+        }
+      }
+      // The newest text is kept whatever its size; once one is dropped, so
+      // are all before it.
+      texts_full = texts_full || (texts > 0 && (texts >= limits.kept_texts_at_end ||
+                                                text_bytes + data->bytes.size() > limits.kept_text_bytes_at_end));
+      if (texts_full) {
+        ++dropped_texts_;
+        forget(queued);
+        return true;
+      }
+      ++texts;
+      text_bytes += data->bytes.size();
+      return false;
+    });
   }
 
   // Takes a message dropped before the game view took it off what it has yet to take.
@@ -454,12 +515,12 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     ws_.async_close(websocket::close_code::normal, [self = this->shared_from_this()](error_code) { self->shut(); });
   }
 
-  // The last event waits behind no more than the newest messages (a server's
-  // goodbye, say): the game view leaves this connection at once, and a backlog
-  // it had not taken is stale.
+  // The last event waits behind no more than what is kept ahead of the end
+  // (a server's last words, its last moments): the game view leaves this
+  // connection at once, and the rest of a backlog it had not taken is void.
   void report(std::string reason) {
-    start_.events.push_dropping_backlog(Closed{std::move(reason)}, start_.limits.kept_at_end,
-                                        [this](NetEvent& dropped) { forget(dropped); });
+    keep_for_end();
+    start_.events.push(Closed{std::move(reason), dropped_texts_});
   }
 
   void finish(std::string reason) {

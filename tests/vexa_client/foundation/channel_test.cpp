@@ -52,8 +52,8 @@ TEST(Channel, NotifiesOnPushAndOnSenderGone) {
 }
 
 // The two ways a sender drops what is queued: the items an arriving one
-// makes void (the rest keep their order, across the ring's wrap-around), and
-// all but the newest few ahead of a last word; each dropped item is seen.
+// makes void, asked oldest first or newest first (the rest keep their order,
+// across the ring's wrap-around); each item is asked once.
 TEST(Channel, DropsWhatIsQueuedAsTheSenderSays) {
   auto [sender, receiver] = make_channel<int>(8);
   for (int i = 0; i < 6; ++i) sender.push(i);
@@ -66,12 +66,18 @@ TEST(Channel, DropsWhatIsQueuedAsTheSenderSays) {
   }));
   EXPECT_EQ(seen, (std::vector<int>{5, 6, 7, 8, 9, 10, 11}));
   sender.push(12);
-  std::vector<int> dropped;
-  ASSERT_TRUE(sender.push_dropping_backlog(200, 2, [&](int& item) { dropped.push_back(item); }));
-  EXPECT_EQ(dropped, (std::vector<int>{6, 8, 10}));
+  // Of those above 7, only the newest two are kept.
+  seen.clear();
+  int above_seven = 0;
+  sender.drop_newest_first_if([&](int& item) {
+    seen.push_back(item);
+    return item > 7 && ++above_seven > 2;
+  });
+  sender.push(200);
+  EXPECT_EQ(seen, (std::vector<int>{12, 100, 10, 8, 6}));
   std::vector<int> left;
   while (auto item = receiver.try_pop()) left.push_back(*item);
-  EXPECT_EQ(left, (std::vector<int>{100, 12, 200}));
+  EXPECT_EQ(left, (std::vector<int>{6, 100, 12, 200}));
 
   { auto gone = std::move(receiver); }
   EXPECT_FALSE(sender.push_dropping_if(1, [](int&) { return true; }));

@@ -268,66 +268,105 @@ TEST(ConnectionTest, AnyFrameReceivedCountsAsLifeForTheIdleLimit) {
   }
 }
 
-// A connection that has ended does not make the game view wait behind the
-// messages it has not taken yet: only the newest few are left before the end.
-TEST(ConnectionTest, TheEndOvertakesWhatIsQueuedButTheNewestMessages) {
+// A judge by the first byte: 0 is a welcome, 2 world state, anything else a
+// text; a second byte 0xFF does not decode.
+MessageRole role_by_first_byte(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return MessageRole::kept;
+  if (bytes[0] == 0) return MessageRole::starts_over;
+  return bytes[0] == 2 ? MessageRole::world : MessageRole::kept;
+}
+bool decodes_unless_ff(std::span<const std::uint8_t> bytes) { return bytes.size() < 2 || bytes[1] != 0xFF; }
+constexpr native::MessageJudge first_byte_judge{role_by_first_byte, decodes_unless_ff};
+
+// Whatever a conversation sends, read whole by the thread before the client
+// takes any of it, then taken to the end.
+struct Taken {
+  std::vector<Bytes> delivered;
+  std::optional<Closed> end;
+};
+Taken taken_after_the_end(std::vector<Step> steps, const native::ConnectionLimits& limits) {
   // Threads of earlier connections end on their own time; one ending below
   // would pass for this connection's.
-  ASSERT_TRUE(network_threads_drop_to(0, 5s));
-  const std::size_t before = 0;
-  const vexa_net::ServerMsg goodbye{vexa_net::ServerMsg::Notice{"прощай"}};
-  const vexa_net::ServerMsg notice{vexa_net::ServerMsg::Notice{"x"}};
+  EXPECT_TRUE(network_threads_drop_to(0, 5s));
   vexa_client::testing::LinkOptions options;
-  options.limits.kept_at_end = 4;
-  auto link = open_link(
-      {Conversation{Opening::Accept, {step::Flood{notice, 1000}, step::Send{goodbye}, step::Close{}}}}, options);
-  ASSERT_TRUE(link);
-  ASSERT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
-  // The whole flood fits under the limits, so the thread reads it all and
-  // sees the close before the client takes any of it.
-  ASSERT_TRUE(link->server->wait_for_kind("closing", 1, 5s));
-  ASSERT_TRUE(network_threads_drop_to(before, 5s)) << "the thread ends on the close";
-  const auto events = poll_until_closed(link->connection);
-  ASSERT_EQ(events.size(), 5U) << describe(events.back());
-  EXPECT_EQ(std::get<Data>(events[3]).bytes, vexa_net::encode_server_msg(goodbye).value());
-  EXPECT_EQ(describe(events.back()), "Closed(сервер закрыл соединение)");
+  options.limits = limits;
+  auto link = open_link({Conversation{Opening::Accept, std::move(steps)}}, options);
+  if (!link) return {};
+  EXPECT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
+  EXPECT_TRUE(link->server->wait_for_kind("closing", 1, 10s));
+  EXPECT_TRUE(network_threads_drop_to(0, 10s)) << "the thread reads on to the end";
+  Taken taken;
+  for (NetEvent& event : poll_until_closed(link->connection)) {
+    if (auto* data = std::get_if<Data>(&event)) taken.delivered.push_back(std::move(data->bytes));
+    if (auto* closed = std::get_if<Closed>(&event)) taken.end = std::move(*closed);
+  }
+  return taken;
 }
 
-// A message that starts over makes the untaken messages before it that it
-// voids go: the network thread reads on through a flood of them, however
-// small the limit on what waits, and the game view gets the newest.
-TEST(ConnectionTest, AMessageThatStartsOverDropsTheUntakenOnesItMakesVoid) {
-  vexa_client::testing::LinkOptions options;
-  // Messages beginning with 0 start over; those beginning with 0 or 2 are void then.
-  options.limits.starts_over = [](std::span<const std::uint8_t> bytes) { return !bytes.empty() && bytes[0] == 0; };
-  options.limits.void_on_start_over = [](std::span<const std::uint8_t> bytes) {
-    return !bytes.empty() && (bytes[0] == 0 || bytes[0] == 2);
+// A connection that has ended does not make the game view wait behind the
+// messages it has not taken yet: only the newest world state is left before
+// the end, with every text meant for the player in order within its bounds
+// (the newest kept, the older ones counted), and bytes that do not decode,
+// which the view reports.
+TEST(ConnectionTest, TheEndKeepsTheNewestWorldStateAndTheTextsWithinTheirBounds) {
+  native::ConnectionLimits limits;
+  limits.judge = first_byte_judge;
+  limits.kept_at_end = 4;
+  limits.kept_texts_at_end = 6;
+  limits.kept_text_bytes_at_end = 12;
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<Bytes> delivered;
+    std::uint64_t dropped_texts;
   };
-  options.limits.max_undelivered_messages = 8;
-  options.limits.kept_at_end = 100;
-  auto link = open_link({Conversation{Opening::Accept,
-                                      {step::SendBytes{{2, 1}}, step::SendBytes{{3, 1}}, step::SendBytes{{0, 1}},
-                                       step::FloodBytes{{2, 2}, 3}, step::FloodBytes{{0, 2}, 1000},
-                                       step::SendBytes{{3, 2}}, step::SendBytes{{0, 3}}, step::SendBytes{{2, 3}},
-                                       step::Close{}}}},
-                        options);
-  ASSERT_TRUE(link);
-  ASSERT_EQ(described(poll_count(link->connection, 1)), std::vector<std::string>{"Connected"});
-  // Nothing is taken until the thread has read it all and ended.
-  ASSERT_TRUE(link->server->wait_for_kind("closing", 1, 10s));
-  ASSERT_TRUE(network_threads_drop_to(0, 10s)) << "the thread reads on to the end";
-  const auto events = poll_until_closed(link->connection);
-  std::vector<Bytes> delivered;
-  for (const NetEvent& event : events) {
-    if (const auto* data = std::get_if<Data>(&event)) delivered.push_back(data->bytes);
+  const std::vector<Case> cases{
+      {"texts among a flood of world state",
+       {step::SendBytes{{3, 1}}, step::FloodBytes{{2, 1}, 1000}, step::SendBytes{{2, 0xFF}}, step::SendBytes{{3, 2}},
+        step::FloodBytes{{2, 2}, 20}, step::SendBytes{{3, 3}}, step::SendBytes{{2, 3}}, step::Close{}},
+       {{3, 1}, {2, 0xFF}, {3, 2}, {2, 2}, {2, 2}, {2, 2}, {3, 3}, {2, 3}},
+       0},
+      {"texts past the count",
+       {step::FloodBytes{{3, 1}, 500}, step::SendBytes{{3, 2}}, step::Close{}},
+       {{3, 1}, {3, 1}, {3, 1}, {3, 1}, {3, 1}, {3, 2}},
+       495},
+      {"texts past the bytes, the newest whatever its size",
+       {step::SendBytes{{3, 1}}, step::SendBytes{{3, 2, 2, 2, 2}}, step::SendBytes{{3, 3, 3, 3, 3}},
+        step::SendBytes{{3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}}, step::Close{}},
+       {{3, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
+       3},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Taken taken = taken_after_the_end(test.steps, limits);
+    EXPECT_EQ(taken.delivered, test.delivered);
+    ASSERT_TRUE(taken.end);
+    EXPECT_EQ(taken.end->reason, "сервер закрыл соединение");
+    EXPECT_EQ(taken.end->dropped_texts, test.dropped_texts);
   }
-  EXPECT_EQ(delivered, (std::vector<Bytes>{{3, 1}, {3, 2}, {0, 3}, {2, 3}}));
-  EXPECT_EQ(describe(events.back()), "Closed(сервер закрыл соединение)");
+}
+
+// A welcome that decodes makes the untaken world state before it go: the
+// network thread reads on through a flood of them, however small the limit on
+// what waits, and the game view gets the newest. Bytes that do not decode
+// void nothing, whatever their first byte says, and are never void.
+TEST(ConnectionTest, AWelcomeDropsTheUntakenWorldStateItMakesVoid) {
+  native::ConnectionLimits limits;
+  limits.judge = first_byte_judge;
+  limits.max_undelivered_messages = 8;
+  const Taken taken = taken_after_the_end(
+      {step::SendBytes{{2, 1}}, step::SendBytes{{3, 1}}, step::SendBytes{{2, 0xFF}}, step::SendBytes{{0, 1}},
+       step::FloodBytes{{2, 2}, 3}, step::FloodBytes{{0, 2}, 1000}, step::SendBytes{{3, 2}}, step::SendBytes{{0, 3}},
+       step::SendBytes{{0, 0xFF}}, step::SendBytes{{2, 3}}, step::Close{}},
+      limits);
+  EXPECT_EQ(taken.delivered, (std::vector<Bytes>{{3, 1}, {2, 0xFF}, {3, 2}, {0, 3}, {0, 0xFF}, {2, 3}}));
+  ASSERT_TRUE(taken.end);
+  EXPECT_EQ(taken.end->reason, "сервер закрыл соединение");
 }
 
 // While reading is held back for a game view that takes nothing, the server
 // shuts or resets its side of the TCP connection: the connection still ends
-// by itself, with only the newest messages ahead of the end, instead of
+// by itself, with only the newest texts ahead of the end, instead of
 // waiting for the view. (A close handshake left to the server waits for our
 // answer, so its end comes as the view takes what is queued.)
 TEST(ConnectionTest, AServerThatEndsWhileReadingIsHeldEndsTheConnection) {
@@ -350,7 +389,7 @@ TEST(ConnectionTest, AServerThatEndsWhileReadingIsHeldEndsTheConnection) {
     SCOPED_TRACE(test.name);
     vexa_client::testing::LinkOptions options;
     options.limits.max_undelivered_messages = 64;
-    options.limits.kept_at_end = 4;
+    options.limits.kept_texts_at_end = 4;
     options.limits.close = 100ms;
     // Far more than the limit, little enough for the sockets' buffers to hold
     // while nothing is read: the server's end is on its way at once.
