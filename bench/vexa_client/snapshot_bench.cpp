@@ -5,14 +5,23 @@
 // players, 2,000 moved objects, 500 landscape overrides, the lobby's round;
 // its tick grows by one per iteration, as a server's does. VEXA_BENCH_SMOKE=1
 // shrinks it.
+//
+// BM_OwnStateSnapshotsInAFrame: a frame that takes a run of 256 tiny
+// own-state snapshots (the built-in game, each a tick newer, acknowledging
+// nothing), per message, with 120 inputs pending (`pending_us`) against none
+// (`none_us`) in two views of the same run; `ratio` is the one over the other.
 
 #include <benchmark/benchmark.h>
 
 #include "bench_smoke.hpp"
 
+#include <chrono>
 #include <utility>
+#include <vector>
 
 #include "vexa_client/game/game.hpp"
+#include "vexa_client/support/builtin_game_text.hpp"
+#include "vexa_client/support/memory_peer.hpp"
 #include "vexa_net/message_codec.hpp"
 #include "busy_game.hpp"
 #include "vexa_sim/simulation.hpp"
@@ -87,7 +96,100 @@ void BM_HandleSnapshot(benchmark::State& state) {
   state.counters["objects"] = static_cast<double>(game.snapshots.back().objects.size());
 }
 
+// An online view of the built-in game fed from memory, `pending` inputs
+// waiting at a server that acknowledges none. Its frames take all that is
+// queued: the budget's clock stands still.
+struct OwnStateView {
+  Game game = Game::idle("ws://127.0.0.1:9", {});
+  vexa_client::Sender<vexa_client::net::NetEvent> events;
+  vexa_client::Receiver<vexa_client::net::native::Bytes> outgoing;
+  std::uint64_t tick = 100;
+
+  OwnStateView(const std::string& game_text, std::uint32_t pending) {
+    auto peer = vexa_client::testing::make_memory_peer();
+    game.connection.emplace(std::move(peer.connection));
+    events = std::move(peer.events);
+    outgoing = std::move(peer.outgoing);
+    game.message_budget.now = [] { return std::chrono::steady_clock::time_point{}; };
+    events.push(vexa_client::net::Connected{});
+    vexa_net::ServerMsg::Welcome welcome;
+    welcome.protocol = vexa_net::PROTOCOL;
+    welcome.player = PlayerId{1};
+    welcome.game = game_text;
+    push(vexa_net::ServerMsg{std::move(welcome)}, 1);
+    frame();
+    vexa_core::world::PlayerInput forward;
+    forward.move = {0.0F, 1.0F};
+    for (std::uint32_t seq = 1; seq <= pending; ++seq) game.pending_inputs.emplace_back(seq, forward);
+    game.input_seq = pending;
+  }
+
+  // Own-state snapshots, each a tick newer.
+  void push(vexa_net::ServerMsg message, std::size_t copies) {
+    for (std::size_t copy = 0; copy < copies; ++copy) {
+      if (auto* snapshot = std::get_if<vexa_net::ServerMsg::Snapshot>(&message.value)) snapshot->tick = ++tick;
+      if (auto bytes = vexa_net::encode_server_msg(message)) events.push(vexa_client::net::Data{std::move(*bytes)});
+    }
+  }
+  void push_own_states(std::size_t count) {
+    vexa_net::ServerMsg::Snapshot snapshot;
+    vexa_net::PlayerState own;
+    own.player = PlayerId{1};
+    own.character = NetId{0x700001};
+    own.input_backlog = 2;
+    own.state.position = {0.0F, 1.0F, 0.0F};
+    own.state.grounded = true;
+    own.name = "я";
+    snapshot.players.push_back(std::move(own));
+    push(vexa_net::ServerMsg{std::move(snapshot)}, count);
+  }
+  // One frame's messages, no tick run: the pending inputs stay as they are.
+  double frame() {
+    const auto start = std::chrono::steady_clock::now();
+    game.update(0.0F, {});
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    while (outgoing.try_pop()) {
+    }
+    return seconds;
+  }
+};
+
+void BM_OwnStateSnapshotsInAFrame(benchmark::State& state) {
+  constexpr std::size_t run = 256;
+  constexpr std::uint32_t many_pending = 120;
+  const auto game_text = vexa_client::testing::builtin_game_file_with_scripts();
+  if (!game_text) {
+    state.SkipWithError(game_text.error().c_str());
+    return;
+  }
+  OwnStateView none(*game_text, 0);
+  OwnStateView pending(*game_text, many_pending);
+  double none_seconds = 0.0;
+  double pending_seconds = 0.0;
+  std::size_t messages = 0;
+  for (auto _ : state) {
+    none.push_own_states(run);
+    pending.push_own_states(run);
+    const double a = none.frame();
+    const double b = pending.frame();
+    none_seconds += a;
+    pending_seconds += b;
+    messages += run;
+    state.SetIterationTime(a + b);
+  }
+  if (!none.game.own.ready || !pending.game.own.ready || pending.game.pending_inputs.size() != many_pending ||
+      pending.game.snapshots.back().tick != pending.tick) {
+    state.SkipWithError("the own states were not all taken");
+    return;
+  }
+  const double n = static_cast<double>(std::max<std::size_t>(messages, 1));
+  state.counters["none_us"] = none_seconds * 1e6 / n;
+  state.counters["pending_us"] = pending_seconds * 1e6 / n;
+  if (none_seconds > 0.0) state.counters["ratio"] = pending_seconds / none_seconds;
+}
+
 BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleSnapshot)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OwnStateSnapshotsInAFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -142,6 +142,7 @@ class Game {
   double clock = 0.0;  // local ticks, fraction included
   double retry_at = 0.0;
   OwnView own;
+  std::uint64_t replayed_inputs = 0;  // by every reconciliation so far: what they cost
 
   std::deque<std::pair<double, std::string>> announcements;  // (clock, text), oldest first
   std::map<std::string, ScreenText> screen_texts;             // by anchor
@@ -181,6 +182,7 @@ class Game {
   void update(float dt, const PlayerInput& input);
 
   // --- server_messages.cpp: the server's messages ---
+  // One message handled whole, the own player reconciled with it.
   void handle(vexa_net::ServerMsg& message);
 
   // --- snapshots.cpp: snapshots and the predicted own character ---
@@ -260,6 +262,9 @@ class Game {
   void after_offline_tick();
 
   // --- server_messages.cpp ---
+  // One message handled, the own player's reconciliation left due while
+  // snapshots follow one another (reconcile_own_player ends it).
+  void take(vexa_net::ServerMsg& message);
   void welcome(const vexa_net::ServerMsg::Welcome& message);
   void refused(const std::string& reason);
   void reset_own_view();
@@ -267,6 +272,9 @@ class Game {
   // --- snapshots.cpp ---
   void take_snapshot(vexa_net::ServerMsg::Snapshot& message);
   void take_own_state(const vexa_net::PlayerState& state, std::uint64_t snapshot_tick);
+  // The inputs not yet acknowledged replayed from the newest own state, when
+  // one came since the last reconciliation.
+  void reconcile_own_player();
   void own_view_after_tick();
 
   // --- actions.cpp ---
@@ -294,6 +302,7 @@ class Game {
   RepeatedWarning repeated_announcements_{60.0};  // ticks
   std::string last_announcement_;                  // the newest not logged, reused
   std::vector<PlayerInput> replay_;  // reused by every reconciliation
+  std::optional<std::uint64_t> own_state_tick_;  // the snapshot tick of an own state not yet reconciled
   std::vector<vexa_sim::client_scripts::ClientPlayer> client_players_;
   Inventory hud_inventory_;            // the HUD's per-frame inventory, reused
   std::string hud_prompt_;             // the HUD's per-frame use prompt, reused

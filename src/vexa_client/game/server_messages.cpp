@@ -9,7 +9,16 @@
 namespace vexa_client::game {
 
 void Game::handle(vexa_net::ServerMsg& message) {
+  take(message);
+  reconcile_own_player();
+}
+
+void Game::take(vexa_net::ServerMsg& message) {
   using Msg = vexa_net::ServerMsg;
+  // Only a run of snapshots defers the own player's reconciliation: anything
+  // else may change what its replay meets (the world, the landscape, the
+  // connection), so it comes after the replay, as it always did.
+  if (!std::holds_alternative<Msg::Snapshot>(message.value)) reconcile_own_player();
   std::visit(
       [&](auto& body) {
         using Body = std::decay_t<decltype(body)>;

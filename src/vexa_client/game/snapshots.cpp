@@ -1,6 +1,7 @@
 // The game view's side of online motion: snapshots taken in, the own
-// character reconciled with the server's state, and its view advanced after
-// every tick (the pure rules are in prediction.cpp).
+// character reconciled with the server's newest state once a run of snapshots
+// is over, and its view advanced after every tick (the pure rules are in
+// prediction.cpp).
 
 #include <algorithm>
 
@@ -72,11 +73,21 @@ void Game::take_own_state(const vexa_net::PlayerState& state, std::uint64_t snap
                                                state.dive, state.frozen});
   if (state.body != sim.player_body(*own_id)) (void)sim.set_body(*own_id, state.body);
   sim.set_player_scope(*own_id, state.scope);
+  // The replay waits for the run of snapshots to end: a newer own state makes
+  // this one's replay void, and a flood of them must not cost one each.
+  own_state_tick_ = snapshot_tick;
+}
 
+void Game::reconcile_own_player() {
+  if (!own_state_tick_) return;
+  const std::uint64_t snapshot_tick = *own_state_tick_;
+  own_state_tick_.reset();
+  if (!own_id || !own_state) return;
   replay_.clear();
   for (const auto& [seq, input] : pending_inputs) replay_.push_back(input);
-  sim.reconcile_player(*own_id, state.state, snapshot_tick, replay_);
-  const Vec3 predicted = sim.player_position(*own_id).value_or(state.state.position);
+  sim.reconcile_player(*own_id, own_state->state, snapshot_tick, replay_);
+  replayed_inputs += replay_.size();
+  const Vec3 predicted = sim.player_position(*own_id).value_or(own_state->state.position);
   reconcile_own_view(own, predicted);
 }
 

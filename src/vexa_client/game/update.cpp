@@ -50,6 +50,8 @@ void Game::update(float dt, const PlayerInput& input) {
 // Whatever is queued, until the frame's share of time is spent: the first
 // message of a frame whatever it costs, so that every frame makes progress
 // and a costly message (a welcome loads a whole game) delays it by itself.
+// The own player is reconciled once, after the frame's run of snapshots, so
+// that a message's cost does not grow with the inputs still unacknowledged.
 void Game::poll_network() {
   const auto started = message_budget.now();
   bool first = true;
@@ -62,6 +64,7 @@ void Game::poll_network() {
     }
     std::optional<net::NetEvent> event = connection->poll();
     if (auto* closed = std::get_if<net::Closed>(&*event)) {
+      reconcile_own_player();
       if (closed->dropped_texts > 0) game_log()->warn(say(texts::server_texts_dropped_at_end, closed->dropped_texts));
       connection.reset();
       lost_connection(std::move(closed->reason));
@@ -83,8 +86,10 @@ void Game::poll_network() {
       }
       continue;
     }
-    handle(incoming_);
+    take(incoming_);
   }
+  // Once a frame at most, from the newest own state the frame took.
+  reconcile_own_player();
   if (const std::uint64_t untold = bad_messages_.summary_due(clock)) {
     game_log()->warn(say(texts::bad_server_messages_repeated, untold, last_bad_message_));
   }

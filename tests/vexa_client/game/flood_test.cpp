@@ -13,6 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 #include <iostream>
 #include <thread>
 
@@ -139,6 +144,179 @@ TEST(GameFlood, ALiveFloodKeepsTheViewWithinTwoSecondsOfFramesOfTheServer) {
     EXPECT_GE(count.since(), 0) << "the server never wrote the line";
     EXPECT_LE(count.since(), two_seconds_of_frames);
   }
+}
+
+// A server that never acknowledges an input, its own-state snapshots each a
+// tick newer, a line between them and a line, its last snapshots and its
+// close at the end: the view keeps its 120 inputs pending all along, and yet
+// drains the flood as fast as any other. The lines and the loss come within
+// two seconds of frames of the server's writes.
+TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSecondsOfFrames) {
+  const PlayerId player{1};
+  constexpr std::uint64_t own_states = 20'000;
+  constexpr std::size_t last_snapshots = 20;
+  const auto own_state = [&](std::uint64_t tick) { return snapshot_msg(tick, {player_state(player, NetId{10}, {0, 1, 0})}); };
+  std::vector<Step> steps{step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
+                          step::Send{own_state(1)}};
+  for (std::size_t input = 0; input < max_pending_inputs; ++input) steps.push_back(step::Receive{});
+  steps.push_back(step::Flood{own_state(2), own_states, 1});
+  steps.push_back(step::Send{ServerMsg{ServerMsg::Notice{"раз"}}});
+  steps.push_back(step::Flood{own_state(2 + own_states), own_states, 1});
+  steps.push_back(step::Send{ServerMsg{ServerMsg::Notice{"два"}}});
+  steps.push_back(step::Flood{own_state(2 + 2 * own_states), last_snapshots, 1});
+  steps.push_back(step::Close{});
+  auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, std::move(steps)}});
+  ASSERT_TRUE(server);
+  Game game = flooded_view(*server);
+
+  // The frame on which the server's record first shows a write, and the one
+  // after which the view first shows it.
+  struct Lag {
+    std::function<bool()> written;
+    std::function<bool()> seen;
+    std::optional<int> written_at;
+    std::optional<int> seen_at;
+  };
+  const auto wrote = [&](std::string_view kind, std::size_t count) {
+    return [&server, kind, count] { return server->wait_for_kind(kind, count, 0ms); };
+  };
+  Lag lags[] = {
+      {wrote("Notice", 1), [&] { return announced(game, "раз"); }},
+      {wrote("Notice", 2), [&] { return announced(game, "два"); }},
+      {wrote("closing", 1), [&] { return game.status.is<Status::Reconnecting>(); }},
+  };
+  int frames = 0;
+  std::size_t most_pending = 0;
+  for (; frames < 3000 && !game.status.is<Status::Reconnecting>(); ++frames) {
+    for (Lag& lag : lags) {
+      if (!lag.written_at && lag.written()) lag.written_at = frames;
+    }
+    game.update(frame_seconds, {});
+    most_pending = std::max(most_pending, game.pending_inputs.size());
+    for (Lag& lag : lags) {
+      if (!lag.seen_at && lag.seen()) lag.seen_at = frames;
+    }
+    std::this_thread::sleep_for(frame_work);
+  }
+  EXPECT_EQ(most_pending, max_pending_inputs);
+  const char* names[] = {"the line between", "the last line", "the loss"};
+  for (std::size_t i = 0; i < std::size(lags); ++i) {
+    SCOPED_TRACE(names[i]);
+    Lag& lag = lags[i];
+    // A write the server recorded only after the view had it counts from then.
+    if (lag.seen_at && !lag.written_at && lag.written()) lag.written_at = *lag.seen_at;
+    ASSERT_TRUE(lag.written_at.has_value()) << "never written";
+    ASSERT_TRUE(lag.seen_at.has_value()) << "never seen in " << frames << " frames";
+    const int late = std::max(*lag.seen_at - *lag.written_at, 0);
+    std::cout << "[ figure ] " << names[i] << " came " << late << " frames after the server wrote it (" << frames
+              << " frames in all)\n";
+    EXPECT_LE(late, two_seconds_of_frames);
+  }
+}
+
+// The same server at the product's own pace, for a measurement by hand (it
+// runs for about a minute, so it is off unless asked for with
+// --gtest_also_run_disabled_tests): frames of 1/60 s on the wall clock, the
+// frame's message share as shipped. First own-state snapshots as fast as TCP
+// takes them for 40 s, a line written between them every 5 s; then, on a new
+// connection, 70,000 of them, a line, 20 more and a close. Each line is due
+// within 5 s of when the server meant to send it, the loss within 5 s of the
+// server's close.
+TEST(GameFlood, DISABLED_OwnStatesAtTheProductsPaceLeaveEachLineAndTheEndWithinFiveSeconds) {
+  const PlayerId player{1};
+  const auto own_state = [&](std::uint64_t tick) { return snapshot_msg(tick, {player_state(player, NetId{10}, {0, 1, 0})}); };
+  const auto opening = [&] {
+    std::vector<Step> steps{step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
+                            step::Send{own_state(1)}};
+    for (std::size_t input = 0; input < max_pending_inputs; ++input) steps.push_back(step::Receive{});
+    return steps;
+  };
+  const auto load = [] {
+    std::ifstream file("/proc/loadavg");
+    std::string text;
+    std::getline(file, text);
+    return text;
+  };
+  constexpr auto frame_period = std::chrono::microseconds(16'667);
+  constexpr double bound_seconds = 5.0;
+  // A frame as the program runs it; `after` looks at the view once it is done.
+  const auto run_frames = [&](Game& game, auto until, auto after) {
+    auto last = Clock::now();
+    while (!until()) {
+      const auto start = Clock::now();
+      game.update(static_cast<float>(std::chrono::duration<double>(start - last).count()), {});
+      last = start;
+      after();
+      std::this_thread::sleep_until(start + frame_period);
+    }
+  };
+  std::cout << "[ figure ] load before: " << load() << "\n";
+
+  {
+    SCOPED_TRACE("a line every 5 s for 40 s");
+    std::vector<Step> steps = opening();
+    steps.push_back(step::Flood{own_state(2), 1'000'000'000, 1, true});
+    auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, std::move(steps)}});
+    ASSERT_TRUE(server);
+    Game game = Game::connect_with(server->address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
+    std::optional<Clock::time_point> flood_start;
+    constexpr int lines = 8;
+    std::vector<std::optional<double>> seen(lines);  // seconds after the line was due
+    int sent = 0;
+    const auto line = [](int k) { return "строка " + std::to_string(k + 1); };
+    run_frames(
+        game,
+        [&] {
+          return (flood_start && Clock::now() - *flood_start > std::chrono::seconds(40 + 20)) ||
+                 std::all_of(seen.begin(), seen.end(), [](const auto& at) { return at.has_value(); });
+        },
+        [&] {
+          const auto now = Clock::now();
+          if (!flood_start && server->wait_for_kind("Input", max_pending_inputs, 0ms)) flood_start = now;
+          if (!flood_start) return;
+          const auto due = [&](int k) { return *flood_start + std::chrono::seconds(5 * (k + 1)); };
+          if (sent < lines && now >= due(sent)) server->send(ServerMsg{ServerMsg::Notice{line(sent++)}});
+          for (int k = 0; k < sent; ++k) {
+            if (!seen[k] && announced(game, line(k))) seen[k] = std::chrono::duration<double>(now - due(k)).count();
+          }
+        });
+    std::cout << "[ figure ] newest snapshot seen: tick " << (game.snapshots.empty() ? 0 : game.snapshots.back().tick)
+              << "; pending inputs " << game.pending_inputs.size() << "\n";
+    for (int k = 0; k < lines; ++k) {
+      SCOPED_TRACE(line(k));
+      ASSERT_TRUE(seen[k].has_value()) << "never seen";
+      std::cout << "[ figure ] " << line(k) << " seen " << *seen[k] << " s after it was due\n";
+      EXPECT_LE(*seen[k], bound_seconds);
+    }
+  }
+  {
+    SCOPED_TRACE("70,000, a line, 20 and a close");
+    std::vector<Step> steps = opening();
+    steps.push_back(step::Flood{own_state(2), 70'000, 1});
+    steps.push_back(step::Send{ServerMsg{ServerMsg::Notice{"последняя"}}});
+    steps.push_back(step::Flood{own_state(70'002), 20, 1});
+    steps.push_back(step::Close{});
+    auto server = TestGameServer::start_scripted({Conversation{Opening::Accept, std::move(steps)},
+                                                  Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    Game game = Game::connect_with(server->address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
+    std::optional<Clock::time_point> closing;
+    std::optional<double> line_seen;
+    const auto start = Clock::now();
+    run_frames(
+        game, [&] { return game.status.is<Status::Reconnecting>() || Clock::now() - start > 120s; },
+        [&] {
+          if (!closing && server->wait_for_kind("closing", 1, 0ms)) closing = Clock::now();
+          if (!line_seen && announced(game, "последняя")) line_seen = seconds_since(start);
+        });
+    const double end_after = closing ? seconds_since(*closing) : -1.0;
+    std::cout << "[ figure ] the loss came " << end_after << " s after the server's close; the last line "
+              << (line_seen ? "seen" : "not seen") << "\n";
+    ASSERT_TRUE(closing.has_value()) << "the server never closed";
+    EXPECT_TRUE(game.status.is<Status::Reconnecting>());
+    EXPECT_LE(end_after, bound_seconds);
+  }
+  std::cout << "[ figure ] load after: " << load() << "\n";
 }
 
 // A welcome loads a whole game, far slower than welcomes arrive: the view

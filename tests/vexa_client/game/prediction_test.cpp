@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "game_fixture.hpp"
 
@@ -72,6 +75,125 @@ TEST(Snapshots, StaleSnapshotsAreIgnoredAndFortyAreKept) {
   ASSERT_EQ(view.game.snapshots.size(), 40U);
   EXPECT_EQ(view.game.snapshots.front().tick, 102U);
   EXPECT_EQ(view.game.snapshots.back().tick, 141U);
+}
+
+// A view online with 120 inputs sent and none acknowledged, walking forward,
+// reconciled with a state at {0, 1, 0} of tick 105.
+void with_120_pending(MemoryGame& view) {
+  view.input.move = {0.0F, 1.0F};
+  view.go_online();
+  view.frames(130);
+  ASSERT_EQ(view.game.pending_inputs.size(), 120U);
+  const std::uint32_t oldest = view.game.pending_inputs.front().first;
+  view.push(snapshot_msg(105, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, oldest - 1)}));
+  view.game.update(0.0F, view.input);
+}
+
+TEST(Reconciliation, AFrameOfOwnStatesReplaysThePendingInputsOnce) {
+  MemoryGame view;
+  with_120_pending(view);
+  const std::uint32_t oldest = view.game.pending_inputs.front().first;
+
+  // The ordinary frame: one own state, every pending input replayed.
+  std::uint64_t before = view.game.replayed_inputs;
+  view.push(snapshot_msg(110, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, oldest - 1)}));
+  view.game.update(0.0F, view.input);
+  EXPECT_EQ(view.game.replayed_inputs - before, 120U);
+
+  // A flood of own states that acknowledge nothing: still one replay.
+  before = view.game.replayed_inputs;
+  for (std::uint64_t tick = 111; tick < 161; ++tick) {
+    view.push(snapshot_msg(tick, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, oldest - 1)}));
+  }
+  view.game.update(0.0F, view.input);
+  EXPECT_EQ(view.game.replayed_inputs - before, 120U) << "50 own states, 120 inputs pending";
+  EXPECT_EQ(view.game.own_state->state.position, (Vec3{0, 1, 0}));
+  EXPECT_EQ(view.game.sim.tick, 160U + 120U);
+  EXPECT_EQ(view.game.snapshots.back().tick, 160U);
+}
+
+// The prediction after a run of snapshots handled one a frame and the same
+// run handled in one frame: the replay of the newest own state is all that
+// counts, whatever came before it.
+TEST(Reconciliation, SnapshotsOneAFrameOrAllInOneFrameEndAlike) {
+  const auto own = [](std::uint64_t tick_past, Vec3 position, std::uint32_t acked_past) {
+    return std::tuple{tick_past, position, acked_past};
+  };
+  struct Case {
+    const char* name;
+    // (tick after 110, own position or none for a snapshot without the own
+    // player, acknowledged inputs past the oldest pending)
+    std::vector<std::tuple<std::uint64_t, std::optional<Vec3>, std::uint32_t>> run;
+  };
+  const Case cases[] = {
+      {"acknowledging nothing", {own(1, {0, 1, 0}, 0), own(2, {0, 1, 0.1F}, 0), own(3, {0, 1, 0.2F}, 0)}},
+      {"acknowledging as they go", {own(1, {0, 1, 0}, 10), own(2, {0, 1, 0.5F}, 20), own(3, {0.25F, 1, 1}, 35)}},
+      {"the own player missing from the last",
+       {own(1, {0, 1, 0}, 0), own(2, {0, 1, 0.3F}, 0), {3, std::nullopt, 0}, {4, std::nullopt, 0}}},
+      {"a stale snapshot last", {own(2, {0, 1, 0.5F}, 3), own(1, {9, 1, 9}, 90)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryGame one_a_frame;
+    MemoryGame all_in_one;
+    with_120_pending(one_a_frame);
+    with_120_pending(all_in_one);
+    const std::uint32_t oldest = all_in_one.game.pending_inputs.front().first;
+    for (const auto& [tick_past, position, acked_past] : c.run) {
+      std::vector<vexa_net::PlayerState> players{player_state(PlayerId{9}, NetId{90}, {3, 1, 0})};
+      if (position) players.push_back(player_state(PlayerId{7}, NetId{70}, *position, oldest - 1 + acked_past));
+      const ServerMsg message = snapshot_msg(110 + tick_past, players);
+      one_a_frame.push(message);
+      one_a_frame.game.update(0.0F, one_a_frame.input);
+      all_in_one.push(message);
+    }
+    all_in_one.game.update(0.0F, all_in_one.input);
+
+    // Twice: as the run left them, and after one more tick predicted from there.
+    for (int tick = 0; tick < 2; ++tick) {
+      const Game& a = one_a_frame.game;
+      const Game& b = all_in_one.game;
+      EXPECT_EQ(a.pending_inputs.size(), b.pending_inputs.size());
+      EXPECT_EQ(a.pending_inputs.front().first, b.pending_inputs.front().first);
+      EXPECT_EQ(a.sim.tick, b.sim.tick);
+      const auto state_a = a.sim.player_state(PlayerId{7});
+      const auto state_b = b.sim.player_state(PlayerId{7});
+      ASSERT_TRUE(state_a && state_b);
+      EXPECT_EQ(state_a->second.position, state_b->second.position);
+      EXPECT_TRUE(state_a->second == state_b->second) << "the whole character state";
+      EXPECT_EQ(a.own.position, b.own.position);
+      // A run of moves adds up to its sum but for rounding.
+      for (const auto& [x, y] : {std::pair{a.own.prev_position, b.own.prev_position},
+                                 std::pair{a.own.correction, b.own.correction}}) {
+        EXPECT_NEAR(x.x, y.x, 1e-5F);
+        EXPECT_NEAR(x.y, y.y, 1e-5F);
+        EXPECT_NEAR(x.z, y.z, 1e-5F);
+      }
+      EXPECT_EQ(a.snapshots.back().tick, b.snapshots.back().tick);
+      one_a_frame.frames();
+      all_in_one.frames();
+    }
+  }
+}
+
+// What is not a snapshot ends a run: a welcome to another game after an own
+// state of the old one starts the new game with nothing of the old state.
+TEST(Reconciliation, AWelcomeAfterAnOwnStateInOneFrameStartsTheNewGameUnreconciled) {
+  MemoryGame view;
+  with_120_pending(view);
+  view.push(snapshot_msg(110, {player_state(PlayerId{7}, NetId{70}, {5, 1, 5})}));
+  view.push(welcome_msg(PlayerId{8}));
+  view.game.update(0.0F, view.input);
+  EXPECT_EQ(view.game.own_id, PlayerId{8});
+  EXPECT_FALSE(view.game.own.ready);
+  EXPECT_FALSE(view.game.own_state.has_value());
+  EXPECT_TRUE(view.game.pending_inputs.empty());
+
+  view.push(snapshot_msg(3, {player_state(PlayerId{8}, NetId{80}, {1, 1, 1})}));
+  view.game.update(0.0F, view.input);
+  EXPECT_TRUE(view.game.own.ready);
+  EXPECT_EQ(view.game.own.position, (Vec3{1, 1, 1}));  // nothing pending: the server's state itself
+  EXPECT_EQ(view.game.sim.tick, 3U);
 }
 
 TEST(ServerClock, OffsetSmoothsUnlessFarOffAndTheBacklogSetsTheTimeScale) {

@@ -117,7 +117,15 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   void act(step::Drop&) { queue({Outgoing::Kind::Drop, {}, "drop"}); }
   void act(step::Hang& item) { queue({Outgoing::Kind::Hang, item.bytes, "hang"}); }
   void act(step::Flood& item) {
-    queue({Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message), item.count});
+    Outgoing flood{Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message), item.count};
+    flood.yields = item.lets_sends_through;
+    if (item.tick_step > 0 && std::holds_alternative<ServerMsg::Snapshot>(item.message.value)) {
+      flood.next_copy = [message = item.message, tick_step = item.tick_step](std::vector<std::uint8_t>& bytes) mutable {
+        std::get<ServerMsg::Snapshot>(message.value).tick += tick_step;
+        bytes = encoded(message);
+      };
+    }
+    queue(std::move(flood));
   }
   void act(step::FloodBytes& item) { queue({Outgoing::Kind::Binary, item.bytes, "bytes", item.count}); }
   void act(step::Echo&) { echo_ = true; }
@@ -210,7 +218,14 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
     busy_ = false;
     if (error) return end();
     state_.record(index, false, writing_.label, writing_.bytes.size());
-    if (--writing_.repeat > 0) outbox_.push_front(std::move(writing_));
+    if (--writing_.repeat > 0) {
+      if (writing_.next_copy) writing_.next_copy(writing_.bytes);
+      if (writing_.yields) {
+        outbox_.push_back(std::move(writing_));
+      } else {
+        outbox_.push_front(std::move(writing_));
+      }
+    }
     write_next();
   }
 };

@@ -97,6 +97,13 @@ struct Hang {
 struct Flood {
   vexa_net::ServerMsg message;
   std::size_t count = 0;
+  // A snapshot's tick rises this much from one copy to the next, as a live
+  // server's does; 0 repeats the same bytes.
+  std::uint64_t tick_step = 0;
+  // Whatever is queued behind it (a later step, or what the test sends with
+  // `send`...) goes ahead of the copies left, as a server's other messages go
+  // between its snapshots.
+  bool lets_sends_through = false;
 };
 // The same with a binary message of these bytes as they are (empty, say).
 struct FloodBytes {

@@ -10,6 +10,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -41,6 +42,9 @@ struct Outgoing {
   std::vector<std::uint8_t> bytes;
   std::string label;       // the frame record's kind
   std::size_t repeat = 1;  // times written in a row
+  // Rewrites `bytes` between two copies; none repeats them as they are.
+  std::function<void(std::vector<std::uint8_t>&)> next_copy;
+  bool yields = false;  // later items go ahead of the copies left
 };
 
 
