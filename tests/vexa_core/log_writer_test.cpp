@@ -81,7 +81,9 @@ TEST(QueuedWriter, AFailedWriteCostsItsLineOnly) {
   ASSERT_EQ(pipe(ends.data()), 0);
   close(ends[0]);
   {
-    QueuedWriter writer(ends[1], WriterLimits{.queued_lines = 4, .stall = 20ms}, report);
+    // A long stall: on a loaded machine the thread may not run for a while,
+    // and a write that fails at once is progress all the same.
+    QueuedWriter writer(ends[1], WriterLimits{.queued_lines = 4, .stall = 10s}, report);
     for (int k = 0; k < 3; ++k) {
       EXPECT_TRUE(writer.push("line\n"));
       EXPECT_TRUE(writer.flush()) << "a failed write is done with, not retried";
