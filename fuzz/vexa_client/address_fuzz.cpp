@@ -89,7 +89,7 @@ void check_slug(std::string_view slug) {
   }
   require(decoded == slug);
   const std::string base = "https://hub.example:8443";
-  for (const std::string path : {"/api/desktop/play/" + *segment, "/api/games/" + *segment + "/play"}) {
+  for (const std::string& path : {"/api/desktop/play/" + *segment, "/api/games/" + *segment + "/play"}) {
     auto target = vexa_client::hub::split_address(base + path);
     if (base.size() + path.size() > vexa_client::longest_address) {
       require(!target);  // too long for any address
