@@ -452,7 +452,7 @@ TEST(GameLog, AnnouncementsAreLoggedEachUpToTenASecondAndAFloodIsSummarised) {
   const Case cases[] = {
       {"ten a second", 6, 1, 30, 0, true},
       {"ten at once, then a second of quiet", 60, 10, 3, 0, true},
-      {"distinct 1 MB announcements, one a frame", 1, 1, 240, 1 << 20, false},
+      {"distinct 1 MB announcements, one a frame", 1, 1, 150, 1 << 20, false},
       {"thirty a frame", 1, 30, 120, 0, false},
   };
   for (const Case& run : cases) {

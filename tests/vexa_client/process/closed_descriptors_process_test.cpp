@@ -127,12 +127,12 @@ TEST(ClosedDescriptorsProcess, PlaysAndEndsWithoutItsLogGoingAnywhereItWasNotMea
     std::vector<std::string> kinds;
     for (const Frame& frame : server->frames())
       if (frame.from_client) kinds.push_back(frame.kind);
-    ASSERT_FALSE(kinds.empty());
-    if (kinds.back() == "close" || kinds.back() == "ended") kinds.pop_back();
+    EXPECT_FALSE(kinds.empty());
+    if (!kinds.empty() && (kinds.back() == "close" || kinds.back() == "ended")) kinds.pop_back();
     for (const std::string& kind : kinds) EXPECT_TRUE(kind == "Hello" || kind == "Input") << kind;
     const auto received = server->received();
-    ASSERT_FALSE(received.empty());
-    EXPECT_TRUE(std::holds_alternative<vexa_net::ClientMsg::Hello>(received.front().second.value));
+    EXPECT_TRUE(!received.empty() && std::holds_alternative<vexa_net::ClientMsg::Hello>(received.front().second.value))
+        << "no hello";
     EXPECT_FALSE(holds_log_text(client.output())) << "standard output is not the log's";
     // Nor did the files the program keeps (tokens, settings).
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.path())) {
