@@ -375,7 +375,7 @@ struct Session {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   // The game view's warnings about bad messages would be most of the run's time.
-  static const bool quiet = (vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off}), true);
+  static const bool quiet = (vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off, .directives = {}}), true);
   (void)quiet;
   static Session session;
   session.start_input();

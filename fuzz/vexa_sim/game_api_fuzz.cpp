@@ -86,7 +86,7 @@ vexa_sim::Simulation new_simulation(const vexa_game::validate::Game& game) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off});
+  vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off, .directives = {}});
   return 0;
 }
 

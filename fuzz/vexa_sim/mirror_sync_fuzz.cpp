@@ -63,7 +63,7 @@ void check(const vexa_sim::Simulation& mirror) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Warnings about refused bodies are expected here and only slow the run down.
-  vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off});
+  vexa_core::log::setup(vexa_core::log::Filter{.default_level = vexa_core::log::Level::off, .directives = {}});
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "vexa_client/window/sdl_events.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/log_process.hpp"
+#include "vexa_core/standard_descriptors.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_net/client_msg.hpp"
 #include "vexa_script/self_check.hpp"
@@ -101,6 +102,11 @@ void run_loop(App& app, const vexa_client::TerminationWatch& termination) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all, for every mode: a standard descriptor the launcher left
+  // closed would be taken by the next file or socket (the display's
+  // connection), and the log would write into that. Without /dev/null there
+  // is nowhere safe to say so.
+  if (!vexa_core::open_closed_standard_descriptors()) return 1;
   // A reader of standard error or output that goes away (a launcher that
   // exits, `vexa-client 2>&1 | head`) must not end a game: a failed write
   // costs its record only.

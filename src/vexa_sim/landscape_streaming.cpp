@@ -2,6 +2,8 @@
 // they move; per-object changes live in overrides beside the shared tiers.
 
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 #include "vexa_sim/simulation.hpp"
 
@@ -82,8 +84,19 @@ void Simulation::make_chunk_bodies(ChunkKey key) {
     if (!should_have_body(object)) continue;
     if (const auto body = physics.add_static_box(box_of(object))) bodies.emplace_back(object.id, *body);
   }
-  // Sorted by NetId, so that a snapshot's hundreds of overrides each find their body quickly.
-  std::ranges::stable_sort(bodies, {}, &std::pair<NetId, vexa_physics::Body>::first);
+  // Sorted by NetId, so that a snapshot's hundreds of overrides each find their
+  // body quickly; a repeated id keeps its objects' order. Stable through an
+  // ordinary sort of the positions: the library's stable sort takes its buffer
+  // through a routine C++17 deprecated, which clang reports from inside it.
+  std::vector<std::size_t> order(bodies.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, [&](std::size_t a, std::size_t b) {
+    return std::tie(bodies[a].first, a) < std::tie(bodies[b].first, b);
+  });
+  std::vector<std::pair<NetId, vexa_physics::Body>> sorted;
+  sorted.reserve(bodies.size());
+  for (const std::size_t position : order) sorted.push_back(bodies[position]);
+  bodies = std::move(sorted);
 }
 
 void Simulation::activate_landscape() {

@@ -297,9 +297,11 @@ class Game {
   vexa_net::ServerMsg incoming_;    // reused for every decoded message
   RepeatedWarning bad_messages_{60.0};  // ticks: a summary at most once a second
   std::string last_bad_message_;        // the decoder's text of the newest, reused
-  // Announcements are shown each, but logged as the bad messages are: a
-  // server announcing many a second gets one record a second, not one each.
-  RepeatedWarning repeated_announcements_{60.0};  // ticks
+  // Announcements are shown and logged each up to ten a second, far past any
+  // game's pace (a round's notice and its start 0.2 s apart are two records);
+  // past that rate only a flood announces, and the rest of its second is
+  // counted into one summary, so its records stay about ten a second.
+  RepeatedWarning repeated_announcements_{60.0, 10};  // ticks, records
   std::string last_announcement_;                  // the newest not logged, reused
   std::vector<PlayerInput> replay_;  // reused by every reconciliation
   std::optional<std::uint64_t> own_state_tick_;  // the snapshot tick of an own state not yet reconciled

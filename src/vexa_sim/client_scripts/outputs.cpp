@@ -93,6 +93,14 @@ std::expected<float, std::string> read_within(Args arguments, std::size_t positi
 
 }  // namespace
 
+// GCC 12 (at -O1, with the sanitizers) takes each move of a script value into
+// an answer for a read of variant alternatives the value does not hold: a false
+// -Wmaybe-uninitialized from inside <variant>, quieted for these bindings only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace bindings {
 
 // Writes at once, unlike the server's log: a client has no command queue.
@@ -262,5 +270,9 @@ Answer button(ClientApi& api, Args arguments) {
 }
 
 }  // namespace bindings
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace vexa_sim::client_scripts

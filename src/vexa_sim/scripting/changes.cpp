@@ -22,6 +22,15 @@ namespace vexa_sim::scripting {
 using vexa_core::text::fill;
 using vexa_core::text::quoted_form;
 
+// GCC 12 (at -O1, with the sanitizers) takes each move of a script value into
+// an answer for a read of variant alternatives the value does not hold: a false
+// -Wmaybe-uninitialized from inside <variant>, quieted for these bindings
+// and their helpers only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace {
 
 // The doors of the view keep their old state: a door starts to move only at
@@ -214,6 +223,10 @@ Answer send_to_lobby(GameApi& api, Args arguments) {
 }
 
 }  // namespace bindings
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::uint64_t ticks_of(double seconds) { return vexa_core::time::long_ticks_from_seconds(seconds); }
 

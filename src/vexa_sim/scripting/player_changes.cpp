@@ -51,6 +51,14 @@ std::expected<float, std::string> read_factor(Args arguments) {
 
 }  // namespace
 
+// GCC 12 (at -O1, with the sanitizers) takes each move of a script value into
+// an answer for a read of variant alternatives the value does not hold: a false
+// -Wmaybe-uninitialized from inside <variant>, quieted for these bindings only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace bindings {
 
 Answer set_player_color(GameApi& api, Args arguments) {
@@ -245,5 +253,9 @@ Answer respawn(GameApi& api, Args arguments) {
 }
 
 }  // namespace bindings
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace vexa_sim::scripting

@@ -42,6 +42,14 @@ Answer player_entry(GameApi& api, Args arguments, Map& (View::*field)(), Convert
 
 }  // namespace
 
+// GCC 12 (at -O1, with the sanitizers) takes each move of a script value into
+// an answer for a read of variant alternatives the value does not hold: a false
+// -Wmaybe-uninitialized from inside <variant>, quieted for these bindings only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace bindings {
 
 // Queues the first argument's text as a log record; it reads no state and never fails.
@@ -120,5 +128,9 @@ Answer breath_of(GameApi& api, Args arguments) {
 }
 
 }  // namespace bindings
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace vexa_sim::scripting

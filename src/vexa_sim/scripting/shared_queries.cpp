@@ -75,6 +75,14 @@ const MatchView* match_at(View& view, std::uint32_t number) {
 
 }  // namespace
 
+// GCC 12 (at -O1, with the sanitizers) takes each move of a script value into
+// an answer for a read of variant alternatives the value does not hold: a false
+// -Wmaybe-uninitialized from inside <variant>, quieted for these bindings only.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 namespace shared {
 
 Answer players(View& view, const ReadingRules&, Args) {
@@ -247,5 +255,9 @@ Answer launch_in(View& view, const ReadingRules&, Args arguments) {
 }
 
 }  // namespace shared
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace vexa_sim::scripting

@@ -414,51 +414,96 @@ TEST(GameLog, RepeatedBadMessagesAreToldOnceThenCountedOnceASecond) {
   EXPECT_TRUE(view.game.connection.has_value());
 }
 
-// A server announcing many times a second gets the first announcement of a
-// second logged as it is and the rest counted, with the last one's text, in
-// one record a second; the HUD still shows every one as it comes.
-TEST(GameLog, RepeatedAnnouncementsAreToldOnceThenCountedOnceASecond) {
+// A round's notice and its start 0.2 s later, with the same words: the HUD
+// shows one line, refreshed, and the log has both.
+TEST(GameLog, ANoticeAndAnAnnounceAFifthOfASecondApartAreBothLogged) {
   vexa_client::testing::LogCapture log;
-  const auto records = [&](std::string_view start) { return records_starting(log, start); };
+  MemoryGame view;
+  view.go_online();
+  view.push(ServerMsg{ServerMsg::Notice{"Раунд!"}});
+  view.frames(12);  // 0.2 s of ticks
+  view.push(ServerMsg{ServerMsg::Announce{"Раунд!"}});
+  view.frames(120);
+  EXPECT_EQ(records_starting(log, "объявлени"),
+            (std::vector<std::string>{"объявление: Раунд!", "объявление: Раунд!"}));
+  EXPECT_TRUE(records_starting(log, "ещё объявлений: ").empty());
+  EXPECT_EQ(view.game.announcements.size(), 1U);
+}
+
+// Announcements at any game's pace (up to ten a second) are each logged as
+// they come; past it, the rest of a second is counted into one summary, so a
+// flood of megabyte-long announcements writes about ten capped records a
+// second. The HUD shows every one as it comes, and no announcement is missing
+// from the records' count.
+TEST(GameLog, AnnouncementsAreLoggedEachUpToTenASecondAndAFloodIsSummarised) {
+  // Eleven records a second (ten and a summary) of the log's 4 KiB cap.
+  constexpr std::size_t most_records_a_second = 11;
+  constexpr std::size_t most_bytes_a_second = most_records_a_second * (4096 + 256);
   const std::string_view single = "объявление: ";
   const std::string_view summary = "ещё объявлений: ";
-  MemoryGame view;
-  int said = 0;
-  const auto announce = [&](int count) {
-    for (int i = 0; i < count; ++i, ++said) {
-      const std::string text = "строка " + std::to_string(said);
-      view.push(said % 2 == 0 ? ServerMsg{ServerMsg::Notice{text}} : ServerMsg{ServerMsg::Announce{text}});
-    }
+  struct Case {
+    const char* name;
+    int every_ticks;     // a batch every this many ticks
+    int at_once;         // announcements in a batch, all in one frame
+    int batches;
+    std::size_t padding;  // bytes added to each text
+    bool each_told;       // every one logged as it is, no summary
   };
+  const Case cases[] = {
+      {"ten a second", 6, 1, 30, 0, true},
+      {"ten at once, then a second of quiet", 60, 10, 3, 0, true},
+      {"distinct 1 MB announcements, one a frame", 1, 1, 150, 1 << 20, false},
+      {"thirty a frame", 1, 30, 120, 0, false},
+  };
+  for (const Case& run : cases) {
+    SCOPED_TRACE(run.name);
+    vexa_client::testing::LogCapture log;
+    MemoryGame view;
+    view.go_online();
+    std::vector<std::string> texts;
+    std::size_t counted_records = 0;
+    std::size_t counted_bytes = 0;
+    const int ticks = run.every_ticks * run.batches + 120;  // and two quiet seconds for the last summary
+    for (int tick = 0; tick < ticks; ++tick) {
+      if (tick % run.every_ticks == 0 && tick / run.every_ticks < run.batches) {
+        for (int k = 0; k < run.at_once; ++k) {
+          std::string text = "строка " + std::to_string(texts.size());
+          text.append(run.padding, static_cast<char>('a' + texts.size() % 26));
+          view.push(texts.size() % 2 == 0 ? ServerMsg{ServerMsg::Notice{text}} : ServerMsg{ServerMsg::Announce{text}});
+          texts.push_back(std::move(text));
+        }
+      }
+      view.frames();
+      ASSERT_EQ(view.game.announcements.back().second, texts.back()) << "the HUD shows each as it comes";
+      if ((tick + 1) % 60 != 0) continue;
+      std::size_t records = 0;
+      std::size_t bytes = 0;
+      for (const auto& text : records_starting(log, "")) {
+        if (!text.starts_with(single) && !text.starts_with(summary)) continue;
+        ++records;
+        bytes += text.size();
+      }
+      EXPECT_LE(records - counted_records, most_records_a_second) << "second " << tick / 60;
+      EXPECT_LE(bytes - counted_bytes, most_bytes_a_second) << "second " << tick / 60;
+      counted_records = records;
+      counted_bytes = bytes;
+    }
 
-  announce(30);
-  view.frames();
-  EXPECT_EQ(records(single), std::vector<std::string>{"объявление: строка 0"}) << "the first is told as it is";
-  ASSERT_FALSE(view.game.announcements.empty());
-  EXPECT_EQ(view.game.announcements.back().second, "строка 29") << "the HUD shows them all as they come";
-  announce(20);
-  // The first was told at tick 0; a frame tells what is due at its end.
-  view.frames(58);
-  EXPECT_DOUBLE_EQ(view.game.clock, 59.0);
-  EXPECT_EQ(records(single).size(), 1U);
-  EXPECT_TRUE(records(summary).empty()) << "nothing told before the second is over";
-  view.frames();
-  EXPECT_EQ(records(summary), std::vector<std::string>{"ещё объявлений: 49, последнее: строка 49"});
-  EXPECT_EQ(view.game.announcements.back().second, "строка 49");
-
-  announce(10);
-  view.frames(59);
-  EXPECT_EQ(records(summary).size(), 1U) << "at most one summary a second";
-  view.frames();
-  ASSERT_EQ(records(summary).size(), 2U);
-  EXPECT_EQ(records(summary).back(), "ещё объявлений: 10, последнее: строка 59");
-
-  view.frames(120);  // quiet: nothing to tell
-  EXPECT_EQ(records(summary).size(), 2U);
-  announce(1);
-  view.frames();
-  EXPECT_EQ(records(single).back(), "объявление: строка 60") << "after a quiet second the next is told as it is";
-  EXPECT_EQ(records(single).size(), 2U);
+    const auto told = records_starting(log, single);
+    const auto summaries = records_starting(log, summary);
+    std::size_t in_summaries = 0;
+    for (const auto& text : summaries) in_summaries += std::stoull(text.substr(summary.size()));
+    EXPECT_EQ(told.size() + in_summaries, texts.size()) << "each is logged or counted";
+    if (run.each_told) {
+      std::vector<std::string> expected;
+      for (const auto& text : texts) expected.push_back(std::string(single) + text);
+      EXPECT_EQ(told, expected);
+      EXPECT_TRUE(summaries.empty());
+    } else {
+      EXPECT_FALSE(summaries.empty());
+      EXPECT_LT(told.size(), texts.size());
+    }
+  }
 }
 
 // Tokens, tickets and message bytes never reach a log record, at any level,

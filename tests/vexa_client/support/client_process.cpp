@@ -13,8 +13,9 @@
 namespace vexa_test {
 
 ClientProcess::ClientProcess(const std::string& program, const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment, std::optional<int> error_to) {
-  const PipedChild started = spawn_piped(program, arguments, environment, error_to);
+                             const std::vector<std::string>& environment, std::optional<int> error_to,
+                             const std::vector<int>& left_closed) {
+  const PipedChild started = spawn_piped(program, arguments, environment, error_to, left_closed);
   child_ = started.pid;
   reader_ = std::thread([this, out = started.out, err = started.err] { read_loop(out, err); });
 }

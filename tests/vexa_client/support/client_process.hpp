@@ -21,9 +21,11 @@ class ClientProcess {
  public:
   // Starts `program` with exactly `environment` (no inherited variables).
   // Throws std::runtime_error when the process cannot be started. With
-  // `error_to`, standard error goes to that descriptor and is not read here.
+  // `error_to`, standard error goes to that descriptor and is not read here;
+  // the standard descriptors in `left_closed` are closed in the program.
   ClientProcess(const std::string& program, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& environment, std::optional<int> error_to = std::nullopt);
+                const std::vector<std::string>& environment, std::optional<int> error_to = std::nullopt,
+                const std::vector<int>& left_closed = {});
   ~ClientProcess();
   ClientProcess(const ClientProcess&) = delete;
   ClientProcess& operator=(const ClientProcess&) = delete;

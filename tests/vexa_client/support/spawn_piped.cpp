@@ -10,7 +10,8 @@
 namespace vexa_test {
 
 PipedChild spawn_piped(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& environment, std::optional<int> error_to) {
+                       const std::vector<std::string>& environment, std::optional<int> error_to,
+                       const std::vector<int>& left_closed) {
   std::array<int, 2> out_pipe{};
   std::array<int, 2> err_pipe{};
   if (pipe2(out_pipe.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -26,6 +27,7 @@ PipedChild spawn_piped(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  for (const int standard : left_closed) posix_spawn_file_actions_addclose(&actions, standard);
   // The test's own sockets (a test server's listener above all) are not the
   // program's: inherited, they would outlive the server the test stops.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
