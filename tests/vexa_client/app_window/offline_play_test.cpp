@@ -381,8 +381,9 @@ class OfflinePlay : public ::testing::Test {
       EXPECT_GT(picture.luma(x, h / 20), 60) << "sky at " << x << ": " << sky->r << " " << sky->g << " " << sky->b;
     }
     // Behind the gate the wall fills the view's top.
-    if (moment != "gate" && moment != "round_end") EXPECT_TRUE(sky.has_value()) << "some sky in view";
-    const auto [origin, direction] = ray_at(w / 2, h - h / 8);
+    if (moment != "gate" && moment != "round_end") {
+      EXPECT_TRUE(sky.has_value()) << "some sky in view";
+    }
     const float ground_depth = depth_at(w / 2, h - h / 8);
     EXPECT_LT(ground_depth, 79.0F) << "the ground below the player is in view";
     if (sky && ground_depth < 79.0F) {
@@ -409,9 +410,10 @@ class OfflinePlay : public ::testing::Test {
     const glm::vec3 wanted = vexa_core::to_glm(torso->primitive.color);
     const int strongest = wanted.r >= wanted.g && wanted.r >= wanted.b ? 0 : (wanted.g >= wanted.b ? 1 : 2);
     for (int channel = 0; channel < 3; ++channel) {
-      if (channel != strongest)
+      if (channel != strongest) {
         EXPECT_GT(seen[strongest], seen[channel] + 20)
             << "character at " << at.x << " " << at.y << ": " << seen.r << " " << seen.g << " " << seen.b;
+      }
     }
   }
 

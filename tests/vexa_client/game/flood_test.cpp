@@ -214,7 +214,7 @@ TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSe
   }
 }
 
-// The same server at the product's own pace, for a measurement by hand (it
+// The same server with frames in real time, for a measurement by hand (it
 // runs for about a minute, so it is off unless asked for with
 // --gtest_also_run_disabled_tests): frames of 1/60 s on the wall clock, the
 // frame's message share as shipped. First own-state snapshots as fast as TCP
@@ -222,7 +222,7 @@ TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSe
 // connection, 70,000 of them, a line, 20 more and a close. Each line is due
 // within 5 s of when the server meant to send it, the loss within 5 s of the
 // server's close.
-TEST(GameFlood, DISABLED_OwnStatesAtTheProductsPaceLeaveEachLineAndTheEndWithinFiveSeconds) {
+TEST(GameFlood, DISABLED_OwnStatesInRealTimeFramesLeaveEachLineAndTheEndWithinFiveSeconds) {
   const PlayerId player{1};
   const auto own_state = [&](std::uint64_t tick) { return snapshot_msg(tick, {player_state(player, NetId{10}, {0, 1, 0})}); };
   const auto opening = [&] {
