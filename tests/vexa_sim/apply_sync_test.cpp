@@ -5,6 +5,12 @@
 
 #include "character_fixture.hpp"
 
+// Each case names only the parts of a sync it sets; the rest keep their
+// empty defaults, which GCC 12 still reports as missing initializers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 namespace vexa_sim {
 namespace {
 

@@ -4,6 +4,12 @@
 
 #include "character_fixture.hpp"
 
+// Cases name only the traits or input they set; GCC 12 still reports the
+// defaulted rest as missing initializers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+
 namespace vexa_sim {
 namespace {
 

@@ -101,7 +101,9 @@ TEST(QueuedServerMessages, AServersLastWordsBeforeItsTicksAndCloseAreShownAndLog
       auto game = view_after(ending);
       ASSERT_TRUE(game);
       EXPECT_TRUE(log.contains(test.logged)) << test.logged;
-      if (test.shown) EXPECT_TRUE(announced(*game, "Раунд окончен"));
+      if (test.shown) {
+        EXPECT_TRUE(announced(*game, "Раунд окончен"));
+      }
       EXPECT_FALSE(log.contains("пропущено сообщений сервера")) << "nothing meant for the player was dropped";
     }
   }

@@ -37,7 +37,7 @@ class HudDrawing : public ::testing::Test {
     painter.set_op_log(true);
   }
 
-  std::vector<ScreenButton> paint(const Hud& hud, HudView view) {
+  std::vector<ScreenButton> paint(HudView view) {
     painter.clear_ops();
     return draw(painter, view);
   }
@@ -119,7 +119,7 @@ TEST_F(HudDrawing, StepsPaintInOrderWithTheirExactTexts) {
   view.key_hints = true;
   view.hint = "WASD: ходить";
   view.down_toggle = down_on;
-  paint(hud, view);
+  paint(view);
   const std::vector<std::string> expected = {
       "Красные", "3", "▶ Игрок", "5", "Гость (отошёл)", "1", "матч: арена · старт", "2", "Собери кубики", "Вперёд",
       "первое", "3", "внизу", "[F]  Открыть", "Вниз ✓", "Кристал", "3", "1", "нет: Стрелы", "WASD: ходить",
@@ -130,7 +130,7 @@ TEST_F(HudDrawing, StepsPaintInOrderWithTheirExactTexts) {
 TEST_F(HudDrawing, TopTextStartsBelowTheScoreboardOnlyWhenTheyMeet) {
   Hud hud;
   hud.texts = {{"top", {"Раунд", {1, 1, 1}}}};
-  paint(hud, view_of(hud));
+  paint(view_of(hud));
   const glm::vec2 m = measure("Раунд", 19.0F);
   ASSERT_NE(text_op("Раунд"), nullptr);
   EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + 8.0F);
@@ -143,7 +143,7 @@ TEST_F(HudDrawing, TopTextStartsBelowTheScoreboardOnlyWhenTheyMeet) {
 
   // A scoreboard wide enough to reach past the middle pushes the pill down.
   hud.teams = {{std::string(60, 'W'), {0, 0, 1}, 0}};
-  paint(hud, view_of(hud));
+  paint(view_of(hud));
   const PaintOp& board = painter.ops().front();
   ASSERT_LT(board.position.x, screen_width / 2.0F);
   EXPECT_FLOAT_EQ(text_op("Раунд")->position.y, 14.0F + board.size.y + 8.0F + 8.0F);
@@ -156,15 +156,15 @@ TEST_F(HudDrawing, NarrowScreenScoreboardKeepsOnlyTheTeams) {
   painter.set_screen(1100, 700);  // at scale 2 that is 550 < 560
   HudView view = view_of(hud);
   view.scale = 2.0F;
-  paint(hud, view);
+  paint(view);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Синие", "2"}));
   view.scale = 1.0F;
-  paint(hud, view);
+  paint(view);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Синие", "2", "▶ Игрок", "5"}));
   // Without teams the roster shows on any width.
   hud.teams.clear();
   view.scale = 2.0F;
-  paint(hud, view);
+  paint(view);
   EXPECT_EQ(texts(), (std::vector<std::string>{"▶ Игрок", "5"}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(HudDrawing, ButtonsLandWhereTheirStepsPutThem) {
   view.actions = actions;
   view.aim_on = true;
   view.down_toggle = down_off;
-  const auto buttons = paint(hud, view);
+  const auto buttons = paint(view);
 
   const glm::vec2 start = measure("Старт", 16.0F);
   const glm::vec2 stop = measure("Стоп", 16.0F);
@@ -224,7 +224,7 @@ TEST_F(HudDrawing, ApplyButtonMovesAboveTheCellsWhenTheRowIsFull) {
   hud.inventory = {{"a", 1}};
   hud.slots = 19;  // 14 + 19 × 64 + 8 leaves no room on 1280 pixels
   hud.selected = 0;
-  const auto buttons = paint(hud, view_of(hud));
+  const auto buttons = paint(view_of(hud));
   const glm::vec2 apply = measure("Применить", 16.0F);
   ASSERT_EQ(buttons.back().id, ButtonId::apply());
   expect_button(buttons.back(), ButtonId::apply(), {14, screen_height - 102 - apply.y - 24 - 8},
@@ -232,10 +232,10 @@ TEST_F(HudDrawing, ApplyButtonMovesAboveTheCellsWhenTheRowIsFull) {
   // Keyboard mode has neither aim nor apply button, but the throw hint.
   HudView keys = view_of(hud);
   keys.key_hints = true;
-  EXPECT_EQ(paint(hud, keys).size(), 19U);
+  EXPECT_EQ(paint(keys).size(), 19U);
   EXPECT_NE(text_op("держать и отпустить: применить   G: бросить"), nullptr);
   hud.hold_release = false;
-  paint(hud, keys);
+  paint(keys);
   EXPECT_NE(text_op("G: бросить"), nullptr);
 }
 
@@ -243,7 +243,7 @@ TEST_F(HudDrawing, ItemNamesAreCutBetweenCharacters) {
   Hud hud;
   hud.inventory = {{"Кристаллы", 1}, {"ab😀cdefgh", 1}, {"ключ", 1}, {"x", 1}};
   hud.slots = 2;  // more items than slots: one cell per item
-  const auto buttons = paint(hud, view_of(hud));
+  const auto buttons = paint(view_of(hud));
   EXPECT_EQ(buttons.size(), 4U);
   EXPECT_EQ(texts(), (std::vector<std::string>{"Кристал", "ab😀cdef", "ключ", "x"}));
 }
@@ -260,7 +260,7 @@ TEST_F(HudDrawing, ServerTextsOfAnyLengthDrawWithinOneFramesGlyphs) {
   hud.roster = {{0, screen_text.substr(0, 7'000'000), 5, true, true}};
   hud.announcements = {{screen_text.substr(0, 1'000'000), 1.0F}};
   const auto start = std::chrono::steady_clock::now();
-  paint(hud, view_of(hud));
+  paint(view_of(hud));
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 30.0) << "a frame of huge texts, sanitizers included";
   constexpr std::size_t rect_vertices = 6 * 64;  // far more than the panels, pills and bars of this HUD
@@ -309,7 +309,7 @@ TEST_F(HudDrawing, OneHugeTextLeavesEveryOtherTextDrawn) {
     view.key_hints = true;
     view.hint = "WASD: ходить";
     painter.vertices().clear();
-    paint(hud, view);
+    paint(view);
     EXPECT_EQ(painter.vertices().size(), vexa_test::vertices_of_whole_ops(painter)) << "every laid-out text drawn whole";
     for (const char* own : {"[F]  Открыть", "Мяч", "G: бросить", "WASD: ходить", "[Q]  Прыжок"}) {
       EXPECT_NE(text_op(own), nullptr) << own;
@@ -334,7 +334,7 @@ TEST_F(HudDrawing, LabelsFadeWithDistanceAndStayOnScreen) {
   HudView view = view_of(hud);
   view.view_proj = projection * view_matrix;
   view.render_origin = {0, 0, 0};
-  paint(hud, view);
+  paint(view);
   EXPECT_EQ(text_op("далеко"), nullptr);
   EXPECT_EQ(text_op("позади"), nullptr);
   EXPECT_EQ(text_op("сбоку"), nullptr);
@@ -359,7 +359,7 @@ TEST_F(HudDrawing, BarsShowASliverAndWarnWhenLow) {
   view.charging = true;
   view.charge = 0.0F;
   view.cursor = glm::vec2(100, 200);
-  paint(hud, view);
+  paint(view);
   const auto ops = painter.ops();
   ASSERT_EQ(ops.size(), 6U);
   EXPECT_FLOAT_EQ(ops[1].size.x, 120.0F * 0.02F);  // charge fill
@@ -378,7 +378,7 @@ TEST_F(HudDrawing, AnnouncementsGoBelowAButtonColumnUnderThePill) {
   hud.texts = {{"top", {"Очень длинный заголовок раунда для проверки", {1, 1, 1}}}};
   hud.buttons = {{"a", "Кнопка с очень длинной подписью, шире половины экрана и ещё немного"}};
   hud.announcements = {{"новость", 1.0F}};
-  paint(hud, view_of(hud));
+  paint(view_of(hud));
   const PaintOp* title = text_op("Очень длинный заголовок раунда для проверки");
   const PaintOp* button = text_op(hud.buttons[0].second);
   const PaintOp* news = text_op("новость");

@@ -202,7 +202,9 @@ void expect_character_at(const Image& image, glm::vec2 pixel, const vexa_core::R
   const glm::vec3 wanted = vexa_core::to_glm(colour);
   const int strongest = wanted.r >= wanted.g && wanted.r >= wanted.b ? 0 : (wanted.g >= wanted.b ? 1 : 2);
   for (int channel = 0; channel < 3; ++channel) {
-    if (channel != strongest) EXPECT_GT(seen[strongest], seen[channel] + 30) << "channel " << channel;
+    if (channel != strongest) {
+      EXPECT_GT(seen[strongest], seen[channel] + 30) << "channel " << channel;
+    }
   }
 }
 

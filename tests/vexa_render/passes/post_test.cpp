@@ -103,7 +103,7 @@ TEST_F(PostPasses, TonemapOfAUniformGreyFollowsTheAgxCurve) {
     SCOPED_TRACE(c.grey);
     const gpu::TextureImage image = tonemap(c.grey, 0.0F, "tonemap-grey-" + std::to_string(c.grey));
     // Dithering moves a pixel by at most half an 8-bit step, storage by another half.
-    for (const auto [x, y] : {std::pair{0U, 0U}, {width / 2, height / 2}, {width - 1, height - 1}}) {
+    for (const auto& [x, y] : {std::pair{0U, 0U}, {width / 2, height / 2}, {width - 1, height - 1}}) {
       const gpu::Rgba8 texel = gpu::rgba8_at(image, x, y);
       EXPECT_NEAR(channel(texel.r), c.display, 1.01F / 255.0F);
       EXPECT_NEAR(channel(texel.g), c.display, 1.01F / 255.0F);
@@ -117,7 +117,7 @@ TEST_F(PostPasses, VignetteDarkensTheCornersOnly) {
   const gpu::TextureImage image = tonemap(0.18F, 0.35F, "tonemap-vignette");
   const float centre = channel(gpu::rgba8_at(image, width / 2, height / 2).g);
   EXPECT_NEAR(centre, 0.351F, 1.01F / 255.0F) << "the centre keeps its value";
-  for (const auto [x, y] : {std::pair{0U, 0U}, {width - 1, 0U}, {0U, height - 1}, {width - 1, height - 1}}) {
+  for (const auto& [x, y] : {std::pair{0U, 0U}, {width - 1, 0U}, {0U, height - 1}, {width - 1, height - 1}}) {
     EXPECT_LT(channel(gpu::rgba8_at(image, x, y).g), centre - 0.02F);
   }
 }

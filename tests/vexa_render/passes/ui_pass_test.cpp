@@ -65,7 +65,7 @@ TEST_F(UiPassGpu, RectanglesAndTextLandWhereTheLayoutPutsThem) {
 
   // Inside the first rectangle its sRGB colour, outside black; the edge pixel
   // centres lie half a pixel inside, so they are fully covered.
-  for (const auto [x, y] : {std::pair{10U, 10U}, {49U, 29U}, {30U, 20U}}) {
+  for (const auto& [x, y] : {std::pair{10U, 10U}, {49U, 29U}, {30U, 20U}}) {
     const gpu::Rgba8 texel = gpu::rgba8_at(image, x, y);
     EXPECT_EQ(texel.r, 255);
     EXPECT_NEAR(texel.g, 128, 1) << "0.5 through linear and back";

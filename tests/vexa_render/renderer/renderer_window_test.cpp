@@ -105,7 +105,9 @@ TEST(RendererWindow, DrawsResizesAndPresentsWhatHeadlessDraws) {
       SDL_Delay(10);
     }
     SDL_GL_GetDrawableSize(window, &width, &height);
-    if (width == 400) EXPECT_FALSE(renderer.render(scene_camera(), scene(), 1.0F));
+    if (width == 400) {
+      EXPECT_FALSE(renderer.render(scene_camera(), scene(), 1.0F));
+    }
     renderer.resize(std::uint32_t(width), std::uint32_t(height));
     EXPECT_EQ(renderer.stats().target_size, glm::uvec2(width, height));
     EXPECT_TRUE(renderer.render(scene_camera(), scene(), 1.1F));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../host/print_capture.hpp"
 #include "../host/script_harness.hpp"
+#include "logger_capture.hpp"
 
 namespace vexa_script {
 namespace {
@@ -18,12 +18,15 @@ namespace {
 // Runs a chunk as written under the game's limits: what it printed, or "step limit".
 std::string printed_under_game_limits(const std::string& source) {
   testing::Harness harness;
-  testing::PrintCapture printed;
+  // The machine logs each printed line under "vexa_script::print".
+  vexa_test::LoggerCapture printed("vexa_script::print", spdlog::level::debug);
   const auto chunk = harness.host->load("snippet", source);
   if (!chunk) {
     return chunk.error().kind == ScriptError::Kind::StepLimit ? "step limit" : "error: " + chunk.error().message();
   }
-  return printed.joined();
+  std::string text;
+  for (const std::string& line : printed.lines()) text += (text.empty() ? "" : "; ") + line;
+  return text;
 }
 
 // Two 3 MB texts that agree on their first `equal` bytes, compared 1,000 times

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <spdlog/sinks/ostream_sink.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../sim_fixture.hpp"
+#include "logger_capture.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/utf8.hpp"
 #include "vexa_game/bundled.hpp"
@@ -19,34 +18,7 @@ namespace {
 
 using vexa_game::file::Side;
 
-// The records one logger writes while it lives.
-class LogCapture {
- public:
-  explicit LogCapture(std::string_view target, spdlog::level::level_enum level = spdlog::level::info)
-      : logger_(vexa_core::log::logger(target)), level_(logger_->level()) {
-    sink_ = std::make_shared<spdlog::sinks::ostream_sink_st>(stream_);
-    sink_->set_pattern("%v");
-    logger_->sinks().push_back(sink_);
-    logger_->set_level(level);
-  }
-  ~LogCapture() {
-    auto& sinks = logger_->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    logger_->set_level(level_);
-  }
-  std::vector<std::string> lines() const {
-    std::vector<std::string> result;
-    std::istringstream in(stream_.str());
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-  }
-
- private:
-  std::shared_ptr<spdlog::logger> logger_;
-  spdlog::level::level_enum level_;
-  std::ostringstream stream_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_st> sink_;
-};
+using vexa_test::LoggerCapture;
 
 ClientPlayer player(PlayerId id, std::string name, Scope scope) {
   ClientPlayer record;
@@ -105,7 +77,7 @@ TEST_F(Scripts, CallsRunInUpdateOrderAcrossScripts) {
   EXPECT_FALSE(scripts->loaded[1].enabled);
   scripts->errors.clear();
 
-  LogCapture log("vexa_sim::client_scripts");
+  LoggerCapture log("vexa_sim::client_scripts");
   update({{ClientEvent::Button{"b"}}, {ClientEvent::Effect{"hit", std::nullopt}},
           {ClientEvent::Click{std::nullopt, {1, 2, 3}}}});
   update({{ClientEvent::Effect{"pickup", Scalar::text("лук")}}});
@@ -179,8 +151,8 @@ TEST_F(Scripts, LogAndPrintAreHeldPerRecordAndPerUpdate) {
       for i = 1, 100 do log(long) print(long) end
     end
   )"}});
-  LogCapture log("vexa_sim::client_scripts");
-  LogCapture print("vexa_script::print", spdlog::level::debug);
+  LoggerCapture log("vexa_sim::client_scripts");
+  LoggerCapture print("vexa_script::print", spdlog::level::debug);
   update();
   const auto records = log.lines();
   ASSERT_EQ(records.size(), max_log_records);

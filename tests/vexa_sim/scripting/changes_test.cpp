@@ -34,6 +34,12 @@ class Changes : public ::testing::Test {
     api.view.landscape = landscape;
   }
 
+  // GCC 12 (at -O1, with the sanitizers) takes the move of a script value into
+  // an answer for a read of alternatives the value does not hold.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   Answer run(std::string_view name, std::vector<Value> arguments = {}) {
     const auto& names = api::server_functions();
     for (std::uint32_t index = 0; index < names.size(); ++index) {
@@ -42,6 +48,9 @@ class Changes : public ::testing::Test {
     ADD_FAILURE() << "no function " << name;
     return Value();
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   // The error of a call that must fail, with nothing queued.
   std::string error(std::string_view name, std::vector<Value> arguments = {}) {
