@@ -36,18 +36,23 @@ using vexa_bench::busy_mirror;
 using vexa_bench::Sizes;
 using vexa_bench::sizes;
 
+// The own player's state, standing on the ground with two inputs behind.
+vexa_net::PlayerState own_player_state(PlayerId player, NetId character, vexa_core::Vec3 position) {
+  vexa_net::PlayerState own;
+  own.player = player;
+  own.character = character;
+  own.input_backlog = 2;
+  own.state.position = position;
+  own.state.grounded = true;
+  own.name = "я";
+  return own;
+}
+
 // The busy snapshot with the own player standing on the ground among them.
 vexa_net::ServerMsg busy_snapshot_with_own_player(const Sizes& s) {
   vexa_net::ServerMsg message = vexa_bench::busy_snapshot(s);
-  vexa_net::PlayerState own;
-  own.player = PlayerId{0};
-  own.character = NetId{299999};
-  own.input_backlog = 2;
-  own.state.position = {150, 1, 150};
-  own.state.grounded = true;
-  own.name = "я";
   auto& players = std::get<vexa_net::ServerMsg::Snapshot>(message.value).players;
-  players.insert(players.begin(), std::move(own));
+  players.insert(players.begin(), own_player_state(PlayerId{0}, NetId{299999}, {150, 1, 150}));
   return message;
 }
 
@@ -133,14 +138,7 @@ struct OwnStateView {
   }
   void push_own_states(std::size_t count) {
     vexa_net::ServerMsg::Snapshot snapshot;
-    vexa_net::PlayerState own;
-    own.player = PlayerId{1};
-    own.character = NetId{0x700001};
-    own.input_backlog = 2;
-    own.state.position = {0.0F, 1.0F, 0.0F};
-    own.state.grounded = true;
-    own.name = "я";
-    snapshot.players.push_back(std::move(own));
+    snapshot.players.push_back(own_player_state(PlayerId{1}, NetId{0x700001}, {0.0F, 1.0F, 0.0F}));
     push(vexa_net::ServerMsg{std::move(snapshot)}, count);
   }
   // One frame's messages, no tick run: the pending inputs stay as they are.
