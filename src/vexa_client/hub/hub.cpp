@@ -10,7 +10,6 @@
 #include "vexa_client/hub/address.hpp"
 #include "vexa_client/hub/json_read.hpp"
 #include "vexa_core/log_process.hpp"
-#include "vexa_core/text/escapes.hpp"
 #include "vexa_core/text/placeholders.hpp"
 #include "vexa_core/version.hpp"
 
@@ -125,7 +124,9 @@ std::expected<Ticket, std::string> Hub::ticket(const std::string& slug) const tr
       continue;
     }
     if (reply->status == 401) return std::unexpected(std::string(sign_in_again));
-    if (!refusal.error.empty()) return std::unexpected(vexa_core::text::escaped(refusal.error));
+    // As the hub wrote it: the log reads addresses in it before escaping its
+    // control characters, and the screen and the terminal escape their own.
+    if (!refusal.error.empty()) return std::unexpected(refusal.error);
     return std::unexpected("хаб ответил " + status_text(reply->status));
   }
   return std::unexpected("сервер игры не успел подготовиться, попробуйте ещё раз");

@@ -20,7 +20,6 @@
 #include "vexa_client/hub/json_read.hpp"
 #include "vexa_client/settings/device_token.hpp"
 #include "vexa_client/settings/private_file.hpp"
-#include "vexa_core/text/escapes.hpp"
 
 extern char** environ;
 
@@ -130,7 +129,7 @@ std::expected<SignedIn, std::string> Hub::sign_in(const std::string& label,
   if (reply->status < 200 || reply->status > 299) {
     Refusal refusal;
     if (reply->body) refusal = read_refusal(*reply->body).value_or(Refusal{});
-    return std::unexpected("обмен кода: " + vexa_core::text::escaped(refusal.error));
+    return std::unexpected("обмен кода: " + refusal.error);  // as the hub wrote it, as a ticket's refusal
   }
   if (!reply->body) return std::unexpected("обмен кода: " + reply->body.error());
   auto granted = read_granted(*reply->body);

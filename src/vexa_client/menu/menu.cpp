@@ -12,6 +12,7 @@
 #include "vexa_client/window/window_title.hpp"
 #include "vexa_core/log.hpp"
 #include "vexa_core/text/code_points.hpp"
+#include "vexa_core/text/escapes.hpp"
 #include "vexa_core/version.hpp"
 #include "vexa_render/ui/painter.hpp"
 
@@ -117,7 +118,7 @@ void Menu::poll() {
         // Only the hub's own "not signed in" forgets the token: an unreachable
         // hub or a failing server says nothing about whether it is still good.
         if (result->error() == hub::sign_in_again) forget_token();
-        notice_ = result->error();
+        show(result->error());
       }
     }
   }
@@ -129,14 +130,14 @@ void Menu::poll() {
         sign_in_slot_->url.reset();
       }
       if (!*result) {
-        notice_ = "Вход не удался: " + result->error();
+        show("Вход не удался: " + result->error());
       } else {
         if (token_path_) {
           if (auto saved = hub::save_device_token(*token_path_, (*result)->token); !saved) {
             vexa_core::log::logger("vexa_client::menu")->warn("токен устройства не сохранён: {}", saved.error());
           }
         }
-        notice_ = "Вошли как " + (*result)->name;
+        show("Вошли как " + (*result)->name);
         device_token_ = std::move((*result)->token);
         user_name_ = std::move((*result)->name);
       }
@@ -147,9 +148,9 @@ void Menu::poll() {
       sign_out_task_.reset();
       if (*result) {
         forget_token();
-        notice_ = "Вышли: на этом компьютере вы снова гость";
+        show("Вышли: на этом компьютере вы снова гость");
       } else {
-        notice_ = "Выход не удался: " + result->error();
+        show("Выход не удался: " + result->error());
       }
     }
   }
@@ -165,7 +166,9 @@ std::expected<void, std::string> Menu::forget_token() {
   return {};
 }
 
-void Menu::show(std::string words) { notice_ = std::move(words); }
+// The notice has one line of the menu: outside text in it (a hub's refusal, a
+// server's reason, a nick) has its control characters escaped, as on a terminal.
+void Menu::show(std::string_view words) { notice_ = vexa_core::text::escaped(words); }
 
 std::optional<std::string> Menu::sign_in_url() const {
   std::lock_guard lock(sign_in_slot_->mutex);

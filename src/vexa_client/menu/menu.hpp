@@ -72,7 +72,8 @@ class Menu {
   void refresh();
   hub::HubTickets tickets(const std::string& slug) const;
   std::expected<void, std::string> forget_token();
-  void show(std::string text);
+  // Shows a notice above the games, in one line.
+  void show(std::string_view words);
 
   const std::vector<Button>& buttons() const { return buttons_; }
   const std::optional<Games>& games() const { return games_; }

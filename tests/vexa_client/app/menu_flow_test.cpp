@@ -14,6 +14,7 @@
 #include "vexa_client/game/texts.hpp"
 #include "vexa_client/support/environment_guard.hpp"
 #include "vexa_client/support/hub_server.hpp"
+#include "vexa_client/support/log_capture.hpp"
 #include "vexa_render/ui/painter.hpp"
 
 namespace vexa_client {
@@ -62,6 +63,21 @@ class AppMenu : public ::testing::Test {
     }
   }
 
+  // Frames until `done` holds, for what arrives on a hub thread (the menu's
+  // frame polls it in).
+  template <typename Done>
+  bool frames_until(App& app, Done done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+      frames(app, 1);
+      std::this_thread::sleep_for(10ms);
+    }
+    return done();
+  }
+
+  bool games_listed(App& app) {
+    return frames_until(app, [&] { return app.menu->games() && app.menu->games()->has_value(); });
+  }
+
   testing::EnvironmentGuard environment_;
   std::filesystem::path config_;
   vexa_test::TestHub hub_;
@@ -90,12 +106,7 @@ TEST_F(AppMenu, OfflineChoicePlaysTheBuiltInGameAndStays) {
 
 TEST_F(AppMenu, PlayGoesThroughHubTicketsAndAFailureReturnsToTheMenu) {
   App app = make();
-  // The listing arrives on a hub thread; the menu's frame polls it in.
-  for (int i = 0; i < 2000 && !(app.menu->games() && app.menu->games()->has_value()); ++i) {
-    frames(app, 1);
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(app.menu->games() && app.menu->games()->has_value());
+  ASSERT_TRUE(games_listed(app));
 
   click(app, Act::Kind::Play);
   EXPECT_FALSE(app.menu_shown);
@@ -113,6 +124,23 @@ TEST_F(AppMenu, PlayGoesThroughHubTicketsAndAFailureReturnsToTheMenu) {
 
   click(app, Act::Kind::Offline);
   EXPECT_FALSE(app.menu_shown);
+}
+
+// A hub's refusal with line feeds after an address: the log reads the
+// address as the hub wrote it, so the words after it stay and only its user
+// info goes, and the menu shows the refusal on its one line.
+TEST_F(AppMenu, AHubRefusalIsLoggedAsTheHubWroteItAndShownOnOneLine) {
+  hub_.script("POST", "/api/games/collect/play",
+              {vexa_test::HubReply{409, R"({"error":"сервер ws://user:ss9wd@game1:7777\nпереполнен;\nпишите\nops@example.org"})"}});
+  testing::LogCapture capture;
+  App app = make();
+  ASSERT_TRUE(games_listed(app));
+
+  click(app, Act::Kind::Play);
+  ASSERT_TRUE(frames_until(app, [&] { return app.menu_shown; }));
+  EXPECT_EQ(app.menu->notice(), R"(хаб: сервер ws://user:ss9wd@game1:7777\nпереполнен;\nпишите\nops@example.org)");
+  EXPECT_TRUE(capture.contains(R"(хаб: сервер ws://game1:7777\nпереполнен;\nпишите\nops@example.org. Играем без сервера)"));
+  EXPECT_FALSE(capture.contains("ss9wd"));
 }
 
 TEST_F(AppMenu, ClickWithoutAKnownCursorOrWhileCapturedIsIgnored) {

@@ -140,8 +140,9 @@ TEST(HubClient, TicketReplies) {
       {"200 unreadable", {HubReply{200, R"({"url":"ws://s"})"}}, "билет: ", 1},
       {"401", {HubReply{401, R"({"error":"x"})"}}, std::string(sign_in_again), 1},
       {"403 with error", {HubReply{403, R"({"error":"игра закрыта"})"}}, "игра закрыта", 1},
+      // As the hub wrote it: the log, the screen and the terminal each escape it.
       {"403 with control characters", {HubReply{403, R"({"error":"\u001b[2Jx\r\ny\u009b"})"}},
-       R"(\u{1b}[2Jx\r\ny\u{9b})", 1},
+       "\x1b[2Jx\r\ny\xC2\x9b", 1},
       {"201 with empty error", {HubReply{201, R"({"error":""})"}}, "хаб ответил 201 Created", 1},
       {"500 without JSON", {HubReply{500, "<html>"}}, "хаб ответил 500 Internal Server Error", 1},
       {"unknown status", {HubReply{299, ""}}, "хаб ответил 299", 1},

@@ -135,7 +135,7 @@ std::string repeated(std::string_view piece, std::size_t times) {
 
 TEST(HubLogs, EveryRecordIsOneSafeLine) {
   struct Case {
-    const char* name;
+    std::string name;
     std::string message;
     std::string expected;
     // Addresses the program was handed before the record (a server's from
@@ -146,7 +146,7 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
   // bytes after it stay as they are: 9 bytes written for 5.
   const std::string c1_and_strays = "\xC2\x9B\x80\x80\x80";
   const std::string c1_and_strays_written = "\\u{9b}\x80\x80\x80";
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"ordinary record kept byte for byte", "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%",
        "подключаюсь к ws://127.0.0.1:9/play \"x\" \\ 100%"},
       {"line feed cannot forge a record", "хаб: нет\r\n2026-01-01T00:00:00.000Z error vexa_client: forged",
@@ -232,6 +232,19 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
       {"the end measured as written on invalid UTF-8", repeated(c1_and_strays, 800),
        repeated(c1_and_strays_written, 227) + "… (1724 bytes cut) …" + "\x80" + repeated(c1_and_strays_written, 228)},
   };
+  // Control white space between an address and the prose after it (a hub's
+  // refusal as the hub wrote it) ends the authority as a blank does, and is
+  // escaped only as the record is written.
+  for (const auto& [written, escaped] : {std::pair<std::string, std::string>{"\t", "\\t"}, {"\n", "\\n"},
+                                         {"\r", "\\r"}, {"\v", "\\u{b}"}, {"\f", "\\u{c}"},
+                                         {"\xC2\x85", "\\u{85}"}}) {
+    const auto prose = [](const std::string& gap) {
+      return "переполнен;" + gap + "IMPORTANT-WORDS" + gap + "пишите" + gap + "ops@example.org";
+    };
+    cases.push_back({"user info before " + escaped + " and prose",
+                     "сервер ws://user:ss9wd@game1:7777" + written + prose(written),
+                     "сервер ws://game1:7777" + escaped + prose(escaped)});
+  }
   vexa_client::testing::LogCapture capture;
   const auto log = vexa_core::log::logger("vexa_client::hub::log_test");
   for (const auto& row : cases) {
@@ -242,7 +255,7 @@ TEST(HubLogs, EveryRecordIsOneSafeLine) {
   for (auto& record : capture.records()) {
     if (record.target == "vexa_client::hub::log_test") records.push_back(std::move(record));
   }
-  ASSERT_EQ(records.size(), std::size(cases));
+  ASSERT_EQ(records.size(), cases.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
     EXPECT_EQ(records[i].text, cases[i].expected);

@@ -2,7 +2,8 @@
 // address (from the environment or a hub ticket) whose user info holds
 // blanks, quotes, '/', '?' or '#', or that the client refuses, loses it whole
 // in «подключаюсь к …» and «не удалось подключиться к …», a hub error's
-// prose after an address is kept whole, and a record cut for a megabyte-long
+// prose after an address (past a blank, a tab or a line break) is kept whole,
+// and a record cut for a megabyte-long
 // hub error or address still says how it ended («Играем без сервера»).
 
 #include <gtest/gtest.h>
@@ -81,6 +82,20 @@ TEST(OutsideTextProcess, CredentialsNeverReachTheLogAndACutRecordKeepsItsOutcome
        {"не удалось подключиться к ws://aaaa", "aaaa: неверный адрес (длиннее 2048 байт). Играем без сервера"},
        {long_address.substr(0, 5000)}},
   };
+  // Control white space after an address in a hub's refusal ends its
+  // authority as a blank does: the words after it stay, escaped in the record.
+  for (const auto& [json, logged] : {std::pair<std::string, std::string>{R"(\n)", R"(\n)"}, {R"(\t)", R"(\t)"},
+                                     {R"(\r)", R"(\r)"}, {R"(\u000b)", R"(\u{b})"}, {R"(\f)", R"(\u{c})"},
+                                     {R"(\u0085)", R"(\u{85})"}}) {
+    const auto prose = [](const std::string& gap) {
+      return "переполнен;" + gap + "IMPORTANT-WORDS" + gap + "пишите" + gap + "ops@example.org";
+    };
+    cases.push_back({"a hub's refusal with " + logged + " after an address",
+                     {"VEXA_HUB={hub}", "VEXA_PLAY=collect"},
+                     HubReply{409, R"({"error":"сервер ws://user:ss9wd@game1:7777)" + json + prose(json) + R"("})"},
+                     {"хаб: сервер ws://game1:7777" + logged + prose(logged) + ". Играем без сервера"},
+                     {"ss9wd", "ws://example.org"}});
+  }
   // Addresses the client refuses, whose user info only the program can tell:
   // each as the server's, the hub's and a ticket's.
   for (const std::string user_info : {"bob:/s3cretPW", "bob:01/s3cretPW", "bob:99999/s3cretPW", "bob:]x/s3cretPW",
