@@ -10,12 +10,15 @@
 // own-state snapshots (the built-in game, each a tick newer, acknowledging
 // nothing), per message, with 120 inputs pending (`pending_us`) against none
 // (`none_us`) in two views of the same run; `ratio` is the one over the other.
+// BM_OwnStateSnapshotsAndEffectsInAFrame: the same with 128 of them, each
+// followed by a 3-byte effect.
 
 #include <benchmark/benchmark.h>
 
 #include "bench_smoke.hpp"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -136,10 +139,15 @@ struct OwnStateView {
       if (auto bytes = vexa_net::encode_server_msg(message)) events.push(vexa_client::net::Data{std::move(*bytes)});
     }
   }
-  void push_own_states(std::size_t count) {
+  // Each followed by `paired` when there is one.
+  void push_own_states(std::size_t count, const std::optional<vexa_net::ServerMsg>& paired) {
     vexa_net::ServerMsg::Snapshot snapshot;
     snapshot.players.push_back(own_player_state(PlayerId{1}, NetId{0x700001}, {0.0F, 1.0F, 0.0F}));
-    push(vexa_net::ServerMsg{std::move(snapshot)}, count);
+    const vexa_net::ServerMsg own_state{std::move(snapshot)};
+    for (std::size_t copy = 0; copy < count; ++copy) {
+      push(own_state, 1);
+      if (paired) push(*paired, 1);
+    }
   }
   // One frame's messages, no tick run: the pending inputs stay as they are.
   double frame() {
@@ -152,8 +160,10 @@ struct OwnStateView {
   }
 };
 
-void BM_OwnStateSnapshotsInAFrame(benchmark::State& state) {
+// Frames of 256 messages: own states, or own states each with `paired` after it.
+void own_states_in_a_frame(benchmark::State& state, const std::optional<vexa_net::ServerMsg>& paired) {
   constexpr std::size_t run = 256;
+  const std::size_t own_states = paired ? run / 2 : run;
   constexpr std::uint32_t many_pending = 120;
   const auto game_text = vexa_client::testing::builtin_game_file_with_scripts();
   if (!game_text) {
@@ -166,8 +176,8 @@ void BM_OwnStateSnapshotsInAFrame(benchmark::State& state) {
   double pending_seconds = 0.0;
   std::size_t messages = 0;
   for (auto _ : state) {
-    none.push_own_states(run);
-    pending.push_own_states(run);
+    none.push_own_states(own_states, paired);
+    pending.push_own_states(own_states, paired);
     const double a = none.frame();
     const double b = pending.frame();
     none_seconds += a;
@@ -186,8 +196,14 @@ void BM_OwnStateSnapshotsInAFrame(benchmark::State& state) {
   if (none_seconds > 0.0) state.counters["ratio"] = pending_seconds / none_seconds;
 }
 
+void BM_OwnStateSnapshotsInAFrame(benchmark::State& state) { own_states_in_a_frame(state, std::nullopt); }
+void BM_OwnStateSnapshotsAndEffectsInAFrame(benchmark::State& state) {
+  own_states_in_a_frame(state, vexa_net::ServerMsg{vexa_net::ServerMsg::ServerEffect{"", std::nullopt}});
+}
+
 BENCHMARK(BM_DecodeSnapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandleSnapshot)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OwnStateSnapshotsInAFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OwnStateSnapshotsAndEffectsInAFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -262,8 +262,9 @@ class Game {
   void after_offline_tick();
 
   // --- server_messages.cpp ---
-  // One message handled, the own player's reconciliation left due while
-  // snapshots follow one another (reconcile_own_player ends it).
+  // One message handled, the own player's reconciliation left due for the
+  // frame's end (reconcile_own_player ends it); only a welcome or a refusal
+  // has it done first.
   void take(vexa_net::ServerMsg& message);
   void welcome(const vexa_net::ServerMsg::Welcome& message);
   void refused(const std::string& reason);

@@ -2,11 +2,33 @@
 // snapshots (snapshots.cpp), announcements, effects, looks and the landscape
 // streamed in and out.
 
+#include <variant>
+
 #include "vexa_client/game/game.hpp"
 #include "vexa_client/game/game_log.hpp"
 #include "vexa_game/validate/load.hpp"
 
 namespace vexa_client::game {
+namespace {
+
+using Msg = vexa_net::ServerMsg;
+
+// Whether the own player's due replay runs before this message: only before
+// one that replaces the world the replay meets (a welcome) or may end it (a
+// refusal), so that the replay never meets the next world. Every other kind
+// leaves it due for the one replay after the frame's messages, which meets
+// the newest world, what the player sees: an effect, a text, a look or
+// landscape between two own states must not cost a replay each. Neither
+// exception repeats a full replay within a frame: a welcome clears the
+// pending inputs, so one after it replays none, and a refusal ends the
+// connection.
+static_assert(std::variant_size_v<decltype(Msg::value)> == 13,
+              "say whether a new kind of message replaces or ends the world the own player's replay meets");
+bool replay_before(const Msg& message) {
+  return std::holds_alternative<Msg::Welcome>(message.value) || std::holds_alternative<Msg::Refused>(message.value);
+}
+
+}  // namespace
 
 void Game::handle(vexa_net::ServerMsg& message) {
   take(message);
@@ -14,11 +36,7 @@ void Game::handle(vexa_net::ServerMsg& message) {
 }
 
 void Game::take(vexa_net::ServerMsg& message) {
-  using Msg = vexa_net::ServerMsg;
-  // Only a run of snapshots defers the own player's reconciliation: anything
-  // else may change what its replay meets (the world, the landscape, the
-  // connection), so it comes after the replay, as it always did.
-  if (!std::holds_alternative<Msg::Snapshot>(message.value)) reconcile_own_player();
+  if (replay_before(message)) reconcile_own_player();
   std::visit(
       [&](auto& body) {
         using Body = std::decay_t<decltype(body)>;

@@ -1,7 +1,7 @@
 // The game view's side of online motion: snapshots taken in, the own
-// character reconciled with the server's newest state once a run of snapshots
-// is over, and its view advanced after every tick (the pure rules are in
-// prediction.cpp).
+// character reconciled with the server's newest state once the frame's
+// messages are taken, and its view advanced after every tick (the pure rules
+// are in prediction.cpp).
 
 #include <algorithm>
 
@@ -73,8 +73,9 @@ void Game::take_own_state(const vexa_net::PlayerState& state, std::uint64_t snap
                                                state.dive, state.frozen});
   if (state.body != sim.player_body(*own_id)) (void)sim.set_body(*own_id, state.body);
   sim.set_player_scope(*own_id, state.scope);
-  // The replay waits for the run of snapshots to end: a newer own state makes
-  // this one's replay void, and a flood of them must not cost one each.
+  // The replay waits for the frame's messages to end: a newer own state makes
+  // this one's replay void, and a flood of them, alone or with other small
+  // messages between, must not cost one each.
   own_state_tick_ = snapshot_tick;
 }
 

@@ -50,8 +50,9 @@ void Game::update(float dt, const PlayerInput& input) {
 // Whatever is queued, until the frame's share of time is spent: the first
 // message of a frame whatever it costs, so that every frame makes progress
 // and a costly message (a welcome loads a whole game) delays it by itself.
-// The own player is reconciled once, after the frame's run of snapshots, so
-// that a message's cost does not grow with the inputs still unacknowledged.
+// The own player is reconciled once, after the frame's messages (and before
+// a welcome, a refusal or the end, see take), so that a message's cost does
+// not grow with the inputs still unacknowledged.
 void Game::poll_network() {
   const auto started = message_budget.now();
   bool first = true;

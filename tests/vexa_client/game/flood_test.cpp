@@ -15,11 +15,12 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 #include <iostream>
+#include <optional>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "vexa_client/game/game_fixture.hpp"
 #include "vexa_client/support/log_capture.hpp"
@@ -42,8 +43,10 @@ using Clock = std::chrono::steady_clock;
 // network thread time to read.
 constexpr auto frame_share = 50ms;
 constexpr auto frame_work = 8ms;
-// Two seconds of frames at 60 a second.
+// Seconds of frames at 60 a second.
+constexpr int one_second_of_frames = 60;
 constexpr int two_seconds_of_frames = 120;
+constexpr int five_seconds_of_frames = 300;
 
 bool announced(const Game& game, std::string_view text) {
   return std::any_of(game.announcements.begin(), game.announcements.end(),
@@ -95,10 +98,85 @@ std::vector<FloodCase> flood_cases(PlayerId player) {
   };
 }
 
-Game flooded_view(const TestGameServer& server) {
+Game flooded_view(const TestGameServer& server, std::chrono::nanoseconds share = frame_share) {
   Game game = Game::connect_with(server.address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
-  game.message_budget.per_frame = frame_share;
+  game.message_budget.per_frame = share;
   return game;
+}
+
+// A server's write and the view's seeing it, by frame: the frame on which the
+// write is due (the server's record first shows it, or the test sends it),
+// and the one after which the view first shows it.
+struct Lag {
+  std::string name;
+  std::function<bool()> written;
+  std::function<bool()> seen;
+  std::optional<int> written_at;
+  std::optional<int> seen_at;
+};
+
+// Frames until the view has lost the server, `most_frames` ran, or a lag is
+// already past `bound` (the test has failed by then); `after` looks at the
+// view after each frame. Answers the frames run.
+int run_until_lost(Game& game, std::span<Lag> lags, int most_frames, int bound,
+                   const std::function<void(int frame)>& after = {}) {
+  int frames = 0;
+  const auto overdue = [&](const Lag& lag) {
+    return lag.written_at && !lag.seen_at && frames - *lag.written_at > bound;
+  };
+  for (; frames < most_frames && !game.status.is<Status::Reconnecting>(); ++frames) {
+    if (std::any_of(lags.begin(), lags.end(), overdue)) break;
+    for (Lag& lag : lags) {
+      if (!lag.written_at && lag.written()) lag.written_at = frames;
+    }
+    game.update(frame_seconds, {});
+    if (after) after(frames);
+    for (Lag& lag : lags) {
+      if (!lag.seen_at && lag.seen()) lag.seen_at = frames;
+    }
+    std::this_thread::sleep_for(frame_work);
+  }
+  return frames;
+}
+
+// Each write seen within `bound` frames of when it was due.
+void expect_lags_within(std::span<Lag> lags, int frames, int bound) {
+  for (Lag& lag : lags) {
+    SCOPED_TRACE(lag.name);
+    // A write the server recorded only after the view had it counts from then.
+    if (lag.seen_at && !lag.written_at && lag.written()) lag.written_at = *lag.seen_at;
+    ASSERT_TRUE(lag.written_at.has_value()) << "never written";
+    ASSERT_TRUE(lag.seen_at.has_value()) << "due on frame " << *lag.written_at << ", not seen by frame " << frames;
+    const int late = std::max(*lag.seen_at - *lag.written_at, 0);
+    std::cout << "[ figure ] " << lag.name << " came " << late << " frames after it was due (" << frames
+              << " frames in all)\n";
+    EXPECT_LE(late, bound);
+  }
+}
+
+// The server wrote at least `count` messages of this kind.
+std::function<bool()> server_wrote(const TestGameServer& server, std::string kind, std::size_t count) {
+  return [&server, kind = std::move(kind), count] { return server.wait_for_kind(kind, count, 0ms); };
+}
+
+// Small messages a server sends between its snapshots: a 3-byte effect and a
+// screen text.
+struct SmallMessage {
+  const char* name;
+  ServerMsg message;
+};
+std::vector<SmallMessage> small_messages() {
+  return {{"an effect", ServerMsg{ServerMsg::ServerEffect{"", std::nullopt}}},
+          {"a screen text", ServerMsg{ServerMsg::Show{"top", "счёт 3:2", {1, 1, 1}}}}};
+}
+
+// The server's script up to its 120th input received: a welcome, an own
+// state, and the view's inputs, none of them acknowledged.
+std::vector<Step> opening_with_120_pending(PlayerId player) {
+  std::vector<Step> steps{step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
+                          step::Send{snapshot_msg(1, {player_state(player, NetId{10}, {0, 1, 0})})}};
+  for (std::size_t input = 0; input < max_pending_inputs; ++input) steps.push_back(step::Receive{});
+  return steps;
 }
 
 TEST(GameFlood, TheLossOfAServerThatClosesAfterAFloodComesWithinTwoSecondsOfFrames) {
@@ -156,9 +234,7 @@ TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSe
   constexpr std::uint64_t own_states = 20'000;
   constexpr std::size_t last_snapshots = 20;
   const auto own_state = [&](std::uint64_t tick) { return snapshot_msg(tick, {player_state(player, NetId{10}, {0, 1, 0})}); };
-  std::vector<Step> steps{step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
-                          step::Send{own_state(1)}};
-  for (std::size_t input = 0; input < max_pending_inputs; ++input) steps.push_back(step::Receive{});
+  std::vector<Step> steps = opening_with_120_pending(player);
   steps.push_back(step::Flood{own_state(2), own_states, 1});
   steps.push_back(step::Send{ServerMsg{ServerMsg::Notice{"раз"}}});
   steps.push_back(step::Flood{own_state(2 + own_states), own_states, 1});
@@ -169,48 +245,155 @@ TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSe
   ASSERT_TRUE(server);
   Game game = flooded_view(*server);
 
-  // The frame on which the server's record first shows a write, and the one
-  // after which the view first shows it.
-  struct Lag {
-    std::function<bool()> written;
-    std::function<bool()> seen;
-    std::optional<int> written_at;
-    std::optional<int> seen_at;
-  };
-  const auto wrote = [&](std::string_view kind, std::size_t count) {
-    return [&server, kind, count] { return server->wait_for_kind(kind, count, 0ms); };
-  };
   Lag lags[] = {
-      {wrote("Notice", 1), [&] { return announced(game, "раз"); }},
-      {wrote("Notice", 2), [&] { return announced(game, "два"); }},
-      {wrote("closing", 1), [&] { return game.status.is<Status::Reconnecting>(); }},
+      {"the line between", server_wrote(*server, "Notice", 1), [&] { return announced(game, "раз"); }},
+      {"the last line", server_wrote(*server, "Notice", 2), [&] { return announced(game, "два"); }},
+      {"the loss", server_wrote(*server, "closing", 1), [&] { return game.status.is<Status::Reconnecting>(); }},
   };
-  int frames = 0;
   std::size_t most_pending = 0;
-  for (; frames < 3000 && !game.status.is<Status::Reconnecting>(); ++frames) {
-    for (Lag& lag : lags) {
-      if (!lag.written_at && lag.written()) lag.written_at = frames;
-    }
-    game.update(frame_seconds, {});
-    most_pending = std::max(most_pending, game.pending_inputs.size());
-    for (Lag& lag : lags) {
-      if (!lag.seen_at && lag.seen()) lag.seen_at = frames;
-    }
-    std::this_thread::sleep_for(frame_work);
-  }
+  const int frames = run_until_lost(game, lags, 3000, two_seconds_of_frames,
+                                    [&](int) { most_pending = std::max(most_pending, game.pending_inputs.size()); });
   EXPECT_EQ(most_pending, max_pending_inputs);
-  const char* names[] = {"the line between", "the last line", "the loss"};
-  for (std::size_t i = 0; i < std::size(lags); ++i) {
-    SCOPED_TRACE(names[i]);
-    Lag& lag = lags[i];
-    // A write the server recorded only after the view had it counts from then.
-    if (lag.seen_at && !lag.written_at && lag.written()) lag.written_at = *lag.seen_at;
-    ASSERT_TRUE(lag.written_at.has_value()) << "never written";
-    ASSERT_TRUE(lag.seen_at.has_value()) << "never seen in " << frames << " frames";
-    const int late = std::max(*lag.seen_at - *lag.written_at, 0);
-    std::cout << "[ figure ] " << names[i] << " came " << late << " frames after the server wrote it (" << frames
-              << " frames in all)\n";
-    EXPECT_LE(late, two_seconds_of_frames);
+  expect_lags_within(lags, frames, two_seconds_of_frames);
+}
+
+// Own-state snapshots that acknowledge nothing, each followed by a small
+// message (a 3-byte effect, or a screen text), as fast as TCP takes them; the
+// test, on the frame clock, has the server send a line every second of
+// frames, seven in all, and at eight seconds a last line and a close. The
+// view replays its 120 pending inputs once a frame, not once a pair, so it
+// drains the pairs as fast as own states alone: each line and the loss come
+// within five seconds of frames of when they were due.
+TEST(GameFlood, OwnStatesPairedWithSmallMessagesLeaveEachLineAndTheEndWithinFiveSecondsOfFrames) {
+  const PlayerId player{1};
+  constexpr int lines_between = 7;
+  constexpr int line_period = one_second_of_frames;
+  const auto line = [](int k) { return "строка " + std::to_string(k + 1); };
+  for (const SmallMessage& small : small_messages()) {
+    SCOPED_TRACE(small.name);
+    std::vector<Step> steps = opening_with_120_pending(player);
+    steps.push_back(step::Flood{snapshot_msg(2, {player_state(player, NetId{10}, {0, 1, 0})}), 1'000'000'000, 1, true,
+                                small.message});
+    auto server = TestGameServer::start_scripted(
+        {Conversation{Opening::Accept, std::move(steps)}, Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    // The frame's share as shipped: a longer one would drain even a replay a
+    // pair fast enough to hide it.
+    Game game = flooded_view(*server, MessageBudget{}.per_frame);
+
+    // The frame clock starts once the flood does (the 120th input is in).
+    std::optional<int> flood_start;
+    int frame_now = 0;
+    const auto due = [&](int period) {
+      return [&flood_start, &frame_now, period] { return flood_start && frame_now - *flood_start >= period; };
+    };
+    const int closing_period = (lines_between + 1) * line_period;
+    std::vector<Lag> lags;
+    for (int k = 0; k < lines_between; ++k) {
+      lags.push_back({line(k), due((k + 1) * line_period), [&game, text = line(k)] { return announced(game, text); }});
+    }
+    lags.push_back({"the last line", due(closing_period), [&] { return announced(game, "последняя"); }});
+    lags.push_back({"the loss", due(closing_period), [&] { return game.status.is<Status::Reconnecting>(); }});
+    std::size_t most_pending = 0;
+    int sent = 0;
+    const int frames = run_until_lost(game, lags, 5000, five_seconds_of_frames, [&](int frame) {
+      most_pending = std::max(most_pending, game.pending_inputs.size());
+      frame_now = frame + 1;
+      if (!flood_start && server->wait_for_kind("Input", max_pending_inputs, 0ms)) flood_start = frame_now;
+      if (!flood_start || sent > lines_between || frame_now - *flood_start < (sent + 1) * line_period) return;
+      if (sent < lines_between) {
+        server->send(ServerMsg{ServerMsg::Notice{line(sent)}});
+      } else {
+        server->send(ServerMsg{ServerMsg::Notice{"последняя"}});
+        server->close_connection();
+      }
+      ++sent;
+    });
+    EXPECT_EQ(most_pending, max_pending_inputs);
+    std::cout << "[ figure ] " << small.name << ": " << game.replayed_inputs << " inputs replayed in " << frames
+              << " frames; newest snapshot tick " << (game.snapshots.empty() ? 0 : game.snapshots.back().tick) << "\n";
+    expect_lags_within(lags, frames, five_seconds_of_frames);
+  }
+}
+
+// The same pairs at a live server's pace: each frame one own-state snapshot
+// acknowledging every input the server has, and one small message; a line
+// every second, then a line and a close. Nothing waits: each line and the
+// loss within a second of frames of when the test sent them.
+TEST(GameFlood, OwnStatesPairedAtALivePaceLeaveEachLineAndTheEndWithinASecondOfFrames) {
+  const PlayerId player{1};
+  constexpr int lines = 5;
+  const auto line = [](int k) { return "строка " + std::to_string(k + 1); };
+  for (const SmallMessage& small : small_messages()) {
+    SCOPED_TRACE(small.name);
+    auto server = TestGameServer::start_scripted(
+        {Conversation{Opening::Accept,
+                      {step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
+                       step::Send{snapshot_msg(1, {player_state(player, NetId{10}, {0, 1, 0})})}}},
+         Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    Game game = flooded_view(*server);
+
+    // The test is the server's clock: a tick a frame, the line of a second
+    // sent on its last frame, the close a second after the last of them.
+    int frame_now = 0;
+    const auto sent_on = [&](int frame) { return [&frame_now, frame] { return frame_now >= frame; }; };
+    const auto line_frame = [](int k) { return (k + 1) * one_second_of_frames; };
+    const int closing_frame = line_frame(lines);
+    std::vector<Lag> lags;
+    for (int k = 0; k < lines; ++k) {
+      lags.push_back({line(k), sent_on(line_frame(k)), [&game, text = line(k)] { return announced(game, text); }});
+    }
+    lags.push_back({"the last line", sent_on(closing_frame), [&] { return announced(game, "последняя"); }});
+    lags.push_back({"the loss", sent_on(closing_frame), [&] { return game.status.is<Status::Reconnecting>(); }});
+    std::size_t most_pending = 0;
+    std::uint64_t tick = 1;
+    const int frames =
+        run_until_lost(game, lags, closing_frame + 3 * one_second_of_frames, one_second_of_frames, [&](int frame) {
+          most_pending = std::max(most_pending, game.pending_inputs.size());
+          frame_now = frame + 1;
+          if (frame_now > closing_frame) return;
+          std::uint32_t acked = 0;
+          for (const auto& [connection, message] : server->received()) {
+            if (const auto* input = std::get_if<ClientMsg::Input>(&message.value)) acked = std::max(acked, input->seq);
+          }
+          server->send(snapshot_msg(++tick, {player_state(player, NetId{10}, {0, 1, 0}, acked)}));
+          server->send(small.message);
+          for (int k = 0; k < lines; ++k) {
+            if (frame_now == line_frame(k)) server->send(ServerMsg{ServerMsg::Notice{line(k)}});
+          }
+          if (frame_now == closing_frame) {
+            server->send(ServerMsg{ServerMsg::Notice{"последняя"}});
+            server->close_connection();
+          }
+        });
+    EXPECT_GT(most_pending, 0U);
+    EXPECT_LT(most_pending, max_pending_inputs) << "the inputs are acknowledged as they come";
+    expect_lags_within(lags, frames, one_second_of_frames);
+  }
+}
+
+// The machine's load, for the figures of a measurement by hand.
+std::string load_average() {
+  std::ifstream file("/proc/loadavg");
+  std::string text;
+  std::getline(file, text);
+  return text;
+}
+
+// Frames as the program runs them, 1/60 s apart on the wall clock, the
+// frame's message share as shipped, until `until()`; `after()` looks at the
+// view once each is done.
+template <class Until, class After>
+void run_real_time_frames(Game& game, Until until, After after) {
+  constexpr auto frame_period = std::chrono::microseconds(16'667);
+  auto last = Clock::now();
+  while (!until()) {
+    const auto start = Clock::now();
+    game.update(static_cast<float>(std::chrono::duration<double>(start - last).count()), {});
+    last = start;
+    after();
+    std::this_thread::sleep_until(start + frame_period);
   }
 }
 
@@ -225,32 +408,9 @@ TEST(GameFlood, OwnStatesThatAcknowledgeNothingLeaveTheLinesAndTheEndWithinTwoSe
 TEST(GameFlood, DISABLED_OwnStatesInRealTimeFramesLeaveEachLineAndTheEndWithinFiveSeconds) {
   const PlayerId player{1};
   const auto own_state = [&](std::uint64_t tick) { return snapshot_msg(tick, {player_state(player, NetId{10}, {0, 1, 0})}); };
-  const auto opening = [&] {
-    std::vector<Step> steps{step::Receive{}, step::Welcome{player, WorldKind::lobby(), small_game_json(false)},
-                            step::Send{own_state(1)}};
-    for (std::size_t input = 0; input < max_pending_inputs; ++input) steps.push_back(step::Receive{});
-    return steps;
-  };
-  const auto load = [] {
-    std::ifstream file("/proc/loadavg");
-    std::string text;
-    std::getline(file, text);
-    return text;
-  };
-  constexpr auto frame_period = std::chrono::microseconds(16'667);
+  const auto opening = [&] { return opening_with_120_pending(player); };
   constexpr double bound_seconds = 5.0;
-  // A frame as the program runs it; `after` looks at the view once it is done.
-  const auto run_frames = [&](Game& game, auto until, auto after) {
-    auto last = Clock::now();
-    while (!until()) {
-      const auto start = Clock::now();
-      game.update(static_cast<float>(std::chrono::duration<double>(start - last).count()), {});
-      last = start;
-      after();
-      std::this_thread::sleep_until(start + frame_period);
-    }
-  };
-  std::cout << "[ figure ] load before: " << load() << "\n";
+  std::cout << "[ figure ] load before: " << load_average() << "\n";
 
   {
     SCOPED_TRACE("a line every 5 s for 40 s");
@@ -264,7 +424,7 @@ TEST(GameFlood, DISABLED_OwnStatesInRealTimeFramesLeaveEachLineAndTheEndWithinFi
     std::vector<std::optional<double>> seen(lines);  // seconds after the line was due
     int sent = 0;
     const auto line = [](int k) { return "строка " + std::to_string(k + 1); };
-    run_frames(
+    run_real_time_frames(
         game,
         [&] {
           return (flood_start && Clock::now() - *flood_start > std::chrono::seconds(40 + 20)) ||
@@ -303,7 +463,7 @@ TEST(GameFlood, DISABLED_OwnStatesInRealTimeFramesLeaveEachLineAndTheEndWithinFi
     std::optional<Clock::time_point> closing;
     std::optional<double> line_seen;
     const auto start = Clock::now();
-    run_frames(
+    run_real_time_frames(
         game, [&] { return game.status.is<Status::Reconnecting>() || Clock::now() - start > 120s; },
         [&] {
           if (!closing && server->wait_for_kind("closing", 1, 0ms)) closing = Clock::now();
@@ -316,7 +476,73 @@ TEST(GameFlood, DISABLED_OwnStatesInRealTimeFramesLeaveEachLineAndTheEndWithinFi
     EXPECT_TRUE(game.status.is<Status::Reconnecting>());
     EXPECT_LE(end_after, bound_seconds);
   }
-  std::cout << "[ figure ] load after: " << load() << "\n";
+  std::cout << "[ figure ] load after: " << load_average() << "\n";
+}
+
+// The pairs at the product's pace, for a measurement by hand (about a
+// minute a case; run with --gtest_also_run_disabled_tests): own-state
+// snapshots that acknowledge nothing, each followed by a 3-byte effect or a
+// screen text, as fast as TCP takes them for 40 s, a line written between
+// them every 5 s; at 40 s a last line and a close. Each line is due within
+// 5 s of when the server meant to send it, the loss within 5 s of the close.
+TEST(GameFlood, DISABLED_OwnStatesPairedWithSmallMessagesInRealTimeFramesLeaveEachLineAndTheEndWithinFiveSeconds) {
+  const PlayerId player{1};
+  constexpr double bound_seconds = 5.0;
+  constexpr int lines = 8;  // the last at 40 s, with the close
+  const auto line = [](int k) { return k + 1 < lines ? "строка " + std::to_string(k + 1) : std::string("последняя"); };
+  std::cout << "[ figure ] load before: " << load_average() << "\n";
+  for (const SmallMessage& small : small_messages()) {
+    SCOPED_TRACE(small.name);
+    std::vector<Step> steps = opening_with_120_pending(player);
+    steps.push_back(step::Flood{snapshot_msg(2, {player_state(player, NetId{10}, {0, 1, 0})}), 1'000'000'000, 1, true,
+                                small.message});
+    auto server = TestGameServer::start_scripted(
+        {Conversation{Opening::Accept, std::move(steps)}, Conversation{Opening::Refuse, {}}});
+    ASSERT_TRUE(server);
+    Game game = Game::connect_with(server->address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
+    std::optional<Clock::time_point> flood_start;
+    std::optional<Clock::time_point> closing;
+    std::optional<double> end_after;                 // seconds after the close was written
+    std::vector<std::optional<double>> seen(lines);  // seconds after the line was due
+    int sent = 0;
+    run_real_time_frames(
+        game,
+        [&] {
+          return game.status.is<Status::Reconnecting>() ||
+                 (flood_start && Clock::now() - *flood_start > std::chrono::seconds(40 + 60));
+        },
+        [&] {
+          const auto now = Clock::now();
+          if (!flood_start && server->wait_for_kind("Input", max_pending_inputs, 0ms)) flood_start = now;
+          if (!flood_start) return;
+          const auto due = [&](int k) { return *flood_start + std::chrono::seconds(5 * (k + 1)); };
+          if (sent < lines && now >= due(sent)) {
+            server->send(ServerMsg{ServerMsg::Notice{line(sent)}});
+            if (++sent == lines) server->close_connection();
+          }
+          if (!closing && server->wait_for_kind("closing", 1, 0ms)) closing = now;
+          for (int k = 0; k < sent; ++k) {
+            if (!seen[k] && announced(game, line(k))) seen[k] = std::chrono::duration<double>(now - due(k)).count();
+          }
+          if (closing && game.status.is<Status::Reconnecting>()) end_after = seconds_since(*closing);
+        });
+    std::cout << "[ figure ] " << small.name << ": newest snapshot seen: tick "
+              << (game.snapshots.empty() ? 0 : game.snapshots.back().tick) << "; pending inputs "
+              << game.pending_inputs.size() << "; replayed inputs " << game.replayed_inputs << "\n";
+    for (int k = 0; k < lines; ++k) {
+      SCOPED_TRACE(line(k));
+      EXPECT_TRUE(seen[k].has_value()) << "never seen";
+      if (seen[k]) {
+        std::cout << "[ figure ] " << small.name << ": " << line(k) << " seen " << *seen[k] << " s after it was due\n";
+        EXPECT_LE(*seen[k], bound_seconds);
+      }
+    }
+    ASSERT_TRUE(closing.has_value()) << "the server never closed";
+    ASSERT_TRUE(end_after.has_value()) << "the loss never came";
+    std::cout << "[ figure ] " << small.name << ": the loss came " << *end_after << " s after the server's close\n";
+    EXPECT_LE(*end_after, bound_seconds);
+  }
+  std::cout << "[ figure ] load after: " << load_average() << "\n";
 }
 
 // A welcome loads a whole game, far slower than welcomes arrive: the view

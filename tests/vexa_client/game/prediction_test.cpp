@@ -6,9 +6,12 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 #include "game_fixture.hpp"
+#include "vexa_core/math/vec_ops.hpp"
+#include "vexa_game/landscape/landscape.hpp"
 
 namespace vexa_client::game::testing {
 namespace {
@@ -112,25 +115,106 @@ TEST(Reconciliation, AFrameOfOwnStatesReplaysThePendingInputsOnce) {
   EXPECT_EQ(view.game.snapshots.back().tick, 160U);
 }
 
+// Messages that go between a server's snapshots and leave the world the
+// replay meets in place, each with the own player at hand.
+struct Between {
+  const char* name;
+  ServerMsg message;
+};
+
+// A chunk of one solid block where the own player walks, as a server streams it.
+vexa_game::landscape::Chunk ground_chunk() {
+  vexa_game::landscape::Landscape landscape;
+  vexa_game::landscape::LandscapeObject ground;
+  ground.id = NetId{0x100001};
+  ground.position = {0.0F, -0.5F, 0.0F};
+  ground.size = {60.0F, 1.0F, 60.0F};
+  landscape.insert(std::nullopt, ground);
+  return *landscape.chunk(vexa_game::landscape::cell_of(ground.position));
+}
+
+std::vector<Between> messages_between() {
+  vexa_game::landscape::LandscapeObject far;
+  far.id = NetId{4000000000U};
+  far.position = {500.0F, 10.0F, 500.0F};
+  far.size = {100.0F, 20.0F, 100.0F};
+  return {
+      {"an effect", ServerMsg{ServerMsg::ServerEffect{"", std::nullopt}}},
+      {"a screen text", ServerMsg{ServerMsg::Show{"top", "текст", {1, 1, 1}}}},
+      {"a notice", ServerMsg{ServerMsg::Notice{"заметка"}}},
+      {"an announcement", ServerMsg{ServerMsg::Announce{"объявление"}}},
+      {"a look", ServerMsg{ServerMsg::Look{PlayerId{9}, {}}}},
+      {"landscape chunks", ServerMsg{ServerMsg::Chunks{{ground_chunk()}}}},
+      {"landscape unloaded", ServerMsg{ServerMsg::UnloadChunks{{{0, 0}}}}},
+      {"far chunks", ServerMsg{ServerMsg::ViewChunks{{ground_chunk()}}}},
+      {"far chunks unloaded", ServerMsg{ServerMsg::UnloadViewChunks{{{0, 0}}}}},
+      {"coarse objects", ServerMsg{ServerMsg::Coarse{{far}}}},
+  };
+}
+
+// An effect, a text, a look or landscape between two own states starts no
+// replay of its own: the frame's one replay after its messages meets the
+// newest world, so a frame of pairs costs what a frame of own states does.
+TEST(Reconciliation, AFrameOfOwnStatesWithOtherMessagesBetweenReplaysThePendingInputsOnce) {
+  for (const Between& between : messages_between()) {
+    SCOPED_TRACE(between.name);
+    MemoryGame view;
+    with_120_pending(view);
+    const std::uint32_t oldest = view.game.pending_inputs.front().first;
+    const std::uint64_t before = view.game.replayed_inputs;
+    for (std::uint64_t tick = 110; tick < 160; ++tick) {
+      view.push(snapshot_msg(tick, {player_state(PlayerId{7}, NetId{70}, {0, 1, 0}, oldest - 1)}));
+      view.push(between.message);
+    }
+    view.game.update(0.0F, view.input);
+    EXPECT_EQ(view.game.replayed_inputs - before, 120U) << "50 pairs, 120 inputs pending";
+    EXPECT_EQ(view.game.sim.tick, 159U + 120U);
+    EXPECT_EQ(view.game.snapshots.back().tick, 159U);
+  }
+}
+
 // The prediction after a run of snapshots handled one a frame and the same
 // run handled in one frame: the replay of the newest own state is all that
-// counts, whatever came before it.
+// counts, whatever came before it, and what goes between the snapshots
+// (effects, texts, looks, landscape) changes nothing of it.
 TEST(Reconciliation, SnapshotsOneAFrameOrAllInOneFrameEndAlike) {
+  // A snapshot: its tick after 110, the own position or none for a snapshot
+  // without the own player, its inputs acknowledged past the oldest pending.
+  struct Own {
+    std::uint64_t tick_past;
+    std::optional<Vec3> position;
+    std::uint32_t acked_past;
+  };
+  using Item = std::variant<Own, ServerMsg>;
   const auto own = [](std::uint64_t tick_past, Vec3 position, std::uint32_t acked_past) {
-    return std::tuple{tick_past, position, acked_past};
+    return Item{Own{tick_past, position, acked_past}};
+  };
+  const auto between = [](std::string_view name) {
+    for (Between& message : messages_between()) {
+      if (message.name == name) return Item{std::move(message.message)};
+    }
+    ADD_FAILURE() << "no message " << name;
+    return Item{};
   };
   struct Case {
     const char* name;
-    // (tick after 110, own position or none for a snapshot without the own
-    // player, acknowledged inputs past the oldest pending)
-    std::vector<std::tuple<std::uint64_t, std::optional<Vec3>, std::uint32_t>> run;
+    std::vector<Item> run;
   };
   const Case cases[] = {
       {"acknowledging nothing", {own(1, {0, 1, 0}, 0), own(2, {0, 1, 0.1F}, 0), own(3, {0, 1, 0.2F}, 0)}},
       {"acknowledging as they go", {own(1, {0, 1, 0}, 10), own(2, {0, 1, 0.5F}, 20), own(3, {0.25F, 1, 1}, 35)}},
       {"the own player missing from the last",
-       {own(1, {0, 1, 0}, 0), own(2, {0, 1, 0.3F}, 0), {3, std::nullopt, 0}, {4, std::nullopt, 0}}},
+       {own(1, {0, 1, 0}, 0), own(2, {0, 1, 0.3F}, 0), Own{3, std::nullopt, 0}, Own{4, std::nullopt, 0}}},
       {"a stale snapshot last", {own(2, {0, 1, 0.5F}, 3), own(1, {9, 1, 9}, 90)}},
+      {"effects, screen texts and looks between",
+       {own(1, {0, 1, 0}, 5), between("an effect"), between("a screen text"), own(2, {0, 1, 0.2F}, 10),
+        between("a look"), between("a notice"), between("an effect"), own(3, {0.1F, 1, 0.4F}, 15),
+        between("a screen text")}},
+      {"landscape streamed in and out between",
+       {own(1, {0, 1, 0}, 0), between("landscape chunks"), own(2, {0, 1, 0.1F}, 10), between("far chunks"),
+        between("coarse objects"), own(3, {0, 1, 0.3F}, 20), between("landscape unloaded"),
+        between("far chunks unloaded"), own(4, {0, 1, 0.4F}, 30), between("landscape chunks"), own(5, {0, 1, 0.5F}, 40),
+        between("an effect")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,10 +223,18 @@ TEST(Reconciliation, SnapshotsOneAFrameOrAllInOneFrameEndAlike) {
     with_120_pending(one_a_frame);
     with_120_pending(all_in_one);
     const std::uint32_t oldest = all_in_one.game.pending_inputs.front().first;
-    for (const auto& [tick_past, position, acked_past] : c.run) {
-      std::vector<vexa_net::PlayerState> players{player_state(PlayerId{9}, NetId{90}, {3, 1, 0})};
-      if (position) players.push_back(player_state(PlayerId{7}, NetId{70}, *position, oldest - 1 + acked_past));
-      const ServerMsg message = snapshot_msg(110 + tick_past, players);
+    for (const Item& item : c.run) {
+      ServerMsg message;
+      if (const auto* snapshot = std::get_if<Own>(&item)) {
+        std::vector<vexa_net::PlayerState> players{player_state(PlayerId{9}, NetId{90}, {3, 1, 0})};
+        if (snapshot->position) {
+          players.push_back(
+              player_state(PlayerId{7}, NetId{70}, *snapshot->position, oldest - 1 + snapshot->acked_past));
+        }
+        message = snapshot_msg(110 + snapshot->tick_past, players);
+      } else {
+        message = std::get<ServerMsg>(item);
+      }
       one_a_frame.push(message);
       one_a_frame.game.update(0.0F, one_a_frame.input);
       all_in_one.push(message);
@@ -176,8 +268,8 @@ TEST(Reconciliation, SnapshotsOneAFrameOrAllInOneFrameEndAlike) {
   }
 }
 
-// What is not a snapshot ends a run: a welcome to another game after an own
-// state of the old one starts the new game with nothing of the old state.
+// A welcome has the due replay done first: a welcome to another game after an
+// own state of the old one starts the new game with nothing of the old state.
 TEST(Reconciliation, AWelcomeAfterAnOwnStateInOneFrameStartsTheNewGameUnreconciled) {
   MemoryGame view;
   with_120_pending(view);
@@ -194,6 +286,21 @@ TEST(Reconciliation, AWelcomeAfterAnOwnStateInOneFrameStartsTheNewGameUnreconcil
   EXPECT_TRUE(view.game.own.ready);
   EXPECT_EQ(view.game.own.position, (Vec3{1, 1, 1}));  // nothing pending: the server's state itself
   EXPECT_EQ(view.game.sim.tick, 3U);
+}
+
+// So does a refusal, which ends the connection: the built-in game it falls
+// back to keeps its own start, never the server's last own state.
+TEST(Reconciliation, ARefusalAfterAnOwnStateInOneFrameLeavesTheBuiltInGameAtItsStart) {
+  MemoryGame view;
+  with_120_pending(view);
+  const Game offline = Game::offline();
+  const Vec3 start = offline.sim.player_position(*offline.own_id).value();
+  view.push(snapshot_msg(110, {player_state(PlayerId{7}, NetId{70}, start + Vec3{5, 0, 5})}));
+  view.push(ServerMsg{ServerMsg::Refused{"мест нет"}});
+  view.game.update(0.0F, view.input);
+  ASSERT_TRUE(view.game.status.is<Status::Offline>());
+  EXPECT_EQ(view.game.sim.player_position(*view.game.own_id), start);
+  EXPECT_EQ(view.game.own.position, start);
 }
 
 TEST(ServerClock, OffsetSmoothsUnlessFarOffAndTheBacklogSetsTheTimeScale) {

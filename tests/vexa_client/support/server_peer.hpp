@@ -119,10 +119,27 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
   void act(step::Flood& item) {
     Outgoing flood{Outgoing::Kind::Binary, encoded(item.message), kind_of(item.message), item.count};
     flood.yields = item.lets_sends_through;
-    if (item.tick_step > 0 && std::holds_alternative<ServerMsg::Snapshot>(item.message.value)) {
-      flood.next_copy = [message = item.message, tick_step = item.tick_step](std::vector<std::uint8_t>& bytes) mutable {
+    const std::uint64_t tick_step =
+        std::holds_alternative<ServerMsg::Snapshot>(item.message.value) ? item.tick_step : 0;
+    if (item.paired) {
+      // Every other write is the pair's second message, the same each time.
+      flood.repeat = 2 * item.count;
+      flood.next_copy = [message = item.message, tick_step, label = flood.label, second = encoded(*item.paired),
+                         second_label = kind_of(*item.paired), at_second = false](Outgoing& copy) mutable {
+        at_second = !at_second;
+        if (at_second) {
+          copy.bytes = second;
+          copy.label = second_label;
+          return;
+        }
+        if (tick_step > 0) std::get<ServerMsg::Snapshot>(message.value).tick += tick_step;
+        copy.bytes = encoded(message);
+        copy.label = label;
+      };
+    } else if (tick_step > 0) {
+      flood.next_copy = [message = item.message, tick_step](Outgoing& copy) mutable {
         std::get<ServerMsg::Snapshot>(message.value).tick += tick_step;
-        bytes = encoded(message);
+        copy.bytes = encoded(message);
       };
     }
     queue(std::move(flood));
@@ -219,7 +236,7 @@ class PeerOn : public ServerPeer, public std::enable_shared_from_this<PeerOn<Str
     if (error) return end();
     state_.record(index, false, writing_.label, writing_.bytes.size());
     if (--writing_.repeat > 0) {
-      if (writing_.next_copy) writing_.next_copy(writing_.bytes);
+      if (writing_.next_copy) writing_.next_copy(writing_);
       if (writing_.yields) {
         outbox_.push_back(std::move(writing_));
       } else {

@@ -104,6 +104,9 @@ struct Flood {
   // `send`...) goes ahead of the copies left, as a server's other messages go
   // between its snapshots.
   bool lets_sends_through = false;
+  // Each copy followed by this message (a small one between snapshots, say):
+  // a flood of `count` pairs.
+  std::optional<vexa_net::ServerMsg> paired;
 };
 // The same with a binary message of these bytes as they are (empty, say).
 struct FloodBytes {

@@ -42,8 +42,8 @@ struct Outgoing {
   std::vector<std::uint8_t> bytes;
   std::string label;       // the frame record's kind
   std::size_t repeat = 1;  // times written in a row
-  // Rewrites `bytes` between two copies; none repeats them as they are.
-  std::function<void(std::vector<std::uint8_t>&)> next_copy;
+  // Rewrites `bytes` and `label` between two copies; none repeats them as they are.
+  std::function<void(Outgoing&)> next_copy;
   bool yields = false;  // later items go ahead of the copies left
 };
 
