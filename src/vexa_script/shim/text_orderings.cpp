@@ -11,15 +11,13 @@
 // run is over its limit, compiled code only adds to the run's steps.
 #include "vexa_script/shim/text_orderings.hpp"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "vexa_script/fixed_seed/vm_layout.h"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
+#include "vexa_script/shim/common_prefix.hpp"
 #include "vexa_script/shim/script_record.hpp"
 
 extern "C" {
@@ -90,55 +88,30 @@ constexpr double step_error_value = 0;
   lj_err_throw(L, LUA_ERRRUN);
 }
 
-// How many leading bytes of `a` and `b` agree, of their first `length`: 64 at
-// a time while they agree, then sixteen at a time, the last sixteen as one
-// window ending at `length`.
-uint32_t common_prefix(const unsigned char* a, const unsigned char* b, uint32_t length) {
-  constexpr uint32_t lane = 16;
-  if (length < lane) {
-    uint32_t same = 0;
-    while (same < length && a[same] == b[same]) ++same;
-    return same;
-  }
-  const auto equal = [&](uint32_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  // Bit i set where byte i of the lane differs.
-  const auto differing = [](__m128i lane_equal) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(lane_equal)) ^ 0xffffu;
-  };
-  uint32_t at = 0;
-  for (; at + 4 * lane <= length; at += 4 * lane) {
-    const __m128i all_equal = _mm_and_si128(_mm_and_si128(equal(at), equal(at + lane)),
-                                            _mm_and_si128(equal(at + 2 * lane), equal(at + 3 * lane)));
-    if (differing(all_equal) != 0) break;
-  }
-  for (; at + lane <= length; at += lane) {
-    if (const uint32_t lanes = differing(equal(at)); lanes != 0)
-      return at + static_cast<uint32_t>(std::countr_zero(lanes));
-  }
-  const uint32_t last = length - lane;
-  const uint32_t lanes = differing(equal(last));
-  return lanes != 0 ? last + static_cast<uint32_t>(std::countr_zero(lanes)) : length;
+// Adds `steps` to the running call's, when `L` is one of the machine's states.
+void pay(lua_State* L, uint32_t steps) {
+  VexaScript* const record = machine_of(L);
+  if (record == nullptr) return;
+  record->steps += steps;
+  if (record->steps > record->step_limit) raise_step_limit(L, *record);
 }
 
 // The VM's order of two texts: bytes as unsigned, then the shorter first.
 // Two long texts pay for the bytes compared up to the first that differs (that
-// one included), block by block; texts that differ early pay next to nothing.
-int32_t order(lua_State* L, const void* a_text, const void* b_text) {
+// one included), block by block. Fewer than compare_bytes_per_step bytes cost
+// nothing, so texts that differ early never look up the machine's record.
+template <uint32_t (*common_prefix)(const unsigned char*, const unsigned char*, uint32_t)>
+int32_t order_by(lua_State* L, const void* a_text, const void* b_text) {
   if (a_text == b_text) return 0;
   const Text a = text_at(a_text);
   const Text b = text_at(b_text);
   const uint32_t shorter = std::min(a.length, b.length);
-  VexaScript* const record = shorter > compare_bytes_per_step ? machine_of(L) : nullptr;
   for (uint32_t done = 0; done < shorter;) {
     const uint32_t block = std::min(compare_block, shorter - done);
     const uint32_t same = common_prefix(a.bytes + done, b.bytes + done, block);
-    if (record != nullptr) {
-      const uint32_t compared = same < block ? same + 1 : block;
-      record->steps += compared / compare_bytes_per_step;
-      if (record->steps > record->step_limit) raise_step_limit(L, *record);
+    const uint32_t compared = same < block ? same + 1 : block;
+    if (shorter > compare_bytes_per_step && compared >= compare_bytes_per_step) {
+      pay(L, compared / compare_bytes_per_step);
     }
     // The bytes' difference rather than a branch on it: which text is first is as
     // good as random, and a mispredicted branch costs more than the comparison.
@@ -146,6 +119,22 @@ int32_t order(lua_State* L, const void* a_text, const void* b_text) {
     done += block;
   }
   return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+}
+
+// The order with its scan inlined (flatten), once for machines with AVX2 and
+// once for the rest; kept apart (noinline) so that choosing between them is
+// only a test and a jump.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] int32_t order_avx2(lua_State* L, const void* a_text,
+                                                                        const void* b_text) {
+  return order_by<common_prefix_avx2>(L, a_text, b_text);
+}
+
+[[gnu::flatten, gnu::noinline]] int32_t order_sse2(lua_State* L, const void* a_text, const void* b_text) {
+  return order_by<common_prefix_sse2>(L, a_text, b_text);
+}
+
+int32_t order(lua_State* L, const void* a_text, const void* b_text) {
+  return __builtin_cpu_supports("avx2") ? order_avx2(L, a_text, b_text) : order_sse2(L, a_text, b_text);
 }
 
 }  // namespace
