@@ -75,7 +75,9 @@ inline uint32_t common_prefix_avx2(const unsigned char* a, const unsigned char* 
     if (const uint32_t lanes = differing(equal(at)); lanes != 0) return first(at, lanes);
   }
   if (at == round) {  // the text is a round or longer
-    for (at -= reinterpret_cast<uintptr_t>(a) % lane; at + round <= length; at += round) {
+    // Measured against the last round's start: the loop keeps one offset.
+    const size_t last_round = length - round;
+    for (at -= reinterpret_cast<uintptr_t>(a) % lane; at <= last_round; at += round) {
       const __m256i e0 = equal(at), e1 = equal(at + lane), e2 = equal(at + 2 * lane), e3 = equal(at + 3 * lane);
       if (differing(_mm256_and_si256(_mm256_and_si256(e0, e1), _mm256_and_si256(e2, e3))) != 0) {
         if (const uint32_t lanes = differing(e0); lanes != 0) return first(at, lanes);
