@@ -61,10 +61,35 @@ constexpr Row rows[] = {
      "local c = 0 for k = 1, n / 100 do for i = 2, 100 do if t[i - 1] ~= t[i] then c += 1 end end end return c"},
 };
 
-void run_row(benchmark::State& state, const char* body) {
+// Two texts compared alternately, so that the compiler cannot hoist the
+// comparison, each beside the same loop with `~=` (interned texts: one pointer
+// comparison). `passes` scales the loop so that each row takes about as long.
+struct TextPairRow {
+  const char* name;
+  const char* a;
+  const char* b;
+  const char* passes;
+};
+
+constexpr TextPairRow text_pair_rows[] = {
+    {"Texts82DifferingAtEnd", "string.rep('x', 81) .. 'a'", "string.rep('x', 81) .. 'b'", "n"},
+    {"Texts200DifferingAt100", "string.rep('x', 99) .. 'a' .. string.rep('x', 100)",
+     "string.rep('x', 99) .. 'b' .. string.rep('x', 100)", "n"},
+    {"Texts1000DifferingAtEnd", "string.rep('x', 999) .. 'a'", "string.rep('x', 999) .. 'b'", "n / 10"},
+    {"Texts64KiBDifferingAtEnd", "string.rep('x', 65535) .. 'a'", "string.rep('x', 65535) .. 'b'", "n / 100"},
+    {"Texts3MBDifferingAtEnd", "string.rep('x', 2999999) .. 'a'", "string.rep('x', 2999999) .. 'b'", "n / 10000"},
+    {"Texts3MBDifferingAt2", "'x' .. 'a' .. string.rep('x', 2999998)", "'x' .. 'b' .. string.rep('x', 2999998)", "n"},
+};
+
+std::string alternating(const TextPairRow& row, const char* operation) {
+  return std::string("local T, c = {") + row.a + ", " + row.b + "}, 0 for i = 1, " + row.passes +
+         " do if T[1 + i % 2] " + operation + " T[2 - i % 2] then c += 1 end end return c";
+}
+
+void run_row(benchmark::State& state, const std::string& body) {
   auto created = ScriptHost::create(UINT64_MAX, 1u << 30, NullApi{});
   ScriptHost host = std::move(*created);
-  const std::string source = std::string("function run(n) ") + body + " end";
+  const std::string source = "function run(n) " + body + " end";
   auto chunk = host.load("ordering", source);
   if (!chunk) {
     state.SkipWithError(chunk.error().message().c_str());
@@ -82,7 +107,13 @@ void run_row(benchmark::State& state, const char* body) {
 
 const bool registered = [] {
   for (const Row& row : rows) {
-    benchmark::RegisterBenchmark((std::string("Ordering/") + row.name).c_str(), run_row, row.body)
+    benchmark::RegisterBenchmark((std::string("Ordering/") + row.name).c_str(), run_row, std::string(row.body))
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const TextPairRow& row : text_pair_rows) {
+    const std::string name = std::string("Ordering/") + row.name;
+    benchmark::RegisterBenchmark(name.c_str(), run_row, alternating(row, "<"))->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((name + "_None").c_str(), run_row, alternating(row, "~="))
         ->Unit(benchmark::kMillisecond);
   }
   return true;

@@ -11,15 +11,13 @@
 // run is over its limit, compiled code only adds to the run's steps.
 #include "vexa_script/shim/text_orderings.hpp"
 
-#include <emmintrin.h>
-
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 #include "vexa_script/fixed_seed/vm_layout.h"
 #include "vexa_script/shim/allocator.hpp"
 #include "vexa_script/shim/classify.hpp"
+#include "vexa_script/shim/common_prefix.hpp"
 #include "vexa_script/shim/script_record.hpp"
 
 extern "C" {
@@ -90,62 +88,91 @@ constexpr double step_error_value = 0;
   lj_err_throw(L, LUA_ERRRUN);
 }
 
-// How many leading bytes of `a` and `b` agree, of their first `length`: 64 at
-// a time while they agree, then sixteen at a time, the last sixteen as one
-// window ending at `length`.
-uint32_t common_prefix(const unsigned char* a, const unsigned char* b, uint32_t length) {
-  constexpr uint32_t lane = 16;
-  if (length < lane) {
-    uint32_t same = 0;
-    while (same < length && a[same] == b[same]) ++same;
-    return same;
-  }
-  const auto equal = [&](uint32_t at) {
-    return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
-                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
-  };
-  // Bit i set where byte i of the lane differs.
-  const auto differing = [](__m128i lane_equal) {
-    return static_cast<uint32_t>(_mm_movemask_epi8(lane_equal)) ^ 0xffffu;
-  };
-  uint32_t at = 0;
-  for (; at + 4 * lane <= length; at += 4 * lane) {
-    const __m128i all_equal = _mm_and_si128(_mm_and_si128(equal(at), equal(at + lane)),
-                                            _mm_and_si128(equal(at + 2 * lane), equal(at + 3 * lane)));
-    if (differing(all_equal) != 0) break;
-  }
-  for (; at + lane <= length; at += lane) {
-    if (const uint32_t lanes = differing(equal(at)); lanes != 0)
-      return at + static_cast<uint32_t>(std::countr_zero(lanes));
-  }
-  const uint32_t last = length - lane;
-  const uint32_t lanes = differing(equal(last));
-  return lanes != 0 ? last + static_cast<uint32_t>(std::countr_zero(lanes)) : length;
+// Adds `steps` to the running call's, when `L` is one of the machine's states.
+void pay(lua_State* L, uint32_t steps) {
+  VexaScript* const record = machine_of(L);
+  if (record == nullptr) return;
+  record->steps += steps;
+  if (record->steps > record->step_limit) raise_step_limit(L, *record);
 }
+
+using Scan = uint32_t (*)(const unsigned char*, const unsigned char*, uint32_t);
+
+// The order of two texts whose bytes agree up to `same` of the `shorter`
+// compared: the bytes' difference rather than a branch on it, since which text
+// is first is as good as random and a mispredicted branch costs more than the
+// comparison; the shorter first where all agree.
+int32_t order_from(const Text& a, const Text& b, uint32_t same, uint32_t shorter) {
+  if (same < shorter) return int32_t{a.bytes[same]} - int32_t{b.bytes[same]};
+  return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+}
+
+// Texts whose first block agrees and which go on past it: paid block by
+// block, so that a run over its budget stops within a block of a huge
+// comparison.
+template <Scan common_prefix>
+int32_t order_long(lua_State* L, Text a, Text b, uint32_t shorter) {
+  for (uint32_t done = compare_block;; done += compare_block) {
+    pay(L, compare_block / compare_bytes_per_step);  // for the block before `done`, which agrees
+    const uint32_t block = std::min(compare_block, shorter - done);
+    const uint32_t same = common_prefix(a.bytes + done, b.bytes + done, block);
+    if (same < block || done + block == shorter) {
+      const uint32_t compared = same < block ? same + 1 : block;
+      if (compared >= compare_bytes_per_step) pay(L, compared / compare_bytes_per_step);
+      return order_from(a, b, done + same, shorter);
+    }
+  }
+}
+
+using LongOrder = int32_t (*)(lua_State*, Text, Text, uint32_t);
 
 // The VM's order of two texts: bytes as unsigned, then the shorter first.
 // Two long texts pay for the bytes compared up to the first that differs (that
-// one included), block by block; texts that differ early pay next to nothing.
-int32_t order(lua_State* L, const void* a_text, const void* b_text) {
+// one included). Fewer than compare_bytes_per_step bytes cost nothing, so
+// texts that differ early never look up the machine's record. The first
+// block, all of nearly every comparison, is scanned and paid for here with
+// nothing but the answer kept across the payment; texts that agree past it go
+// on in `order_long`.
+template <Scan common_prefix, LongOrder order_long>
+int32_t order_by(lua_State* L, const void* a_text, const void* b_text) {
   if (a_text == b_text) return 0;
   const Text a = text_at(a_text);
   const Text b = text_at(b_text);
   const uint32_t shorter = std::min(a.length, b.length);
-  VexaScript* const record = shorter > compare_bytes_per_step ? machine_of(L) : nullptr;
-  for (uint32_t done = 0; done < shorter;) {
-    const uint32_t block = std::min(compare_block, shorter - done);
-    const uint32_t same = common_prefix(a.bytes + done, b.bytes + done, block);
-    if (record != nullptr) {
-      const uint32_t compared = same < block ? same + 1 : block;
-      record->steps += compared / compare_bytes_per_step;
-      if (record->steps > record->step_limit) raise_step_limit(L, *record);
-    }
-    // The bytes' difference rather than a branch on it: which text is first is as
-    // good as random, and a mispredicted branch costs more than the comparison.
-    if (same < block) return int32_t{a.bytes[done + same]} - int32_t{b.bytes[done + same]};
-    done += block;
+  const uint32_t same = common_prefix(a.bytes, b.bytes, std::min(shorter, compare_block));
+  if (same == compare_block && shorter > compare_block) [[unlikely]] return order_long(L, a, b, shorter);
+  const int32_t order = order_from(a, b, same, shorter);
+  const uint32_t compared = same < shorter ? same + 1 : shorter;
+  if (shorter > compare_bytes_per_step && compared >= compare_bytes_per_step) {
+    pay(L, compared / compare_bytes_per_step);
   }
-  return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+  return order;
+}
+
+// The orders with their scans inlined (flatten), once for machines with AVX2
+// and once for the rest; kept apart (noinline) so that choosing between them
+// is only a test and a jump, and so that the long texts' loop keeps its state
+// out of the usual comparison's way.
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] int32_t order_long_avx2(lua_State* L, Text a, Text b,
+                                                                             uint32_t shorter) {
+  return order_long<common_prefix_avx2>(L, a, b, shorter);
+}
+
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] int32_t order_avx2(lua_State* L, const void* a_text,
+                                                                        const void* b_text) {
+  return order_by<common_prefix_avx2, order_long_avx2>(L, a_text, b_text);
+}
+
+[[gnu::flatten, gnu::noinline]] int32_t order_long_sse2(lua_State* L, Text a, Text b, uint32_t shorter) {
+  return order_long<common_prefix_sse2>(L, a, b, shorter);
+}
+
+[[gnu::flatten, gnu::noinline]] int32_t order_sse2(lua_State* L, const void* a_text, const void* b_text) {
+  return order_by<common_prefix_sse2, order_long_sse2>(L, a_text, b_text);
+}
+
+int32_t order(lua_State* L, const void* a_text, const void* b_text) {
+  return __builtin_cpu_supports("avx2") ? order_avx2(L, a_text, b_text) : order_sse2(L, a_text, b_text);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <vector>
 
@@ -88,8 +90,48 @@ print("after", #t))",
   }
 }
 
+// The charge at its edges, counted by hand: ordering two texts pays a step per
+// 64 bytes compared up to and including the first that differs, none while
+// fewer than 64 are compared or either text is 64 bytes or shorter; a text
+// that is the start of the other compares all its bytes. A run (interpreted:
+// called once) orders the two three times, each ordering checking the budget
+// as it pays: it passes with three times the charge and stops with one fewer.
+// With no charge, the run's own two steps (entry and return) must do: a step
+// an ordering would stop the third.
+TEST(TextOrderingCharge, EachOrderingPaysAStepPer64BytesUpToTheFirstDifference) {
+  const struct {
+    uint32_t length;
+    uint32_t at;  // where the texts differ, from 0; at == length: b is a with one more byte
+    uint64_t steps;
+  } cases[] = {{200, 0, 0},           {200, 62, 0},         {200, 63, 1},         {200, 64, 1},
+               {200, 126, 1},         {200, 127, 2},        {200, 199, 3},        {65, 64, 1},
+               {64, 63, 0},           {64, 64, 0},          {65, 65, 1},          {200, 200, 3},
+               {70000, 65534, 1023},  {70000, 65535, 1024}, {70000, 65536, 1024}, {140000, 131071, 2048},
+               {131072, 131072, 2048}};
+  const auto run_under = [](uint64_t step_limit, const std::vector<Value>& texts) {
+    testing::Harness harness(step_limit);
+    const auto chunk =
+        harness.host->load("charge", "function run(a, b) local x = a < b local y = b < a local z = a <= b end");
+    if (!chunk) return std::expected<bool, ScriptError>(std::unexpected(chunk.error()));
+    return harness.host->call_event(*chunk, "run", texts);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + ", differing at " + std::to_string(c.at));
+    const std::string a(c.length, 'a');
+    std::string b = c.at == c.length ? a + 'a' : a;
+    if (c.at < c.length) b[c.at] = 'b';
+    const std::vector<Value> texts{Value(a), Value(b)};
+    const uint64_t enough = std::max<uint64_t>(3 * c.steps, 2);
+    EXPECT_TRUE(run_under(enough, texts).value_or(false));
+    if (c.steps > 0) {
+      EXPECT_EQ(run_under(enough - 1, texts), std::unexpected(ScriptError::steps(enough - 1)));
+    }
+  }
+}
+
 // The answers do not change with the charge: texts that differ at either side
-// of a sixteen-byte lane, of 64 bytes and of a 64 KiB block, by zero and high
+// of a sixteen-byte lane, of 64 bytes and of a 64 KiB block, within the
+// 128-byte rounds of the wide scan, by zero and high
 // bytes, or one the start of the other, order as their bytes do (unsigned),
 // in the interpreter and in compiled code, through the four operators and
 // table.sort's own comparison.
@@ -101,8 +143,8 @@ TEST(TextOrderingCharge, TextsOrderAsTheirBytesWhereverTheyDiffer) {
     int byte_b;
   };
   std::vector<Pair> pairs;
-  for (const uint32_t length : {15u, 16u, 17u, 64u, 65u, 82u, 65535u, 65536u, 65537u, 70000u}) {
-    for (const uint32_t at : {0u, 15u, 16u, 63u, 64u, 65535u, 65536u, length - 1, length}) {
+  for (const uint32_t length : {15u, 16u, 17u, 64u, 65u, 82u, 1000u, 65535u, 65536u, 65537u, 70000u}) {
+    for (const uint32_t at : {0u, 15u, 16u, 63u, 64u, 100u, 500u, 65535u, 65536u, length - 1, length}) {
       if (at > length) continue;
       if (at == length) {
         pairs.push_back({length, at, 0, 0});
