@@ -179,6 +179,17 @@ std::vector<Step> opening_with_120_pending(PlayerId player) {
   return steps;
 }
 
+// A server that, once 120 inputs are in, sends own states that acknowledge
+// none of them, each followed by `paired`, as fast as TCP takes them (lines
+// sent by the test go between them), and refuses a second connection.
+std::unique_ptr<TestGameServer> paired_flood_server(PlayerId player, const ServerMsg& paired) {
+  std::vector<Step> steps = opening_with_120_pending(player);
+  steps.push_back(
+      step::Flood{snapshot_msg(2, {player_state(player, NetId{10}, {0, 1, 0})}), 1'000'000'000, 1, true, paired});
+  return TestGameServer::start_scripted(
+      {Conversation{Opening::Accept, std::move(steps)}, Conversation{Opening::Refuse, {}}});
+}
+
 TEST(GameFlood, TheLossOfAServerThatClosesAfterAFloodComesWithinTwoSecondsOfFrames) {
   const PlayerId player{1};
   for (const FloodCase& test : flood_cases(player)) {
@@ -271,11 +282,7 @@ TEST(GameFlood, OwnStatesPairedWithSmallMessagesLeaveEachLineAndTheEndWithinFive
   const auto line = [](int k) { return "строка " + std::to_string(k + 1); };
   for (const SmallMessage& small : small_messages()) {
     SCOPED_TRACE(small.name);
-    std::vector<Step> steps = opening_with_120_pending(player);
-    steps.push_back(step::Flood{snapshot_msg(2, {player_state(player, NetId{10}, {0, 1, 0})}), 1'000'000'000, 1, true,
-                                small.message});
-    auto server = TestGameServer::start_scripted(
-        {Conversation{Opening::Accept, std::move(steps)}, Conversation{Opening::Refuse, {}}});
+    auto server = paired_flood_server(player, small.message);
     ASSERT_TRUE(server);
     // The frame's share as shipped: a longer one would drain even a replay a
     // pair fast enough to hide it.
@@ -493,11 +500,7 @@ TEST(GameFlood, DISABLED_OwnStatesPairedWithSmallMessagesInRealTimeFramesLeaveEa
   std::cout << "[ figure ] load before: " << load_average() << "\n";
   for (const SmallMessage& small : small_messages()) {
     SCOPED_TRACE(small.name);
-    std::vector<Step> steps = opening_with_120_pending(player);
-    steps.push_back(step::Flood{snapshot_msg(2, {player_state(player, NetId{10}, {0, 1, 0})}), 1'000'000'000, 1, true,
-                                small.message});
-    auto server = TestGameServer::start_scripted(
-        {Conversation{Opening::Accept, std::move(steps)}, Conversation{Opening::Refuse, {}}});
+    auto server = paired_flood_server(player, small.message);
     ASSERT_TRUE(server);
     Game game = Game::connect_with(server->address(), net::ConnectOptions{"проба", "Аня", "токен", "", {}});
     std::optional<Clock::time_point> flood_start;
