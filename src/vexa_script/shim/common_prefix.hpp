@@ -49,9 +49,14 @@ inline uint32_t common_prefix_sse2(const unsigned char* a, const unsigned char* 
 }
 
 // The build targets every x86-64 machine: only code compiled for AVX2 may
-// hold this scan, and only a machine with AVX2 may run that code.
+// hold this scan (its lambdas too), and only a machine with AVX2 may run that
+// code. Each compiler has its own way to say so for a stretch of code.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 // 32-byte lanes (AVX2), as fast as the C library's memcmp at telling that two
 // texts differ: the first 128 bytes lane by lane (texts that differ mostly
@@ -95,6 +100,10 @@ inline uint32_t common_prefix_avx2(const unsigned char* a, const unsigned char* 
   return lanes != 0 ? first(last, lanes) : length;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 }  // namespace vexa_script::shim
